@@ -1,0 +1,29 @@
+# Compiler flags, sanitizers and ccache for every target of the tree.
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+
+find_program(KV_CCACHE ccache)
+if(KV_CCACHE)
+  # The base dir makes paths relative, so a fresh clone elsewhere hits the same cache.
+  set(_launch ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${KV_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launch})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launch})
+endif()
+
+add_compile_options(-Wall -Wextra -fno-strict-aliasing)
+if(KV_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(KV_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(KV_ASAN=1)
+elseif(KV_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(KV_TSAN=1)
+elseif(NOT KV_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "KV_SANITIZE must be empty, address or thread")
+endif()
