@@ -20,24 +20,30 @@ bool QueryPages(Allocator* heap, const void* address, PageQueryRecord* out) {
     return GetAllocatorMap()->QueryPages(address, out, heap->GetPageSource());
 }
 
+char* RunEnd(Allocator* heap, const void* address) {
+    AllocatorMap* map = GetAllocatorMap();
+    uintptr_t page = reinterpret_cast<uintptr_t>(address) & ~uintptr_t(AllocatorMap::kMapPageSize - 1);
+    const uint8_t index = heap->MapIndex();
+    for (;;) {
+        const uint8_t b = map->PageByte(page);
+        if (b == AllocatorMap::kNoOwner || (b & AllocatorMap::kIndexMask) != index)
+            return nullptr;
+        page += AllocatorMap::kMapPageSize;
+        if (b & AllocatorMap::kLastPage)
+            return reinterpret_cast<char*>(page);
+    }
+}
+
 bool ReleaseRuns(Allocator* heap, char* base, size_t size) {
     char* end = base + size;
+    AllocatorMap* map = GetAllocatorMap();
     while (base < end) {
-        PageQueryRecord record;
-        if (!QueryPages(heap, base, &record) || record.allocationBase != reinterpret_cast<uintptr_t>(base))
+        if (RunStart(heap, base) != base)
             return false;
-        // The run's length comes from the map, not from the source's region size.
-        char* next = base;
-        size_t length = 0;
-        AllocatorMap* map = GetAllocatorMap();
-        do {
-            length += AllocatorMap::kMapPageSize;
-            next += AllocatorMap::kMapPageSize;
-        } while (next < end && (map->PageByte(reinterpret_cast<uintptr_t>(next) - AllocatorMap::kMapPageSize) &
-                                AllocatorMap::kLastPage) == 0);
-        if (!map->FreePages(base, 0, PageSource::kRelease, heap, heap->GetPageSource()))
+        char* runEnd = RunEnd(heap, base);
+        if (runEnd == nullptr || !map->FreePages(base, 0, PageSource::kRelease, heap, heap->GetPageSource()))
             return false;
-        base += length;
+        base = runEnd;
     }
     return true;
 }

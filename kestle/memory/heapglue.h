@@ -30,6 +30,9 @@ bool QueryPages(Allocator* heap, const void* address, PageQueryRecord* out);
 bool ReleaseRuns(Allocator* heap, char* base, size_t size);
 // Start of the run that holds the address, or null.
 char* RunStart(Allocator* heap, const void* address);
+// End of the run that holds the address (from the map's last-page mark), or null
+// when no run of the heap holds it.
+char* RunEnd(Allocator* heap, const void* address);
 
 void Poison(void* start, size_t length);
 void Unpoison(void* start, size_t length);

@@ -1,3 +1,4 @@
+#include "kestle/memory/dlheap272.h"
 #include "kestle/memory/dlheap283.h"
 
 #include "kestle/memory/allocatormap.h"
@@ -8,14 +9,21 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#if defined(KV_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -23,6 +31,7 @@ namespace {
 
 using Kestle::Allocator;
 using Kestle::AllocatorMap;
+using Kestle::DLHeap272;
 using Kestle::DLHeap283;
 using Kestle::PageSource;
 
@@ -46,17 +55,30 @@ public:
     // Placement of the next reservations.
     bool descending = false;
     size_t gap = 0x100000;
-    int refuseAfter = -1; // refuse every reservation once this many were made
+    int refuseAfter = -1;      // refuse every reservation once this many were made
+    bool refuseTopDown = false; // refuse reservations that carry the top-down flag
+    bool topDown = true;        // whether the source accepts the top-down flag
     int reservations = 0;
+    size_t committed = 0;       // bytes committed now
 
     void* Allocate(void* address, size_t size, uint32_t flags) override {
+        char* at = static_cast<char*>(address);
+        if (at != nullptr && !(flags & kReserve)) {
+            // Commit inside an existing reservation.
+            size = (size + 4095) & ~size_t(4095);
+            if (!Inside(at, size))
+                return nullptr;
+            mprotect(at, size, PROT_READ | PROT_WRITE);
+            committed += size;
+            return at;
+        }
         size = (size + 0xFFFF) & ~size_t(0xFFFF);
-        if (address != nullptr)
+        if ((refuseAfter >= 0 && reservations >= refuseAfter) || (refuseTopDown && (flags & kTopDown)))
             return nullptr;
-        if (refuseAfter >= 0 && reservations >= refuseAfter)
-            return nullptr;
-        char* at;
-        if (descending) {
+        if (at != nullptr) {
+            if (Overlaps(at, size) || at < m_arena || at + size > m_arena + kArena)
+                return nullptr;
+        } else if (descending) {
             at = m_cursor - size;
             m_cursor = at - gap;
         } else {
@@ -64,47 +86,73 @@ public:
             m_cursor = at + size + gap;
         }
         ++reservations;
-        if (flags & kCommit)
+        if (flags & kCommit) {
             mprotect(at, size, PROT_READ | PROT_WRITE);
+            committed += size;
+        }
         m_ranges[at] = size;
         return at;
     }
     bool Free(void* address, size_t size, uint32_t flags) override {
         char* at = static_cast<char*>(address);
         if (flags == kDecommit) {
+            Unpoison(at, size);
             madvise(at, size, MADV_DONTNEED);
+            committed -= size;
             return mprotect(at, size, PROT_NONE) == 0;
         }
         auto it = m_ranges.find(at);
         if (it == m_ranges.end())
             return false;
+        Unpoison(at, it->second);
         madvise(at, it->second, MADV_DONTNEED);
         mprotect(at, it->second, PROT_NONE);
         m_ranges.erase(it);
         return true;
     }
     bool Query(const void* address, Kestle::PageQueryRecord* out) override {
-        const char* a = static_cast<const char*>(address);
+        char* a = const_cast<char*>(static_cast<const char*>(address));
         out->baseAddress = reinterpret_cast<uintptr_t>(a) & ~uintptr_t(4095);
-        auto it = m_ranges.upper_bound(const_cast<char*>(a));
+        auto it = m_ranges.upper_bound(a);
         if (it != m_ranges.begin()) {
-            --it;
-            if (a < it->first + it->second) {
-                out->allocationBase = reinterpret_cast<uintptr_t>(it->first);
-                out->regionSize = it->second;
+            auto prev = std::prev(it);
+            if (a < prev->first + prev->second) {
+                out->allocationBase = reinterpret_cast<uintptr_t>(prev->first);
+                out->regionSize = size_t(prev->first + prev->second - a);
                 out->state = kStateCommitted;
                 return true;
             }
         }
         out->allocationBase = 0;
-        out->regionSize = SIZE_MAX;
+        out->regionSize = size_t((it != m_ranges.end() ? it->first : m_arena + kArena) - a);
         out->state = kStateFree;
         return true;
     }
-    bool IsValidFlags(uint32_t flags) const override { return flags == kTopDown || (flags & ~7u) == 0; }
+    bool IsValidFlags(uint32_t flags) const override {
+        return (flags & ~7u) == 0 && (topDown || (flags & kTopDown) == 0);
+    }
+    // Reserves a foreign range right at the given address (a neighbour that is not the heap's).
+    void Block(char* at, size_t size) { m_ranges[at] = size; }
     size_t Ranges() const { return m_ranges.size(); }
 
 private:
+    static void Unpoison(char* at, size_t size) {
+#if defined(KV_ASAN)
+        ASAN_UNPOISON_MEMORY_REGION(at, size);
+#else
+        (void)at;
+        (void)size;
+#endif
+    }
+    bool Overlaps(char* at, size_t size) const {
+        auto it = m_ranges.lower_bound(at + size);
+        return it != m_ranges.begin() && std::prev(it)->first + std::prev(it)->second > at;
+    }
+    bool Inside(char* at, size_t size) const {
+        auto it = m_ranges.upper_bound(at);
+        return it != m_ranges.begin() && std::prev(it)->first + std::prev(it)->second >= at + size;
+    }
+
     char* m_arena;
     char* m_cursor;
     std::map<char*, size_t> m_ranges;
@@ -112,7 +160,7 @@ private:
 
 // Heaps are built in the test's own storage so that the system bytes they hold
 // can be compared before and after without another heap's growth in the way.
-constexpr size_t kHeapStorage = 4096;
+constexpr size_t kHeapStorage = 16384;
 
 class HeapTest : public ::testing::Test {
 protected:
@@ -145,6 +193,7 @@ Allocator* MakeHeap(void* storage, PageSource* source) {
 
 const HeapKind kHeapKinds[] = {
     {"2.83", &MakeHeap<DLHeap283>},
+    {"2.72", &MakeHeap<DLHeap272>},
 };
 
 size_t Payload(Allocator* heap, void* p) {
@@ -511,6 +560,212 @@ TEST_F(Heap283Test, FreedChunkReportsNoBlockSize) {
     EXPECT_STREQ(heap->GetVersion(), "2.83");
     EXPECT_EQ(heap->Extension(5), 0u);
     heap->Destroy(0);
+}
+
+// ---------------------------------------------------------------------------
+// 2.7.2: the break emulation, its fallbacks and the published extras.
+
+class Heap272Test : public HeapTest {
+protected:
+    DLHeap272* Make() { return static_cast<DLHeap272*>(MakeHeap<DLHeap272>(m_storage, &m_source)); }
+    void Finish(DLHeap272* heap) {
+        heap->Destroy(0);
+        EXPECT_EQ(m_source.Ranges(), 0u);
+        EXPECT_EQ(SystemBytesAdded(), 0u);
+    }
+    ScriptedPageSource m_source;
+};
+
+TEST_F(Heap272Test, BreakGrowsInPlaceWhenTheNextRangeIsFree) {
+    DLHeap272* heap = Make();
+    std::vector<void*> blocks = FillPast64K(heap, 1000);
+    EXPECT_EQ(heap->RegionCount(), 1u);
+    EXPECT_GT(heap->Info().arena, 0x10000u);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        Fill(static_cast<uint8_t*>(blocks[i]), 1000, uint32_t(i));
+    for (size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_TRUE(Check(static_cast<uint8_t*>(blocks[i]), 1000, uint32_t(i)));
+    for (void* b : blocks)
+        heap->Free(b);
+    Finish(heap);
+}
+
+TEST_F(Heap272Test, BreakMovesToANewRegionWhenItsNeighbourIsTaken) {
+    DLHeap272* heap = Make();
+    void* first = heap->Allocate(100);
+    // Someone else holds the range right after the heap's first region.
+    char* regionEnd = static_cast<char*>(first) - 16 + 0x10000;
+    m_source.Block(regionEnd, 0x10000);
+    std::vector<void*> blocks = FillPast64K(heap, 1000);
+    EXPECT_EQ(heap->RegionCount(), 2u);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        Fill(static_cast<uint8_t*>(blocks[i]), 1000, uint32_t(i));
+    for (size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_TRUE(Check(static_cast<uint8_t*>(blocks[i]), 1000, uint32_t(i)));
+    for (void* b : blocks)
+        heap->Free(b);
+    heap->Free(first);
+    m_source.Free(regionEnd, 0, 2);
+    Finish(heap);
+}
+
+TEST_F(Heap272Test, FreeingPastTheTrimThresholdGivesPagesBack) {
+    DLHeap272* heap = Make();
+    void* keep = heap->Allocate(100);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 400; ++i)
+        blocks.push_back(heap->Allocate(2000)); // 800 KB through the break
+    size_t committedFull = m_source.committed;
+    size_t arenaFull = heap->Info().arena;
+    for (void* b : blocks)
+        heap->Free(b);
+    EXPECT_LT(heap->Info().arena, arenaFull / 2);
+    EXPECT_LT(m_source.committed, committedFull / 2);
+    // The break grows again over the decommitted pages.
+    blocks.clear();
+    for (int i = 0; i < 400; ++i)
+        blocks.push_back(heap->Allocate(2000));
+    for (size_t i = 0; i < blocks.size(); ++i)
+        Fill(static_cast<uint8_t*>(blocks[i]), 2000, uint32_t(i));
+    for (size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_TRUE(Check(static_cast<uint8_t*>(blocks[i]), 2000, uint32_t(i)));
+    for (void* b : blocks)
+        heap->Free(b);
+    heap->Free(keep);
+    Finish(heap);
+}
+
+TEST_F(Heap272Test, WithoutTopDownEveryGrowthIsAFreshRange) {
+    m_source.topDown = false;
+    DLHeap272* heap = Make();
+    std::vector<void*> blocks = FillPast64K(heap, 1000);
+    EXPECT_EQ(heap->RegionCount(), 2u);
+    for (void* b : blocks)
+        heap->Free(b);
+    Finish(heap);
+}
+
+TEST_F(Heap272Test, RefusedBreakFallsBackToAOneMegabyteMapping) {
+    m_source.refuseTopDown = true; // the break and direct mappings are refused
+    DLHeap272* heap = Make();
+    void* a = heap->Allocate(100);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(heap->RegionCount(), 0u);
+    EXPECT_GE(heap->SystemBytes(), size_t(0x100000));
+    void* big = heap->Allocate(300 << 10); // no direct mapping either: served from the fallback top
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(heap->Info().hblks, 0u);
+    heap->Free(big);
+    heap->Free(a);
+    Finish(heap);
+}
+
+TEST_F(Heap272Test, LargeChunksAreMappedUnlessTheThresholdMoves) {
+    DLHeap272* heap = Make();
+    void* big = heap->Allocate(300 << 10);
+    EXPECT_EQ(heap->Info().hblks, 1u);
+    EXPECT_GE(heap->UsableSize(big), size_t(300 << 10));
+    heap->Free(big);
+    EXPECT_EQ(heap->Info().hblks, 0u);
+    EXPECT_EQ(heap->Info().hblkhd, 0u);
+    EXPECT_EQ(heap->Options(DLHeap272::kMmapThreshold, 1 << 20), 1);
+    big = heap->Allocate(300 << 10);
+    EXPECT_EQ(heap->Info().hblks, 0u);
+    heap->Free(big);
+    Finish(heap);
+}
+
+TEST_F(Heap272Test, OptionsTakeOnlyValidSettings) {
+    DLHeap272* heap = Make();
+    struct Case {
+        int parameter;
+        int value;
+        int result;
+    };
+    const Case cases[] = {{DLHeap272::kMaxFast, 80, 1},        {DLHeap272::kMaxFast, 81, 0},
+                          {DLHeap272::kMaxFast, 0, 1},         {DLHeap272::kTrimThreshold, 1 << 20, 1},
+                          {DLHeap272::kTopPad, 4096, 1},       {DLHeap272::kMmapMax, 0, 1},
+                          {42, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.parameter << " = " << c.value);
+        EXPECT_EQ(heap->Options(c.parameter, c.value), c.result);
+    }
+    // No mappings allowed: a large block comes from the break.
+    void* big = heap->Allocate(300 << 10);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(heap->Info().hblks, 0u);
+    heap->Free(big);
+    Finish(heap);
+}
+
+TEST_F(Heap272Test, PublishedExtrasClearAlignAndCarve) {
+    DLHeap272* heap = Make();
+    uint8_t* dirty = static_cast<uint8_t*>(heap->Allocate(4000));
+    std::memset(dirty, 0xEE, 4000);
+    heap->Free(dirty);
+    uint8_t* c = static_cast<uint8_t*>(heap->Calloc(100, 40));
+    ASSERT_NE(c, nullptr);
+    for (size_t i = 0; i < 4000; ++i)
+        ASSERT_EQ(c[i], 0) << i;
+    EXPECT_EQ(heap->Calloc(size_t(1) << 40, size_t(1) << 40), nullptr); // overflow
+    void* v = heap->Valloc(100);
+    void* pv = heap->Pvalloc(5000);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(v) % 4096, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pv) % 4096, 0u);
+    EXPECT_GE(heap->UsableSize(pv), 8192u);
+
+    const size_t sizes[] = {24, 100, 3000, 7};
+    void** pieces = heap->IndependentComalloc(4, sizes, nullptr);
+    ASSERT_NE(pieces, nullptr);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_GE(heap->UsableSize(pieces[i]), sizes[i]);
+        Fill(static_cast<uint8_t*>(pieces[i]), sizes[i], uint32_t(i));
+    }
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(Check(static_cast<uint8_t*>(pieces[i]), sizes[i], uint32_t(i)));
+    void* cleared[5];
+    ASSERT_EQ(heap->IndependentCalloc(5, 64, cleared), cleared);
+    for (void* p : cleared) {
+        for (size_t i = 0; i < 64; ++i)
+            ASSERT_EQ(static_cast<uint8_t*>(p)[i], 0);
+    }
+    for (size_t i = 0; i < 4; ++i)
+        heap->Free(pieces[i]);
+    heap->Free(pieces);
+    for (void* p : cleared)
+        heap->Free(p);
+    heap->Free(c);
+    heap->Free(v);
+    heap->Free(pv);
+    EXPECT_FALSE(heap->TrimTo(1 << 30));
+    Finish(heap);
+}
+
+TEST_F(Heap272Test, StatisticsReportPrintsItsLinesInOrder) {
+    DLHeap272* heap = Make();
+    void* a = heap->Allocate(1000);
+    void* big = heap->Allocate(300 << 10);
+    ::testing::internal::CaptureStderr();
+    heap->PrintStatistics();
+    std::string out = ::testing::internal::GetCapturedStderr();
+    const char* labels[] = {"free bytes       = ", "reserved bytes   = ", "committed bytes  = ",
+                            "max system bytes = ", "system bytes     = ", "in use bytes     = ",
+                            "kernel ms        = ", "user ms          = "};
+    size_t at = 0;
+    for (const char* label : labels) {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(out.compare(at, std::strlen(label), label), 0) << out;
+        at = out.find('\n', at);
+        ASSERT_NE(at, std::string::npos);
+        ++at;
+    }
+    EXPECT_EQ(at, out.size());
+    // "system bytes" counts the break and the mapping.
+    size_t system = std::strtoul(out.c_str() + out.find("system bytes     = ") + 19, nullptr, 10);
+    EXPECT_GE(system, size_t(300 << 10) + 1000);
+    heap->Free(big);
+    heap->Free(a);
+    Finish(heap);
 }
 
 } // namespace
