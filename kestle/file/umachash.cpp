@@ -1,9 +1,11 @@
 #include "kestle/file/umachash.h"
 
 #include "kestle/file/umackdf.h"
+#include "kestle/memory/memalloc.h"
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -190,7 +192,42 @@ u128 Poly128(u128 y, u128 k, u128 m) {
 
 u128 Make128(const uint64_t v[2]) { return static_cast<u128>(v[0]) << 64 | v[1]; }
 
+// The block's start is kept one byte before the aligned object: the distance
+// back (1-16) is what Destroy frees by.
+template <typename T>
+T* CreateAligned(const uint8_t* key, UMacHash::KeyDerivation derivation) {
+    auto* block = static_cast<uint8_t*>(System::Memory::AllocateBlock(sizeof(T) + 16));
+    if (block == nullptr)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t aligned = (start + 16) & ~uintptr_t{15};
+    auto* object = reinterpret_cast<uint8_t*>(aligned);
+    object[-1] = static_cast<uint8_t>(aligned - start);
+    return new (object) T(key, derivation);
+}
+
+template <typename T>
+void DestroyAligned(T* object) {
+    if (object == nullptr)
+        return;
+    object->~T();
+    auto* bytes = reinterpret_cast<uint8_t*>(object);
+    System::Memory::FreeBlock(bytes - bytes[-1]);
+}
+
 } // namespace
+
+UMacHash* UMacHash::Create(const uint8_t key[KeySize], KeyDerivation derivation) {
+    return CreateAligned<UMacHash>(key, derivation);
+}
+
+void UMacHash::Destroy(UMacHash* context) { DestroyAligned(context); }
+
+UMac* UMac::Create(const uint8_t key[UMacHash::KeySize], UMacHash::KeyDerivation derivation) {
+    return CreateAligned<UMac>(key, derivation);
+}
+
+void UMac::Destroy(UMac* context) { DestroyAligned(context); }
 
 void UMacHash::Detect() {
 #if defined(__SSE2__)

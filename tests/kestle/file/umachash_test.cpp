@@ -1,6 +1,8 @@
 #include "kestle/file/aes128.h"
 #include "kestle/file/umachash.h"
 
+#include "kestle/memory/memalloc.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -210,6 +212,24 @@ TEST_F(UMacHashTest, ShortAndLongPathsAndZeroPaddingDiffer) {
     const std::vector<uint8_t> m20(m.begin(), m.begin() + 20), m32(m.begin(), m.begin() + 32);
     EXPECT_NE(TagOf(h, m1024, {}), TagOf(h, m, {}));
     EXPECT_NE(TagOf(h, m20, {}), TagOf(h, m32, {}));
+}
+
+TEST_F(UMacHashTest, CreatedContextsAreAlignedAndFreed) {
+    std::vector<uint8_t> m(2500, 0x5A);
+    UMacHash local(kKey);
+    const std::string expected = TagOf(local, m, {});
+    for (int i = 0; i < 4; ++i) {
+        UMacHash* h = UMacHash::Create(kKey);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(h) % 16, 0u);
+        EXPECT_EQ(TagOf(*h, m, {}), expected);
+        UMacHash::Destroy(h);
+    }
+    UMacHash::Destroy(nullptr);
+    UMac* mac = UMac::Create(kKey);
+    ASSERT_NE(mac, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(mac) % 16, 0u);
+    UMac::Destroy(mac);
 }
 
 // The program's own key derivation, pinned: the peer of the tool link must

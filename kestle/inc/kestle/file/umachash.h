@@ -28,6 +28,11 @@ public:
     static void SetSse2(bool enabled);
     static bool UsesSse2();
 
+    // A context in a raw block of the memory interface, its start aligned to
+    // 16 bytes; null when the block is refused. Destroy accepts null.
+    static UMacHash* Create(const uint8_t key[KeySize], KeyDerivation derivation = KeyDerivation::Program);
+    static void Destroy(UMacHash* context);
+
     explicit UMacHash(const uint8_t key[KeySize], KeyDerivation derivation = KeyDerivation::Program);
     ~UMacHash();
     UMacHash(const UMacHash&) = delete;
@@ -80,6 +85,12 @@ public:
     explicit UMac(const uint8_t key[UMacHash::KeySize],
                   UMacHash::KeyDerivation derivation = UMacHash::KeyDerivation::Program);
     ~UMac();
+    UMac(const UMac&) = delete;
+    UMac& operator=(const UMac&) = delete;
+
+    static UMac* Create(const uint8_t key[UMacHash::KeySize],
+                        UMacHash::KeyDerivation derivation = UMacHash::KeyDerivation::Program);
+    static void Destroy(UMac* context);
 
     UMacHash& Hash() { return m_hash; }
     // Tag of the message hashed so far under the nonce; resets the hash.
