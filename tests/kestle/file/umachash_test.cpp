@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstring>
@@ -66,38 +66,36 @@ TEST(Aes128, Fips197Vectors) {
     EXPECT_EQ(ToHex(enc.bytes + 160, 16), "D014F9A8C9EE2589E13F0CC8B6630CA6");
 }
 
-// OpenSSL's AES, loaded at run time so that the test program needs no link
-// change; the comparison is skipped where the library is missing.
+// OpenSSL's AES-128 (ECB, one block) as the cross-check.
+std::vector<uint8_t> OpenSslBlock(const uint8_t* key, const uint8_t* in, bool encrypt) {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    std::vector<uint8_t> out(32);
+    int n = 0;
+    EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    EVP_CipherUpdate(ctx, out.data(), &n, in, 16);
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
 TEST(Aes128, MatchesOpenSslOnRandomBlocks) {
-    void* lib = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr)
-        GTEST_SKIP() << "libcrypto not available";
-    struct AesKey {
-        uint32_t rd_key[60];
-        int rounds;
-    };
-    using SetKey = int (*)(const unsigned char*, int, AesKey*);
-    using Crypt = void (*)(const unsigned char*, unsigned char*, const AesKey*);
-    auto setEnc = reinterpret_cast<SetKey>(dlsym(lib, "AES_set_encrypt_key"));
-    auto enc = reinterpret_cast<Crypt>(dlsym(lib, "AES_encrypt"));
-    ASSERT_NE(setEnc, nullptr);
-    ASSERT_NE(enc, nullptr);
     std::mt19937 rng(1234);
     for (int round = 0; round < 64; ++round) {
-        uint8_t key[16], in[16], ours[16], theirs[16];
+        SCOPED_TRACE(round);
+        uint8_t key[16], in[16], ours[16];
         for (auto& b : key)
             b = static_cast<uint8_t>(rng());
         for (auto& b : in)
             b = static_cast<uint8_t>(rng());
-        Aes128::Schedule schedule;
-        Aes128::ExpandEncryptKey(key, schedule);
-        Aes128::Encrypt(schedule, in, ours);
-        AesKey k;
-        setEnc(key, 128, &k);
-        enc(in, theirs, &k);
-        ASSERT_EQ(std::memcmp(ours, theirs, 16), 0) << round;
+        Aes128::Schedule enc, dec;
+        Aes128::ExpandEncryptKey(key, enc);
+        Aes128::ExpandDecryptKey(key, dec);
+        Aes128::Encrypt(enc, in, ours);
+        ASSERT_EQ(std::vector<uint8_t>(ours, ours + 16), OpenSslBlock(key, in, true));
+        Aes128::Decrypt(dec, in, ours);
+        ASSERT_EQ(std::vector<uint8_t>(ours, ours + 16), OpenSslBlock(key, in, false));
     }
-    dlclose(lib);
 }
 
 class UMacHashTest : public ::testing::Test {
