@@ -1,6 +1,7 @@
 #include "kestle/containers/containerfault.h"
 #include "kestle/containers/intrusivetree.h"
 #include "kestle/containers/redblacktree.h"
+#include "tests/kestle/containers/testmemorylayer.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,30 @@ TEST(IntrusiveTree, DeepChainIterates) {
     tree.Rebalance();
     EXPECT_TRUE(Balanced(tree.Root()));
     EXPECT_EQ(InOrder(tree), keys);
+}
+
+// When the path cannot grow, the walk ends instead of skipping or repeating nodes.
+TEST(IntrusiveTree, IteratorEndsWhenPathCannotGrow) {
+    static int faults;
+    faults = 0;
+    auto previous = Kestle::SetContainerFaultHandler([](const char*, const char*, unsigned) { ++faults; });
+    std::vector<IntrusiveTreeNode> nodes(40);
+    IntrusiveTree tree;
+    for (uint32_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].key = 100 - i;
+        tree.Insert(&nodes[i]);
+    }
+    {
+        TestMemoryLayer layer;
+        layer.refuse = 1000;
+        IntrusiveTree::Iterator it(tree);
+        EXPECT_EQ(it.First(), nullptr);
+        EXPECT_EQ(it.Next(), nullptr);
+        layer.refuse = 0;
+    }
+    EXPECT_GT(faults, 0);
+    Kestle::SetContainerFaultHandler(previous);
+    EXPECT_EQ(InOrder(tree).size(), 40u);
 }
 
 TEST(IntrusiveTree, RandomOperationsMatchMultimap) {

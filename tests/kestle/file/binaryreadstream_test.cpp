@@ -144,6 +144,27 @@ TEST(BinaryReadStream, TruncatedSourceFailsWithoutHangingOrStaleBytes) {
     }
 }
 
+// Readers that refill and read at the cursor themselves get zeros past the data,
+// and advancing past it fails the stream.
+TEST(BinaryReadStream, CursorReadersSeeZerosPastTheData) {
+    std::vector<uint8_t> bytes = Counting(6);
+    FakeSource source(bytes);
+    BinaryReadStream stream;
+    ASSERT_TRUE(stream.Attach(&source, 6));
+    stream.Refill();
+    ASSERT_EQ(stream.End() - stream.Cursor(), 6);
+    stream.Advance(4);
+    EXPECT_FALSE(stream.Failed());
+    if (stream.End() - stream.Cursor() < 8)
+        stream.Refill();
+    uint64_t v;
+    std::memcpy(&v, stream.Cursor(), 8);
+    EXPECT_EQ(v, uint64_t(bytes[4]) | uint64_t(bytes[5]) << 8);
+    stream.Advance(8);
+    EXPECT_TRUE(stream.Failed());
+    EXPECT_EQ(stream.Cursor(), stream.End());
+}
+
 TEST(BinaryReadStream, StringsAndLengthChecks) {
     std::vector<uint8_t> bytes;
     Put32(bytes, 0);

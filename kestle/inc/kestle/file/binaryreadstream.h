@@ -105,8 +105,16 @@ public:
     uint64_t Remaining() const { return uint64_t(m_end - m_cursor) + m_bytesLeft; }
     const uint8_t* Cursor() const { return m_cursor; }
     const uint8_t* End() const { return m_end; }
-    // Moves the cursor forward, never past the end of valid data.
-    void Advance(uint32_t count) { m_cursor += count < uint32_t(m_end - m_cursor) ? count : uint32_t(m_end - m_cursor); }
+    // Moves the cursor forward after a caller read at it; never past the end of
+    // valid data: a caller that read beyond it read zeros, and the stream fails.
+    void Advance(uint32_t count) {
+        const uint32_t available = uint32_t(m_end - m_cursor);
+        if (count > available) {
+            count = available;
+            m_failed = true;
+        }
+        m_cursor += count;
+    }
     uint32_t GetContextWord() const { return m_contextWord; }
     BinaryLoadContext* GetContext() const { return m_context; }
 
