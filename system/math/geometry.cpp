@@ -2,6 +2,8 @@
 
 #include "system/math/functions.h"
 
+#include "kestle/thread/clock.h"
+
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -10,8 +12,8 @@ namespace Math {
 
 namespace {
 
-// The camera proxy's clock step, read by the aim routines.
-std::atomic<const float*> g_aimStepSeconds{nullptr};
+// The camera proxy's clock, read by the aim routines.
+std::atomic<const System::Clock*> g_aimClock{nullptr};
 
 float Clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
@@ -22,11 +24,11 @@ constexpr zefVector4 kUp{0.0f, 0.0f, 1.0f, 0.0f};
 
 } // namespace
 
-void SetAimStepSeconds(const float* stepSeconds) { g_aimStepSeconds.store(stepSeconds, std::memory_order_release); }
+void SetAimClock(const System::Clock* clock) { g_aimClock.store(clock, std::memory_order_release); }
 
 float GetAimStepSeconds() {
-    const float* s = g_aimStepSeconds.load(std::memory_order_acquire);
-    return s ? *s : 0.0f;
+    const System::Clock* clock = g_aimClock.load(std::memory_order_acquire);
+    return clock ? clock->GetStepSeconds() : 0.0f;
 }
 
 float SignedAngleAroundAxis(const zefVector4& axis, const zefVector4& reference, const zefVector4& v) {

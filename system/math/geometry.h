@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+namespace System {
+class Clock;
+}
+
 namespace Math {
 
 // Angles and directions.
@@ -29,9 +33,10 @@ zefVector4* ClampToCone(zefVector4* v, const zefVector4& axis, float maxAngle);
 // The angle of v's horizontal part about +z from +x towards +y, in -pi..pi. v must have
 // a horizontal part.
 float AngleFromXAxis(const zefVector4& v);
-// The step the aim routines carry angles on by: the camera proxy installs the address of
-// its clock's step seconds while it exists (null removes it; the step is then 0).
-void SetAimStepSeconds(const float* stepSeconds);
+// The clock whose last step the aim routines carry angles on by: the camera proxy
+// installs its own clock while it exists and removes it (null) before destroying it.
+// Without a clock the step is 0.
+void SetAimClock(const System::Clock* clock);
 float GetAimStepSeconds();
 
 // The heading about +z from `from` that passes `to` at the lateral distance offset; with

@@ -2,6 +2,8 @@
 #include "system/math/functions.h"
 #include "system/math/geometry.h"
 
+#include "kestle/thread/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,13 +150,15 @@ TEST(Geometry, AimRoutines) {
     EXPECT_NEAR(Math::AimAngle(from, to, 10.0f, 0.0f, 0.0f), 0.0f, 1e-6);
     EXPECT_NEAR(Math::AimAngle(from, to, 20.0f, 0.0f, 0.0f), 0.0f, 1e-6);
 
-    float step = 0.5f;
-    Math::SetAimStepSeconds(&step);
+    System::Clock clock;
+    clock.Advance(500.0f);
+    ASSERT_EQ(clock.GetStepSeconds(), 0.5f);
+    Math::SetAimClock(&clock);
     EXPECT_FLOAT_EQ(Math::AimAngle(from, from, 0.0f, 3.0f, 1.0f), Math::WrapAngle(3.5f));
     zefVector4 out = zefVector4::Set(7, 8, 0, 0);
     Math::AimDirectionAndAngles(&out, from, zefVector4::Set(1, 1, 9, 0), 1.0f, 2.0f, 0.1f, -0.2f);
     EXPECT_EQ(out, zefVector4::Set(7, 8, 2.0f, 0.0f));
-    Math::SetAimStepSeconds(nullptr);
+    Math::SetAimClock(nullptr);
     EXPECT_EQ(Math::GetAimStepSeconds(), 0.0f);
     EXPECT_FLOAT_EQ(Math::AimAngle(from, from, 0.0f, 3.0f, 1.0f), 3.0f);
 
