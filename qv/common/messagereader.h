@@ -24,3 +24,19 @@ public:
 };
 
 } // namespace qv::common
+
+namespace qv::common {
+
+enum class FrameStatus {
+    Incomplete,  // fewer bytes than the whole frame
+    Ready,       // a whole frame is buffered
+    TooLong,     // the body length is above the limit: a protocol error
+};
+
+// Looks at the head of a byte stream without consuming it.
+FrameStatus PeekFrame(const IStream& stream, uint16_t* bodyLength);
+// Consumes the 5 header bytes of a Ready frame into message (size, flag, type) with
+// stream as its source; the body follows in the stream.
+void ReadFrameHeader(IStream& stream, MessageReader& message);
+
+} // namespace qv::common
