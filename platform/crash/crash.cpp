@@ -168,3 +168,15 @@ bool WaitSignalEvent(SignalEvent* event)
 }
 
 } // namespace Platform
+
+#include <fenv.h>
+
+namespace Platform {
+
+void EnableFloatingPointTraps()
+{
+    feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+}
+
+} // namespace Platform

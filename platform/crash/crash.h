@@ -46,3 +46,11 @@ bool WaitSignalEvent(SignalEvent* event);
 int WaitSignalEventFor(SignalEvent* event, uint32_t milliseconds);
 
 } // namespace Platform
+
+namespace Platform {
+
+// Clears pending floating-point status and makes overflow, division by zero and
+// invalid operations trap (SIGFPE) on the calling thread.
+void EnableFloatingPointTraps();
+
+} // namespace Platform

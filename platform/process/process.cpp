@@ -6,7 +6,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -14,11 +13,6 @@ namespace Platform {
 uint32_t GetCurrentPid()
 {
     return static_cast<uint32_t>(getpid());
-}
-
-uint32_t GetCurrentTid()
-{
-    return static_cast<uint32_t>(syscall(SYS_gettid));
 }
 
 size_t GetExecutablePath(char* buffer, size_t size)

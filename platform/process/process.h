@@ -8,8 +8,6 @@
 namespace Platform {
 
 uint32_t GetCurrentPid();
-// The kernel's id of the calling thread (what tools and /proc show).
-uint32_t GetCurrentTid();
 
 // Full path of the running executable, cut to size − 1 characters and terminated.
 // Returns the length written (0 on failure, with an empty text).

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "platform/crash/crash.h"
-#include "platform/process/process.h"
+#include "platform/thread/thread.h"
 
 namespace qv::common {
 
@@ -36,7 +36,7 @@ void LoggerBackend::Log(int level, const char* file, int line, const char* messa
     if (myLocation && file)
         snprintf(location, sizeof location, "%s(%d)", file, line);
     char text[4096];
-    snprintf(text, sizeof text, "%s [%4u] [%-5s] %s : %s", stamp, Platform::GetCurrentTid(),
+    snprintf(text, sizeof text, "%s [%4u] [%-5s] %s : %s", stamp, Platform::GetCurrentThreadId(),
              LevelName(level), location, message);
     Write(text);
 }

@@ -1,6 +1,6 @@
 #include "qv/common/mutex.h"
 
-#include "platform/process/process.h"
+#include "platform/thread/thread.h"
 #include "qv/common/logger.h"
 
 namespace qv::common {
@@ -16,7 +16,7 @@ void Mutex::Lock()
 {
     if (!myLock.try_lock())
         myLock.lock();
-    myOwnerThread.store(Platform::GetCurrentTid(), std::memory_order_relaxed);
+    myOwnerThread.store(Platform::GetCurrentThreadId(), std::memory_order_relaxed);
     ++myLockCount;
 }
 
@@ -31,7 +31,7 @@ void Mutex::Unlock()
 
 bool Mutex::IsHeldByCurrentThread() const
 {
-    return GetOwnerThread() == Platform::GetCurrentTid();
+    return GetOwnerThread() == Platform::GetCurrentThreadId();
 }
 
 } // namespace qv::common

@@ -21,17 +21,20 @@ public:
 
     SharedPtr& operator=(const SharedPtr& other)
     {
-        if (other.myObject)
-            other.myObject->AddRef();
+        // other may live inside the object released here: read it first.
+        T* object = other.myObject;
+        if (object)
+            object->AddRef();
         Reset();
-        myObject = other.myObject;
+        myObject = object;
         return *this;
     }
     SharedPtr& operator=(SharedPtr&& other) noexcept
     {
         if (this != &other) {
+            T* object = std::exchange(other.myObject, nullptr);
             Reset();
-            myObject = std::exchange(other.myObject, nullptr);
+            myObject = object;
         }
         return *this;
     }
