@@ -1,5 +1,7 @@
 #include "platform/crash/crash.h"
 
+#include "platform/crash/crashrecord.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -37,8 +39,11 @@ thread_local AlternateStack theAlternateStack;
 
 void OnCrashSignal(int signal, siginfo_t* info, void* context)
 {
+    CrashRecord record;
+    memcpy(&record.info, info, sizeof record.info);
+    memcpy(&record.context, context, sizeof record.context);
     if (theCrashHandler)
-        theCrashHandler(signal, info, context);
+        theCrashHandler(signal, &record);
     TerminateProcessNow(128 + signal);
 }
 
@@ -48,6 +53,11 @@ void OnTerminate()
 }
 
 } // namespace
+
+const void* GetCrashContext(const CrashRecord* record)
+{
+    return &record->context;
+}
 
 void RaiseProcessorFault()
 {

@@ -10,8 +10,13 @@ namespace Platform {
 // Ends the process through the crash handler (SIGILL).
 [[noreturn]] void RaiseProcessorFault();
 
-// A crash handler gets the signal and the kernel's siginfo_t and ucontext_t.
-using CrashHandler = void (*)(int signal, void* signalInfo, void* context);
+// What the kernel told about a crash: the signal information and the machine context
+// of the crashed thread, copied side by side into that thread's own memory, so that a
+// dump server reading this process can find them at the record's address.
+struct CrashRecord;
+using CrashHandler = void (*)(int signal, CrashRecord* record);
+// The crashed thread's machine context (for stack walks).
+const void* GetCrashContext(const CrashRecord* record);
 
 // Routes SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT to handler on the alternate stack,
 // replacing earlier handlers, and routes uncaught C++ exceptions to abort. Gives the

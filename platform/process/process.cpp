@@ -15,6 +15,11 @@ uint32_t GetCurrentPid()
     return static_cast<uint32_t>(getpid());
 }
 
+uint32_t GetCurrentUid()
+{
+    return static_cast<uint32_t>(getuid());
+}
+
 size_t GetExecutablePath(char* buffer, size_t size)
 {
     if (!buffer || size == 0)

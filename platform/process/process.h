@@ -8,6 +8,7 @@
 namespace Platform {
 
 uint32_t GetCurrentPid();
+uint32_t GetCurrentUid();
 
 // Full path of the running executable, cut to size − 1 characters and terminated.
 // Returns the length written (0 on failure, with an empty text).
