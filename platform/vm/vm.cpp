@@ -1,0 +1,314 @@
+#include "platform/vm/vm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
+
+namespace Platform::Vm {
+namespace {
+
+// One reservation: start, length and a bitmap of committed pages. Bitmaps of up
+// to 64 pages live in the record, longer ones in memory mapped for them.
+struct Reservation {
+    uintptr_t start;
+    size_t length;
+    uint64_t* bits;  // points at inlineBits for short reservations
+    uint64_t inlineBits;
+    size_t committedPages;
+};
+
+size_t PageCount(const Reservation& r) { return r.length / kPageSize; }
+size_t BitmapBytes(size_t pages) { return ((pages + 63) / 64) * 8; }
+size_t RoundUp(size_t v, size_t a) { return (v + a - 1) & ~(a - 1); }
+
+bool TestBit(const Reservation& r, size_t i) { return (r.bits[i / 64] >> (i % 64)) & 1; }
+void SetBit(Reservation& r, size_t i) { r.bits[i / 64] |= uint64_t(1) << (i % 64); }
+void ClearBit(Reservation& r, size_t i) { r.bits[i / 64] &= ~(uint64_t(1) << (i % 64)); }
+
+// The table: records sorted by start, in memory mapped by this layer itself
+// (never from the allocators that sit on top of it).
+class Table {
+public:
+    std::mutex lock;
+
+    Reservation* Find(uintptr_t address) {
+        size_t i = UpperBound(address);
+        if (i == 0)
+            return nullptr;
+        Reservation& r = m_records[i - 1];
+        return address < r.start + r.length ? &r : nullptr;
+    }
+    Reservation* FindStart(uintptr_t start) {
+        Reservation* r = Find(start);
+        return r && r->start == start ? r : nullptr;
+    }
+    // First record starting above the address, or null.
+    const Reservation* Next(uintptr_t address) const {
+        size_t i = UpperBound(address);
+        return i < m_count ? &m_records[i] : nullptr;
+    }
+
+    bool Insert(uintptr_t start, size_t length) {
+        if (m_count == m_capacity && !Grow())
+            return false;
+        size_t pages = length / kPageSize;
+        Reservation rec{start, length, nullptr, 0, 0};
+        if (pages > 64) {
+            void* p = mmap(nullptr, RoundUp(BitmapBytes(pages), kPageSize), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                return false;
+            rec.bits = static_cast<uint64_t*>(p);
+        }
+        size_t i = UpperBound(start);
+        std::memmove(&m_records[i + 1], &m_records[i], (m_count - i) * sizeof(Reservation));
+        m_records[i] = rec;
+        ++m_count;
+        FixInline();
+        reserved += length;
+        return true;
+    }
+
+    void Remove(Reservation* r) {
+        if (PageCount(*r) > 64)
+            munmap(r->bits, RoundUp(BitmapBytes(PageCount(*r)), kPageSize));
+        reserved -= r->length;
+        committed -= r->committedPages * kPageSize;
+        size_t i = static_cast<size_t>(r - m_records);
+        std::memmove(&m_records[i], &m_records[i + 1], (m_count - i - 1) * sizeof(Reservation));
+        --m_count;
+        FixInline();
+    }
+
+    size_t reserved = 0;
+    size_t committed = 0;
+
+private:
+    size_t UpperBound(uintptr_t address) const {
+        size_t lo = 0, hi = m_count;
+        while (lo < hi) {
+            size_t mid = (lo + hi) / 2;
+            if (m_records[mid].start <= address)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+    // Records move when the table shifts; short ones point at their own word.
+    void FixInline() {
+        for (size_t i = 0; i < m_count; ++i)
+            if (PageCount(m_records[i]) <= 64)
+                m_records[i].bits = &m_records[i].inlineBits;
+    }
+    bool Grow() {
+        size_t capacity = m_capacity ? m_capacity * 2 : 1024;
+        void* p = mmap(nullptr, capacity * sizeof(Reservation), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                       -1, 0);
+        if (p == MAP_FAILED)
+            return false;
+        if (m_records) {
+            std::memcpy(p, m_records, m_count * sizeof(Reservation));
+            munmap(m_records, m_capacity * sizeof(Reservation));
+        }
+        m_records = static_cast<Reservation*>(p);
+        m_capacity = capacity;
+        return true;
+    }
+
+    Reservation* m_records = nullptr;
+    size_t m_count = 0;
+    size_t m_capacity = 0;
+};
+
+// The table outlives every user: a heap-free object that is never destroyed,
+// created on first use behind a function-local static pointer.
+Table& GetTable() {
+    static Table* table = [] {
+        void* p = mmap(nullptr, RoundUp(sizeof(Table), kPageSize), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return new (p) Table();
+    }();
+    return *table;
+}
+
+void* ReserveAnywhere(size_t length) {
+    const size_t span = length + kAllocationGranularity - kPageSize;
+    void* p = mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t start = RoundUp(raw, kAllocationGranularity);
+    if (start > raw)
+        munmap(p, start - raw);
+    const uintptr_t end = start + length;
+    if (raw + span > end)
+        munmap(reinterpret_cast<void*>(end), raw + span - end);
+    return reinterpret_cast<void*>(start);
+}
+
+void* ReserveAt(uintptr_t start, size_t length) {
+    void* want = reinterpret_cast<void*>(start);
+    void* p = mmap(want, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    if (p != want) {  // kernels without the no-replace flag treat it as a hint
+        munmap(p, length);
+        return nullptr;
+    }
+    return p;
+}
+
+bool CommitRange(Reservation& r, uintptr_t start, size_t length) {
+    if (mprotect(reinterpret_cast<void*>(start), length, PROT_READ | PROT_WRITE) != 0)
+        return false;
+    Table& t = GetTable();
+    for (size_t i = (start - r.start) / kPageSize, n = i + length / kPageSize; i < n; ++i) {
+        if (!TestBit(r, i)) {
+            SetBit(r, i);
+            ++r.committedPages;
+            t.committed += kPageSize;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void* Allocate(void* address, size_t size, uint32_t flags) {
+    if (size == 0 || size > kUserAddressEnd)
+        return nullptr;
+    Table& t = GetTable();
+    std::lock_guard<std::mutex> hold(t.lock);
+    uintptr_t a = reinterpret_cast<uintptr_t>(address);
+    if (!address)
+        flags |= kReserve;
+    if (flags & kReserve) {
+        uintptr_t start = a & ~(kAllocationGranularity - 1);
+        size_t length = RoundUp(a + size, kPageSize) - start;
+        if (!address)
+            length = RoundUp(size, kPageSize);
+        void* p = address ? ReserveAt(start, length) : ReserveAnywhere(length);
+        if (!p)
+            return nullptr;
+        start = reinterpret_cast<uintptr_t>(p);
+        if (!t.Insert(start, length)) {
+            munmap(p, length);
+            return nullptr;
+        }
+        if (flags & kCommit) {
+            Reservation* r = t.FindStart(start);
+            if (!CommitRange(*r, start, length)) {
+                t.Remove(r);
+                munmap(p, length);
+                return nullptr;
+            }
+        }
+        return p;
+    }
+    if (!(flags & kCommit))
+        return nullptr;
+    const uintptr_t start = a & ~(kPageSize - 1);
+    const size_t length = RoundUp(a + size, kPageSize) - start;
+    Reservation* r = t.Find(start);
+    if (!r || start + length > r->start + r->length)
+        return nullptr;
+    return CommitRange(*r, start, length) ? reinterpret_cast<void*>(start) : nullptr;
+}
+
+bool Free(void* address, size_t size, uint32_t flags) {
+    Table& t = GetTable();
+    std::lock_guard<std::mutex> hold(t.lock);
+    const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+    if (flags == kDecommit) {
+        const uintptr_t start = a & ~(kPageSize - 1);
+        Reservation* r = t.Find(start);
+        if (!r)
+            return false;
+        const uintptr_t end = size ? RoundUp(a + size, kPageSize) : r->start + r->length;
+        if (end > r->start + r->length)
+            return false;
+        void* p = reinterpret_cast<void*>(start);
+        madvise(p, end - start, MADV_DONTNEED);
+        if (mprotect(p, end - start, PROT_NONE) != 0)
+            return false;
+        for (size_t i = (start - r->start) / kPageSize, n = (end - r->start) / kPageSize; i < n; ++i) {
+            if (TestBit(*r, i)) {
+                ClearBit(*r, i);
+                --r->committedPages;
+                t.committed -= kPageSize;
+            }
+        }
+        return true;
+    }
+    Reservation* r = t.FindStart(a);
+    if (!r)
+        return false;
+    const size_t length = r->length;
+    t.Remove(r);
+    return munmap(address, length) == 0;
+}
+
+bool Query(const void* address, RegionInfo* out) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+    if (a >= kUserAddressEnd)
+        return false;
+    Table& t = GetTable();
+    std::lock_guard<std::mutex> hold(t.lock);
+    const uintptr_t base = a & ~(kPageSize - 1);
+    Reservation* r = t.Find(base);
+    out->base = base;
+    if (!r) {
+        const Reservation* next = t.Next(base);
+        out->allocationBase = 0;
+        out->regionSize = (next ? next->start : kUserAddressEnd) - base;
+        out->state = kStateFree;
+        return true;
+    }
+    size_t i = (base - r->start) / kPageSize;
+    const bool committed = TestBit(*r, i);
+    size_t n = i + 1;
+    while (n < PageCount(*r) && TestBit(*r, n) == committed)
+        ++n;
+    out->allocationBase = r->start;
+    out->regionSize = (n - i) * kPageSize;
+    out->state = committed ? kStateCommitted : kStateReserved;
+    return true;
+}
+
+static bool IsBadRange(const void* address, size_t length) {
+    RegionInfo info;
+    if (!Query(address, &info) || info.state != kStateCommitted)
+        return true;
+    return reinterpret_cast<uintptr_t>(address) + length > info.base + info.regionSize;
+}
+
+// Committed pages here are always read-write, so both questions share one answer.
+bool IsBadReadRange(const void* address, size_t length) { return IsBadRange(address, length); }
+bool IsBadWriteRange(const void* address, size_t length) { return IsBadRange(address, length); }
+
+void* MapLazyZeroed(size_t size) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void UnmapLazy(void* address, size_t size) {
+    if (address)
+        munmap(address, size);
+}
+
+size_t ReservedBytes() {
+    Table& t = GetTable();
+    std::lock_guard<std::mutex> hold(t.lock);
+    return t.reserved;
+}
+
+size_t CommittedBytes() {
+    Table& t = GetTable();
+    std::lock_guard<std::mutex> hold(t.lock);
+    return t.committed;
+}
+
+} // namespace Platform::Vm
