@@ -1,6 +1,7 @@
 #include "kestle/file/videoplayer.h"
 
 #include "kestle/file/language.h"
+#include "kestle/thread/scopedlock.h"
 
 #include <atomic>
 #include <cmath>
@@ -60,7 +61,7 @@ VideoPlayer::VideoPlayer(VideoPadInput* input, VideoEventSink* events, const Vid
 VideoPlayer::~VideoPlayer() = default;
 
 void VideoPlayer::PostCommand(int32_t kind, const char* path, int32_t parameter) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Kestle::ScopedLock hold(&m_lock);
     m_commands.push_back(Command{kind, path ? path : "", parameter});
 }
 
@@ -71,13 +72,13 @@ void VideoPlayer::Open(const char* name, int32_t parameter) {
         path = System::kVideoFolder;
         path += name;
     }
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Kestle::ScopedLock hold(&m_lock);
     m_commands.push_back(Command{kOpen, std::move(path), parameter});
     m_skipArmed = false;
 }
 
 void VideoPlayer::Play(int32_t firstFrame, int32_t lastFrame) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Kestle::ScopedLock hold(&m_lock);
     m_firstFrame = firstFrame;
     m_lastFrame = lastFrame;
     m_commands.push_back(Command{kPlay, std::string(), 0});
@@ -88,7 +89,7 @@ void VideoPlayer::Stop() {
 }
 
 void VideoPlayer::Replay() {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Kestle::ScopedLock hold(&m_lock);
     m_commands.push_back(Command{kOpen, m_path, m_parameter});
     m_firstFrame = 0;
     m_lastFrame = 0;
@@ -96,7 +97,7 @@ void VideoPlayer::Replay() {
 }
 
 int32_t VideoPlayer::GetSettledState() {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Kestle::ScopedLock hold(&m_lock);
     return m_commands.empty() && !m_processing ? m_state : int32_t(kNoState);
 }
 
@@ -114,7 +115,7 @@ void VideoPlayer::Update() {
     if (m_target) {
         std::vector<Command> commands;
         {
-            std::lock_guard<std::recursive_mutex> hold(m_lock);
+            Kestle::ScopedLock hold(&m_lock);
             commands.swap(m_commands);
             m_processing = !commands.empty();
         }
@@ -127,7 +128,7 @@ void VideoPlayer::Update() {
             default: break;
             }
         }
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        Kestle::ScopedLock hold(&m_lock);
         m_processing = false;
     }
 
@@ -146,12 +147,12 @@ void VideoPlayer::OpenFile(const Command& command) {
         return;
     {
         // Replay reads the path and parameter from other threads.
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        Kestle::ScopedLock hold(&m_lock);
         m_path = command.path;
     }
     Close();
     {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        Kestle::ScopedLock hold(&m_lock);
         m_parameter = command.parameter;
     }
     if (Open())
@@ -163,7 +164,7 @@ void VideoPlayer::OpenFile(const Command& command) {
 void VideoPlayer::StartPlay() {
     int32_t first, last;
     {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        Kestle::ScopedLock hold(&m_lock);
         first = m_firstFrame;
         last = m_lastFrame;
     }

@@ -5,10 +5,10 @@
 // global video volume. The video layer derives the player over its codec.
 
 #include "kestle/file/videoservices.h"
+#include "kestle/thread/criticalsection.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -144,7 +144,7 @@ private:
     bool m_loop = false;
     bool m_codecEnded = false;
     bool m_ended = false;
-    std::recursive_mutex m_lock;
+    Kestle::CriticalSection m_lock;
     std::vector<Command> m_commands;
     bool m_processing = false;
     bool m_skipWhenVisible = false;
