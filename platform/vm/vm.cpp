@@ -6,6 +6,15 @@
 #include <new>
 #include <sys/mman.h>
 
+#if defined(KV_ASAN) || defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Pools poison the blocks they hold; pages that go back to the system must not
+// keep those marks for whoever maps the addresses next.
+#define VM_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define VM_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace Platform::Vm {
 namespace {
 
@@ -231,6 +240,7 @@ bool Free(void* address, size_t size, uint32_t flags) {
         if (end > r->start + r->length)
             return false;
         void* p = reinterpret_cast<void*>(start);
+        VM_UNPOISON(p, end - start);
         madvise(p, end - start, MADV_DONTNEED);
         if (mprotect(p, end - start, PROT_NONE) != 0)
             return false;
@@ -248,6 +258,7 @@ bool Free(void* address, size_t size, uint32_t flags) {
         return false;
     const size_t length = r->length;
     t.Remove(r);
+    VM_UNPOISON(address, length);
     return munmap(address, length) == 0;
 }
 
