@@ -1,17 +1,17 @@
 #include "kestle/containers/ringqueue.h"
 
-#include <cstdlib>
+#include "kestle/memory/memalloc.h"
 
 namespace Kestle {
 
 void* RingQueueAllocateSlots(size_t bytes) {
     if (bytes == 0)
         return nullptr;
-    return std::malloc(bytes);
+    return System::Memory::AllocateBlock(bytes);
 }
 
 void RingQueueFreeSlots(void* slots) {
-    std::free(slots);
+    System::Memory::FreeBlock(slots);
 }
 
 } // namespace Kestle

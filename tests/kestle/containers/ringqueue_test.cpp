@@ -1,4 +1,6 @@
 #include "kestle/containers/ringqueue.h"
+#include "kestle/memory/memalloc.h"
+#include "kestle/memory/memoryinterface.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,46 @@ TEST(RingQueue, MatchesDequeOverLongRandomSessions) {
         }
         ASSERT_EQ(q.Count(), int32_t(model.size()));
     }
+}
+
+// A memory layer that refuses every allocation while it is installed.
+class RefusingLayer : public Kestle::MemoryInterface {
+public:
+    RefusingLayer() { InsertAbove(Kestle::GetMemoryInterface()); }
+    ~RefusingLayer() override { Remove(); }
+    void* Allocate(uint32_t, size_t, Kestle::Allocator*, void*, const char*, const char*, uint32_t,
+                   const char*) override {
+        return nullptr;
+    }
+    void* AllocateAligned(uint32_t, size_t, size_t, Kestle::Allocator*, void*, const char*, const char*, uint32_t,
+                          const char*) override {
+        return nullptr;
+    }
+};
+
+TEST(RingQueue, FailedAllocationKeepsTheQueueAsItWas) {
+    RingQueue<int32_t> q;
+    ASSERT_TRUE(q.Allocate(3));
+    for (int32_t v : {1, 2, 3})
+        ASSERT_TRUE(q.Push(v));
+    int32_t x = 0;
+    ASSERT_TRUE(q.Pop(x));
+    ASSERT_TRUE(q.Push(4));  // wrapped: 2 3 4
+    {
+        RefusingLayer refuse;
+        EXPECT_FALSE(q.SetCapacity(8, true));
+        EXPECT_EQ(q.Capacity(), 3);
+        EXPECT_EQ(Contents(q), (std::vector<int32_t>{2, 3, 4}));
+        EXPECT_FALSE(q.SetCapacity(8, false));
+        EXPECT_EQ(Contents(q), (std::vector<int32_t>{2, 3, 4}));
+
+        RingQueue<int32_t> fresh;
+        EXPECT_FALSE(fresh.Allocate(16));
+        EXPECT_EQ(fresh.Capacity(), 0);
+        EXPECT_FALSE(fresh.Push(1));
+    }
+    ASSERT_TRUE(q.SetCapacity(8, true));
+    EXPECT_EQ(Contents(q), (std::vector<int32_t>{2, 3, 4}));
 }
 
 } // namespace
