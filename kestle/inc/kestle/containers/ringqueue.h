@@ -39,7 +39,7 @@ public:
             return false;
         m_items[m_write] = element;
         ++m_count;
-        m_write = (m_write + 1) % m_capacity;
+        m_write = Wrap(m_write + 1);
         return true;
     }
 
@@ -48,7 +48,7 @@ public:
         if (m_count <= 0)
             return false;
         out = m_items[m_read];
-        m_read = (m_read + 1) % m_capacity;
+        m_read = Wrap(m_read + 1);
         --m_count;
         return true;
     }
@@ -57,7 +57,7 @@ public:
     bool PeekAt(T& out, int32_t i) const {
         if (i < 0 || i >= m_count)
             return false;
-        out = m_items[(m_read + i) % m_capacity];
+        out = m_items[Wrap(m_read + i)];
         return true;
     }
 
@@ -65,7 +65,7 @@ public:
     bool ReplaceAt(const T& element, int32_t i) {
         if (i < 0 || i >= m_count)
             return false;
-        m_items[(m_read + i) % m_capacity] = element;
+        m_items[Wrap(m_read + i)] = element;
         return true;
     }
 
@@ -97,7 +97,7 @@ public:
             std::memcpy(static_cast<void*>(buffer + first), m_items, size_t(copied - first) * sizeof(T));
         if (remove) {
             m_count -= copied;
-            m_read = (m_read + copied) % m_capacity;
+            m_read = Wrap(m_read + copied);
         }
         return copied;
     }
@@ -159,6 +159,10 @@ public:
     void Reset() { Release(); }
 
 private:
+    // index mod capacity for 0 <= index < 2 x capacity, which every caller
+    // keeps (indices below capacity, offsets at most count); no division.
+    int32_t Wrap(int32_t index) const { return index >= m_capacity ? index - m_capacity : index; }
+
     T* m_items = nullptr;
     int32_t m_count = 0;
     int32_t m_write = 0;
