@@ -54,8 +54,10 @@ VideoPlayer::VideoPlayer(VideoPadInput* input, VideoEventSink* events, const Vid
     : m_input(input), m_events(events) {
     m_fade.clock = clock;
     uint32_t pads = m_input ? m_input->GetPadCount() : 0;
-    m_savedOwners.assign(pads, VideoPadInput::kNoOwner);
-    m_savedLevels.assign(pads, 0);
+    // A pad count the arrays cannot hold leaves them short; the pad loops stop
+    // at their size.
+    m_savedOwners.ResizeFill(pads, VideoPadInput::kNoOwner);
+    m_savedLevels.ResizeFill(pads, 0);
 }
 
 VideoPlayer::~VideoPlayer() = default;
@@ -279,8 +281,8 @@ void VideoPlayer::TakePads() {
     if (!m_input)
         return;
     uint32_t pads = m_input->GetPadCount();
-    if (pads > m_savedOwners.size())
-        pads = uint32_t(m_savedOwners.size());
+    if (pads > m_savedOwners.GetSize() || pads > m_savedLevels.GetSize())
+        pads = m_savedOwners.GetSize() < m_savedLevels.GetSize() ? m_savedOwners.GetSize() : m_savedLevels.GetSize();
     for (uint32_t pad = 0; pad < pads; ++pad) {
         uint32_t owner = m_input->GetPadOwner(pad);
         if (owner != kPadOwner) {
@@ -301,8 +303,8 @@ void VideoPlayer::RestorePads() {
     if (!m_input)
         return;
     uint32_t pads = m_input->GetPadCount();
-    if (pads > m_savedOwners.size())
-        pads = uint32_t(m_savedOwners.size());
+    if (pads > m_savedOwners.GetSize() || pads > m_savedLevels.GetSize())
+        pads = m_savedOwners.GetSize() < m_savedLevels.GetSize() ? m_savedOwners.GetSize() : m_savedLevels.GetSize();
     for (uint32_t pad = 0; pad < pads; ++pad) {
         if (m_input->GetPadOwner(pad) == kPadOwner) {
             uint32_t levels = m_input->GetPadOwnerLevels(pad);

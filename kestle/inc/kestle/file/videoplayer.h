@@ -4,6 +4,7 @@
 // skipping with a pad button, taking the pads while a video plays, and the
 // global video volume. The video layer derives the player over its codec.
 
+#include "kestle/containers/smallarray.h"
 #include "kestle/file/videoservices.h"
 #include "kestle/thread/criticalsection.h"
 
@@ -162,8 +163,9 @@ private:
     int32_t m_firstFrame = 0;
     int32_t m_lastFrame = 0;
     void* m_target = nullptr;
-    std::vector<uint32_t> m_savedOwners;
-    std::vector<uint32_t> m_savedLevels;
+    // Per pad: the owner replaced while the player holds the pads, and its levels.
+    SmallArray<uint32_t> m_savedOwners;
+    SmallArray<uint32_t> m_savedLevels;
 
     VideoPadInput* m_input;
     VideoEventSink* m_events;
