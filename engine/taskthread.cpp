@@ -1,5 +1,6 @@
 #include "engine/taskthread.h"
 
+#include "kestle/thread/event.h"
 #include "kestle/thread/threadlocal.h"
 
 #include <atomic>
@@ -27,6 +28,15 @@ bool TaskThread::Start(uint32_t index, const char* name, uint32_t processorMask)
     if (!Thread::Start())
         return false;
     return WaitForStartSignal();
+}
+
+void TaskThread::WaitForWork(Kestle::Event* event) {
+    RestoreWorkerPriorities();
+    if (event != nullptr) {
+        event->Wait();
+        event->Reset();
+    }
+    LowerWorkerPriorities();
 }
 
 void TaskThread::ThreadInit() {

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+namespace Kestle {
+class Event;
+}
+
 namespace System {
 
 class TaskThread : public Thread {
@@ -19,6 +23,9 @@ public:
     bool Start(uint32_t index, const char* name, uint32_t processorMask);
 
     uint32_t GetIndex() const { return m_index; }
+    // The task loop's wait when it finds no task: free workers run at normal priority
+    // while the task threads wait on their event, below normal again afterwards.
+    static void WaitForWork(Kestle::Event* event);
     void ThreadInit() override;
 
 protected:

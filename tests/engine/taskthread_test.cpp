@@ -1,5 +1,6 @@
 #include "engine/taskthread.h"
 
+#include "kestle/thread/event.h"
 #include "kestle/thread/threadlocal.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -65,6 +67,36 @@ TEST_F(TaskThreads, StartProtocol) {
     named.stop = true;
     EXPECT_TRUE(first.Join(System::Thread::kInfinite));
     EXPECT_TRUE(named.Join(System::Thread::kInfinite));
+}
+
+// A free worker that reports its current priority while a task thread waits.
+class Worker : public System::Thread {
+public:
+    Worker() { m_currentPriority = -1; }
+    void ThreadRun() override {
+        while (!stop.load())
+            Kestle::Sleep(1);
+    }
+    std::atomic<bool> stop{false};
+};
+
+TEST_F(TaskThreads, WaitForWorkRaisesWorkersOnlyWhileWaiting) {
+    Worker worker;
+    ASSERT_TRUE(System::Thread::StartWithRole(&worker, System::Thread::kRoleFreeWorker, "Worker"));
+    Kestle::Event work;
+    ASSERT_TRUE(work.Create(false, false));
+    std::atomic<int32_t> whileWaiting{99};
+    std::thread taskThread([&] { System::TaskThread::WaitForWork(&work); });
+    for (int i = 0; i < 5000 && worker.GetCurrentPriority() != 0; ++i)
+        Kestle::Sleep(1);
+    whileWaiting = worker.GetCurrentPriority();
+    work.Set();
+    taskThread.join();
+    EXPECT_EQ(whileWaiting.load(), 0) << "normal priority while the task threads wait";
+    EXPECT_EQ(worker.GetCurrentPriority(), -1) << "below normal once work arrived";
+    EXPECT_FALSE(work.IsSignalled()) << "the waiter resets its event";
+    worker.stop = true;
+    EXPECT_TRUE(worker.Join(System::Thread::kInfinite));
 }
 
 } // namespace
