@@ -21,7 +21,7 @@ struct Frame {
 // Post-order walk computing heights bottom-up with an explicit stack, so that
 // deep (unbalanced) trees cannot overflow the call stack. With found given, it
 // stops at the first node whose subtrees differ by more than one.
-int32_t PostOrderHeight(IntrusiveTreeNode* root, IntrusiveTreeNode* rootParent, Unbalanced* found) {
+int32_t PostOrderHeightDeep(IntrusiveTreeNode* root, IntrusiveTreeNode* rootParent, Unbalanced* found) {
     if (!root)
         return -1;
     Frame inlineFrames[64];
@@ -62,6 +62,31 @@ int32_t PostOrderHeight(IntrusiveTreeNode* root, IntrusiveTreeNode* rootParent, 
         stack.ForceSize(stack.GetSize() - 1);
     }
     return childHeight;
+}
+
+// The same walk by recursion, which is faster; subtrees below a depth that the
+// call stack should not reach are handed to the explicit-stack walk.
+constexpr uint32_t kRecursionDepth = 2048;
+
+int32_t PostOrderHeight(IntrusiveTreeNode* node, IntrusiveTreeNode* parent, Unbalanced* found, uint32_t depth = 0) {
+    if (!node)
+        return -1;
+    if (depth >= kRecursionDepth)
+        return PostOrderHeightDeep(node, parent, found);
+    const int32_t left = PostOrderHeight(node->left, node, found, depth + 1);
+    if (found && (found->node || found->incomplete))
+        return 0;
+    const int32_t right = PostOrderHeight(node->right, node, found, depth + 1);
+    if (found && (found->node || found->incomplete))
+        return 0;
+    const int32_t difference = left - right;
+    if (found && (difference < -1 || difference > 1)) {
+        found->node = node;
+        found->parent = parent;
+        found->difference = difference;
+        return 0;
+    }
+    return (left > right ? left : right) + 1;
 }
 
 } // namespace
