@@ -36,8 +36,9 @@ void* FixedPool::Allocate(size_t) {
         const uint32_t flags = PageSource::kCommit | PageSource::kTopDown;
         void* chunk = AllocatePages(nullptr, m_chunkSize, flags);
         const size_t page = GetPageSource()->GetPageSize();
-        if (!chunk && m_chunkSize != page && m_blockSize <= page) {
-            // Refused: make do with single pages from now on.
+        if (!chunk && m_blockSize <= page) {
+            // Refused: try once more with a single page, and keep to single pages
+            // from now on. A block larger than a page cannot use that retry.
             chunk = AllocatePages(nullptr, page, flags);
             if (chunk)
                 m_chunkSize = page;
