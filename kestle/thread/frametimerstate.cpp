@@ -1,6 +1,10 @@
 #include "kestle/thread/frametimerstate.h"
 
+#include "kestle/memory/memalloc.h"
+#include "kestle/memory/memoryinterface.h"
+
 #include <atomic>
+#include <new>
 
 namespace System {
 
@@ -34,5 +38,24 @@ FrameTimerState::FrameTimerState()
 FrameTimerState* GetFrameTimerState() { return g_frameTimerState.load(std::memory_order_acquire); }
 
 void SetFrameTimerState(FrameTimerState* state) { g_frameTimerState.store(state, std::memory_order_release); }
+
+FrameTimerState* CreateFrameTimerState() {
+    constexpr size_t kAlignment = 8;
+    Kestle::Allocator* allocator =
+        System::Memory::SelectAllocator(sizeof(FrameTimerState), kAlignment, System::Memory::DefaultHeap);
+    void* block = Kestle::GetMemoryInterface()->Allocate(Kestle::kKindObject, sizeof(FrameTimerState), allocator,
+                                                          nullptr, nullptr, "FrameTimerState", __LINE__, __FILE__);
+    FrameTimerState* state = block != nullptr ? new (block) FrameTimerState() : nullptr;
+    SetFrameTimerState(state);
+    return state;
+}
+
+void DestroyFrameTimerState() {
+    FrameTimerState* state = g_frameTimerState.exchange(nullptr, std::memory_order_acq_rel);
+    if (state == nullptr)
+        return;
+    state->~FrameTimerState();
+    System::Memory::FreeObjectStorageAuto(state, __LINE__, __FILE__);
+}
 
 } // namespace System

@@ -78,6 +78,8 @@ inline void* AllocateBlock(size_t size, Kestle::Allocator* preferred = nullptr) 
                                                   nullptr, nullptr, nullptr, 0, nullptr);
 }
 inline void* AllocateBlockAligned(size_t size, size_t alignment, Kestle::Allocator* preferred = nullptr) {
+    if (alignment == kDefaultAlignment)
+        alignment = DefaultAlignment(size);
     return Kestle::GetMemoryInterface()->AllocateAligned(Kestle::kKindRaw, size, alignment,
                                                          SelectFor(size, alignment, preferred), nullptr, nullptr,
                                                          nullptr, 0, nullptr);

@@ -38,4 +38,11 @@ struct FrameTimerState {
 FrameTimerState* GetFrameTimerState();
 void SetFrameTimerState(FrameTimerState* state);
 
+// For the engine's start-up and shutdown: allocates the state as an object from the
+// engine default heap's choice of allocator, constructs and publishes it (the
+// pointer stays null when the allocation fails); destroys it, frees it to its owner
+// and clears the pointer.
+FrameTimerState* CreateFrameTimerState();
+void DestroyFrameTimerState();
+
 } // namespace System
