@@ -2,6 +2,7 @@
 #include "system/loading/loadingthread.h"
 
 #include "kestle/memory/memallochelper.h"
+#include "kestle/memory/memoryinterface.h"
 #include "kestle/thread/systemthread.h"
 #include "kestle/thread/threadcontext.h"
 #include "kestle/thread/threaderrorstate.h"
@@ -107,6 +108,7 @@ protected:
         ASSERT_TRUE(LoadingThread::Start());
         thread = Loading::GetThread();
         ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(System::Thread::GetRoleThread(LoadingThread::kRole), thread);
     }
     void TearDown() override {
         Loading::SetPublishPendingHook(nullptr);
@@ -222,6 +224,40 @@ TEST_F(LoadingThreadIdle, ReleasingWithoutPendingDeletionsLeavesTheWorkEventAlon
     EXPECT_TRUE(thread->HasWork());
     EXPECT_EQ(thread->GetPendingDeletions(), 0);
     EXPECT_EQ(Counted::destroyed.load(), 0);  // the thread never ran
+}
+
+// A memory layer that refuses every allocation while it is installed.
+class RefusingLayer : public Kestle::MemoryInterface {
+public:
+    RefusingLayer() { InsertAbove(Kestle::GetMemoryInterface()); }
+    ~RefusingLayer() override { Remove(); }
+    void* Allocate(uint32_t, size_t, Kestle::Allocator*, void*, const char*, const char*, uint32_t,
+                   const char*) override {
+        return nullptr;
+    }
+    void* AllocateAligned(uint32_t, size_t, size_t, Kestle::Allocator*, void*, const char*, const char*, uint32_t,
+                          const char*) override {
+        return nullptr;
+    }
+};
+
+TEST_F(LoadingThreadIdle, DeferredDeleteThatCannotBeQueuedKeepsTheObjectAlive) {
+    Counted::destroyed = 0;
+    Counted* object = System::Memory::NewObject<Counted>(nullptr);
+    ASSERT_NE(object, nullptr);
+    {
+        RefusingLayer refuse;  // the empty queue cannot get its first 1024 slots
+        EXPECT_FALSE(thread->DeferDelete(object));
+    }
+    EXPECT_EQ(thread->GetLeakedDeletions(), 1);
+    EXPECT_EQ(thread->GetPendingDeletions(), 0);
+    EXPECT_EQ(Counted::destroyed.load(), 0);
+    EXPECT_EQ(object->payload, 7);  // still alive, never destroyed on the caller
+    System::Memory::DeleteObject(object);
+
+    // With memory back, the queue grows and takes objects again.
+    ASSERT_TRUE(thread->DeferDelete(System::Memory::NewObject<Counted>(nullptr)));
+    EXPECT_EQ(thread->GetPendingDeletions(), 1);
 }
 
 TEST(Loading, ReleaseWaitersWithoutALoadingThreadDoesNothing) {
