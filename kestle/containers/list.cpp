@@ -1,10 +1,11 @@
 #include "kestle/containers/list.h"
 
 #include "kestle/containers/containermemory.h"
+#include "kestle/memory/memdefaultallocator.h"
 
 namespace Kestle {
 
-ListBase::ListBase(Allocator* allocator) : m_allocator(allocator) {
+ListBase::ListBase(Allocator* allocator) : m_allocator(allocator ? allocator : GetDefaultAllocator()) {
     m_sentinel.previous = &m_sentinel;
     m_sentinel.next = &m_sentinel;
 }

@@ -1,17 +1,17 @@
 #include "kestle/memory/membootstrap.h"
 
-#include "kestle/memory/pageallocator.h"
+#include "kestle/memory/dlheap283.h"
 
 #include <new>
 
 namespace System::Memory {
 
-// Until the general heap exists, the page allocator stands in for the framework's
-// default heap: every request it serves is correct, only page-rounded.
+// The framework's default heap is a general heap 2.83 living in the framework's
+// own storage.
 Kestle::Allocator* ConstructFrameworkHeap(void* storage, size_t storageSize, Kestle::PageSource* pageSource) {
-    if (storageSize < sizeof(Kestle::PageAllocator))
+    if (storageSize < sizeof(Kestle::DLHeap283))
         return nullptr;
-    return new (storage) Kestle::PageAllocator(pageSource);
+    return new (storage) Kestle::DLHeap283(pageSource);
 }
 
 void DestroyFrameworkHeap(Kestle::Allocator* heap) {

@@ -129,14 +129,9 @@ char16_t WToUpper(char16_t c) {
     return c < 256 ? static_cast<char16_t>(UpperCaseMap[c]) : c;
 }
 
-const char* StrChr(const char* text, char c) {
-    for (;; ++text) {
-        if (*text == c)
-            return text;
-        if (*text == 0)
-            return nullptr;
-    }
-}
+// The C library's search reads whole words once aligned and, like this
+// routine, finds the terminator when asked for NUL.
+const char* StrChr(const char* text, char c) { return std::strchr(text, c); }
 
 char* StrChr(char* text, char c) {
     return const_cast<char*>(StrChr(static_cast<const char*>(text), c));

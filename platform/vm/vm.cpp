@@ -23,7 +23,7 @@ namespace {
 struct Reservation {
     uintptr_t start;
     size_t length;
-    uint64_t* bits;  // points at inlineBits for short reservations
+    uint64_t* longBits;  // mapped bitmap of a long reservation
     uint64_t inlineBits;
     size_t committedPages;
 };
@@ -32,9 +32,11 @@ size_t PageCount(const Reservation& r) { return r.length / kPageSize; }
 size_t BitmapBytes(size_t pages) { return ((pages + 63) / 64) * 8; }
 size_t RoundUp(size_t v, size_t a) { return (v + a - 1) & ~(a - 1); }
 
-bool TestBit(const Reservation& r, size_t i) { return (r.bits[i / 64] >> (i % 64)) & 1; }
-void SetBit(Reservation& r, size_t i) { r.bits[i / 64] |= uint64_t(1) << (i % 64); }
-void ClearBit(Reservation& r, size_t i) { r.bits[i / 64] &= ~(uint64_t(1) << (i % 64)); }
+uint64_t* Bits(Reservation& r) { return PageCount(r) > 64 ? r.longBits : &r.inlineBits; }
+const uint64_t* Bits(const Reservation& r) { return PageCount(r) > 64 ? r.longBits : &r.inlineBits; }
+bool TestBit(const Reservation& r, size_t i) { return (Bits(r)[i / 64] >> (i % 64)) & 1; }
+void SetBit(Reservation& r, size_t i) { Bits(r)[i / 64] |= uint64_t(1) << (i % 64); }
+void ClearBit(Reservation& r, size_t i) { Bits(r)[i / 64] &= ~(uint64_t(1) << (i % 64)); }
 
 // The table: records sorted by start, in memory mapped by this layer itself
 // (never from the allocators that sit on top of it).
@@ -69,26 +71,24 @@ public:
                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p == MAP_FAILED)
                 return false;
-            rec.bits = static_cast<uint64_t*>(p);
+            rec.longBits = static_cast<uint64_t*>(p);
         }
         size_t i = UpperBound(start);
         std::memmove(&m_records[i + 1], &m_records[i], (m_count - i) * sizeof(Reservation));
         m_records[i] = rec;
         ++m_count;
-        FixInline();
         reserved += length;
         return true;
     }
 
     void Remove(Reservation* r) {
         if (PageCount(*r) > 64)
-            munmap(r->bits, RoundUp(BitmapBytes(PageCount(*r)), kPageSize));
+            munmap(r->longBits, RoundUp(BitmapBytes(PageCount(*r)), kPageSize));
         reserved -= r->length;
         committed -= r->committedPages * kPageSize;
         size_t i = static_cast<size_t>(r - m_records);
         std::memmove(&m_records[i], &m_records[i + 1], (m_count - i - 1) * sizeof(Reservation));
         --m_count;
-        FixInline();
     }
 
     size_t reserved = 0;
@@ -105,12 +105,6 @@ private:
                 hi = mid;
         }
         return lo;
-    }
-    // Records move when the table shifts; short ones point at their own word.
-    void FixInline() {
-        for (size_t i = 0; i < m_count; ++i)
-            if (PageCount(m_records[i]) <= 64)
-                m_records[i].bits = &m_records[i].inlineBits;
     }
     bool Grow() {
         size_t capacity = m_capacity ? m_capacity * 2 : 1024;

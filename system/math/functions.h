@@ -43,6 +43,29 @@ inline int32_t ToInt(double x) { return static_cast<int32_t>(x); }
 inline bool IsWithinAbs(float a, float b) { return std::fabs(a) <= b; }
 inline bool IsNearlyEqual(float a, float b, float eps) { return std::fabs(a - b) <= eps; }
 
+// a wrapped into -pi..pi: the nearest even multiple of pi is taken off, and results at
+// or beyond the ends are clamped to them (an odd multiple of pi stays +pi or -pi by sign).
+void WrapAngleInPlace(float* a);
+inline float WrapAngle(float a) {
+    WrapAngleInPlace(&a);
+    return a;
+}
+
+// x, or 0.0001 with x's sign when x lies within 0.0001 of zero.
+float ClampAwayFromZero(float x);
+
+// trunc(x·10^n + 0.5) / 10^n. Negative values round half towards zero and lose up to a
+// whole unit of the last decimal (-1.0 at 2 decimals gives -0.99): the quantised digests
+// depend on exactly this, so it is no general rounding helper.
+float RoundToDecimals(float x, int n);
+
+// t < 0.5: 0.5·(2t)^e; otherwise 1 - 0.5·(2(1 - t))^e.
+float EaseInOut(float t, float e);
+// a^(1/b).
+float Root(float a, float b);
+// From 1/b at t = 0 through 1 at t = 0.5 to b at t = 1.
+float ScaleFactorCurve(float t, float b);
+
 // Tag for the tolerance form whose bound is twice the given epsilon (formed in double):
 // IsNearlyEqual(a, b, Epsilon{0.0005f}) accepts 0.001 per component.
 struct Epsilon {

@@ -1,5 +1,6 @@
 #include "kestle/containers/intrusivelist.h"
 #include "kestle/containers/list.h"
+#include "tests/kestle/containers/testmemorylayer.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,27 @@ TEST(List, InsertClearAndSentinel) {
     Kestle::List<Twelve> wide;
     wide.PushBack({1, 2, 3});
     EXPECT_EQ(wide.First()->value.c, 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(List, FailedInsertKeepsCountAndLinks) {
+    TestMemoryLayer layer;
+    Kestle::List<uint32_t> list;
+    list.PushBack(1);
+    layer.refuse = 1;
+    EXPECT_EQ(list.PushBack(2), nullptr);
+    EXPECT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(list.Sentinel()->previous, list.Sentinel()->next);
+    list.PushBack(3);
+    std::vector<uint32_t> seen;
+    for (uint32_t v : list)
+        seen.push_back(v);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 3}));
+    list.Clear();
+    EXPECT_EQ(layer.frees, 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "kestle/containers/smallarray.h"
 
 #include "kestle/containers/containerfault.h"
+#include "tests/kestle/containers/testmemorylayer.h"
 
 #include <gtest/gtest.h>
 
@@ -331,19 +332,17 @@ void RemoveFromModel(Model& m, uint32_t index) {
     }
 }
 
-void RunModel(uint32_t seed, bool stackStart) {
+void RunModel(uint32_t seed, uint32_t (*stacks)[16] = nullptr) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
-    uint32_t stackA[16];
-    uint32_t stackB[16];
     uint32_t external[32];
     SmallArray<uint32_t> arrays[2];
     Model models[2];
-    if (stackStart) {
-        arrays[0].SetStorage(stackA, 0, 16, false, true);
+    if (stacks) {
+        arrays[0].SetStorage(stacks[0], 0, 16, false, true);
         models[0].capacity = 16;
         models[0].flags = 0x8000u;
-        arrays[1].SetStorage(stackB, 0, 16, false, true);
+        arrays[1].SetStorage(stacks[1], 0, 16, false, true);
         arrays[1].SetKeepOrder(true);
         models[1].capacity = 16;
         models[1].flags = 0x40008000u;
@@ -477,9 +476,66 @@ void RunModel(uint32_t seed, bool stackStart) {
 
 TEST(SmallArray, RandomOperationsMatchModel) {
     for (uint32_t seed : {1u, 2u, 3u, 42u})
-        RunModel(seed, false);
-    for (uint32_t seed : {7u, 8u})
-        RunModel(seed, true);
+        RunModel(seed);
+}
+
+// Arrays that start on stack buffers: the buffers are never handed to a free.
+TEST(SmallArray, RandomOperationsOnStackBuffersNeverFreeThem) {
+    for (uint32_t seed : {7u, 8u}) {
+        TestMemoryLayer layer;
+        uint32_t stacks[2][16];
+        RunModel(seed, stacks);
+        EXPECT_FALSE(layer.WasFreed(stacks[0]));
+        EXPECT_FALSE(layer.WasFreed(stacks[1]));
+        EXPECT_GT(layer.frees, 0);
+    }
+}
+
+TEST(SmallArray, FailedGrowthLeavesArrayAsItWas) {
+    FaultCounter faults;
+    TestMemoryLayer layer;
+    SmallArray<uint32_t> a;
+    for (uint32_t i = 0; i < 4; ++i)
+        a.PushBack(i);
+    void* block = a.GetData();
+    const uint32_t word = a.GetControlWord();
+    struct Case {
+        const char* name;
+        bool (*run)(SmallArray<uint32_t>&, const SmallArray<uint32_t>&);
+    };
+    SmallArray<uint32_t> source;
+    for (uint32_t i = 0; i < 9; ++i)
+        source.PushBack(100 + i);
+    const Case cases[] = {
+        {"push", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>&) { return x.PushBack(9) == 5; }},
+        {"push32", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>&) {
+             return x.SmallArray<void>::PushBack32(9, nullptr) == 5;
+         }},
+        {"gap", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>&) { return x.InsertGap(1); }},
+        {"gaps", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>&) { return x.InsertGapN(1, 3); }},
+        {"copy", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>& s) { return x.CopyFrom(s); }},
+        {"assign", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>& s) { return x.AssignCopy(s); }},
+        {"fill", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>&) { return x.ResizeFill(10, 3u); }},
+        {"fill int", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>&) { return x.ResizeFillInt(10, 3); }},
+        {"construct", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>&) {
+             return x.ResizeCopyConstruct(10, 3u);
+         }},
+        {"uninit", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>&) { return x.SetSizeUninit(10); }},
+        {"reserve", [](SmallArray<uint32_t>& x, const SmallArray<uint32_t>&) { return x.Reserve(10); }},
+    };
+    int expectedFaults = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer.refuse = 1;
+        EXPECT_FALSE(c.run(a, source));
+        EXPECT_EQ(a.GetData(), block);
+        EXPECT_EQ(a.GetControlWord(), word);
+        EXPECT_EQ(Contents(a), (std::vector<uint32_t>{0, 1, 2, 3}));
+        if (std::string(c.name) != "reserve")
+            ++expectedFaults;
+        EXPECT_EQ(faults.Faults(), expectedFaults);
+    }
+    layer.refuse = 0;
 }
 
 } // namespace

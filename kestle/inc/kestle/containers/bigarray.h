@@ -124,8 +124,13 @@ public:
         return Core::ReserveMore(n, kElementSize, hint);
     }
     uint32_t PushBack(const T& value, Kestle::Allocator* hint = nullptr) {
-        T copy(value); // the value may live in the block that growth replaces
         const uint32_t size = GetSize();
+        if (GetCapacity() > size) {
+            new (GetData() + size) T(value);
+            ForceSize(size + 1);
+            return size + 1;
+        }
+        T copy(value); // the value may live in the block that growth replaces
         if (!GrowForOneMore(kElementSize, hint))
             return size;
         new (GetData() + size) T(std::move(copy));

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -178,8 +179,13 @@ public:
 
     // Returns the new size, or the old one when the array could not grow.
     uint32_t PushBack(const T& value, Kestle::Allocator* hint = nullptr) {
-        T copy(value); // the value may live in the block that growth replaces
         const uint32_t size = GetSize();
+        if (GetCapacity() > size) {
+            new (GetData() + size) T(value);
+            ForceSize(size + 1);
+            return size + 1;
+        }
+        T copy(value); // the value may live in the block that growth replaces
         if (!Core::InsertGap(size, kElementSize, hint))
             return size;
         new (GetData() + size) T(std::move(copy));
@@ -194,11 +200,17 @@ public:
 
     void RemoveAt(uint32_t index) {
         DestroyOne(index);
-        Core::RemoveAt(index, kElementSize);
+        const uint32_t size = GetSize();
+        if (index + 1 < size)
+            std::memmove(static_cast<void*>(GetData() + index), GetData() + index + 1, size_t(size - index - 1) * sizeof(T));
+        ForceSize(size - 1);
     }
     void RemoveAtUnordered(uint32_t index) {
         DestroyOne(index);
-        Core::RemoveAtUnordered(index, kElementSize);
+        const uint32_t size = GetSize();
+        if (index + 1 < size)
+            std::memcpy(static_cast<void*>(GetData() + index), GetData() + size - 1, sizeof(T));
+        ForceSize(size - 1);
     }
     void Remove(uint32_t index) { KeepsOrder() ? RemoveAt(index) : RemoveAtUnordered(index); }
     bool RemoveValue(const T& value) {

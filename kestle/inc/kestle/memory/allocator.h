@@ -68,9 +68,12 @@ public:
     virtual void SetTrimOnFree(bool flag) { (void)flag; }
 
     // Blocks handed out minus blocks taken back, kept by the memory interface.
-    // A statistic only.
+    // A statistic only: updated without a lock or a locked instruction, so it is
+    // approximate when threads allocate from one allocator at once.
     int32_t LiveCount() const { return m_liveCount.load(std::memory_order_relaxed); }
-    void AddLive(int32_t delta) { m_liveCount.fetch_add(delta, std::memory_order_relaxed); }
+    void AddLive(int32_t delta) {
+        m_liveCount.store(m_liveCount.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    }
     uint8_t MapIndex() const { return m_mapIndex; }
     bool IsDestroyed() const { return m_destroyed.load(std::memory_order_relaxed) != 0; }
     void MarkDestroyed() { m_destroyed.store(1, std::memory_order_relaxed); }
