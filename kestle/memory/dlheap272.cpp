@@ -726,7 +726,7 @@ KV_HEAP_INTERNAL void* DLHeap272::Allocate(size_t size) {
     ScopedLock hold(&m_lock);
     void* mem = InternalMalloc(size);
     if (mem != nullptr)
-        HeapGlue::Unpoison(mem, UsableSize(mem));
+        HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
     return mem;
 }
 
@@ -734,7 +734,7 @@ KV_HEAP_INTERNAL void* DLHeap272::AllocateAligned(size_t size, size_t alignment)
     ScopedLock hold(&m_lock);
     void* mem = InternalMemalign(alignment, size);
     if (mem != nullptr)
-        HeapGlue::Unpoison(mem, UsableSize(mem));
+        HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
     return mem;
 }
 
@@ -752,7 +752,7 @@ KV_HEAP_INTERNAL void* DLHeap272::Reallocate(void* pointer, size_t size) {
     ScopedLock hold(&m_lock);
     void* mem = pointer == nullptr ? InternalMalloc(size) : InternalRealloc(pointer, size);
     if (mem != nullptr)
-        HeapGlue::Unpoison(mem, UsableSize(mem));
+        HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
     return mem;
 }
 
@@ -761,9 +761,9 @@ KV_HEAP_INTERNAL void* DLHeap272::ReallocateAligned(void* pointer, size_t size, 
     void* mem = InternalMemalign(alignment, size);
     if (mem == nullptr)
         return nullptr;
-    HeapGlue::Unpoison(mem, UsableSize(mem));
+    HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
     if (pointer != nullptr) {
-        size_t old = UsableSize(pointer);
+        size_t old = UsableSizeLocked(pointer);
         std::memcpy(mem, pointer, old < size ? old : size);
         Chunk* p = MemToChunk(pointer);
         if (!IsMmapped(p))
@@ -782,6 +782,8 @@ KV_HEAP_INTERNAL size_t DLHeap272::GetBlockSize(const void* pointer, size_t* hea
         *trailer = 0;
     if (pointer == nullptr)
         return 0;
+    // Neighbours' frees rewrite the flag bits of this chunk's size word.
+    ScopedLock hold(&m_lock);
     const Chunk* p = MemToChunk(pointer);
     // A mapped chunk has no successor to lend it the next chunk's first word.
     if (header != nullptr)
@@ -830,7 +832,12 @@ bool DLHeap272::TrimTo(size_t pad) {
     return SysTrim(pad);
 }
 
-KV_HEAP_INTERNAL size_t DLHeap272::UsableSize(const void* pointer) {
+size_t DLHeap272::UsableSize(const void* pointer) {
+    ScopedLock hold(&m_lock);
+    return UsableSizeLocked(pointer);
+}
+
+KV_HEAP_INTERNAL size_t DLHeap272::UsableSizeLocked(const void* pointer) const {
     if (pointer == nullptr)
         return 0;
     Chunk* p = MemToChunk(pointer);

@@ -14,6 +14,8 @@ namespace {
 
 // Debugger naming is on in this program.
 constexpr int32_t kThreadNamingSwitch = 2;
+// Platforms that can pin a thread to the first processor only; never this one.
+constexpr bool kFirstProcessorOnlyPlatform = false;
 
 // Registration runs under the error state's lock, taken before the registry's.
 void RegisterContext(Thread* thread, ThreadContext* context) {
@@ -199,6 +201,8 @@ void PlatformThread::ApplyPriorityBoost() {}
 bool PlatformThread::ApplyAffinity() {
     if (m_affinityMask == kNoAffinity)
         return false;
+    if (kFirstProcessorOnlyPlatform)
+        return m_affinityMask == 1;
     if (m_handle == nullptr)
         return true;
     return Platform::SetThreadAffinity(m_handle, m_affinityMask);

@@ -49,6 +49,8 @@ public:
         // Start on a 64 KB boundary in the middle so that both directions have room.
         uintptr_t mid = (reinterpret_cast<uintptr_t>(m_arena) + kArena / 2) & ~uintptr_t(0xFFFF);
         m_cursor = reinterpret_cast<char*>(mid);
+        m_begin = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m_arena) + 0xFFFF) & ~uintptr_t(0xFFFF));
+        m_end = m_arena + kArena;
     }
     ~ScriptedPageSource() override { munmap(m_arena, kArena); }
 
@@ -84,6 +86,13 @@ public:
         } else {
             at = m_cursor;
             m_cursor = at + size + gap;
+        }
+        if (at < m_begin || at + size > m_end || Overlaps(at, size)) {
+            // Out of room on the scripted path: the first free spot from the bottom.
+            for (at = m_begin; at + size <= m_end && Overlaps(at, size); at += 0x10000) {
+            }
+            if (at + size > m_end)
+                return nullptr;
         }
         ++reservations;
         if (flags & kCommit) {
@@ -154,6 +163,8 @@ private:
     }
 
     char* m_arena;
+    char* m_begin;
+    char* m_end;
     char* m_cursor;
     std::map<char*, size_t> m_ranges;
 };
@@ -300,7 +311,10 @@ struct Block {
     return ::testing::AssertionSuccess();
 }
 
-class HeapKindTest : public HeapTest, public ::testing::WithParamInterface<HeapKind> {};
+class HeapKindTest : public HeapTest, public ::testing::WithParamInterface<HeapKind> {
+protected:
+    ScriptedPageSource m_scattered; // ranges never adjacent
+};
 
 TEST_P(HeapKindTest, RandomChurnMatchesModelAndGivesEverythingBack) {
     Allocator* heap = GetParam().make(m_storage, System());
@@ -315,6 +329,29 @@ TEST_P(HeapKindTest, RandomChurnMatchesModelAndGivesEverythingBack) {
     // A second round on the emptied heap reuses what it kept.
     ASSERT_TRUE(Churn(heap, Map(), 8, 5000, live));
     heap->Destroy(0);
+    EXPECT_EQ(SystemBytesAdded(), 0u);
+}
+
+TEST_P(HeapKindTest, ChurnOnScatteredRangesWithEagerRelease) {
+    Allocator* heap = GetParam().make(m_storage, &m_scattered);
+    heap->SetTrimOnFree(true);
+    if (auto* v272 = dynamic_cast<DLHeap272*>(heap))
+        v272->Options(DLHeap272::kTrimThreshold, 0x10000);
+    std::vector<Block> live;
+    for (uint32_t seed = 20; seed < 26; ++seed) {
+        ASSERT_TRUE(Churn(heap, Map(), seed, 4000, live)) << seed;
+        // Emptying the heap now and then lets whole segments and regions go back.
+        if (seed % 2 == 0) {
+            for (const Block& b : live)
+                heap->Free(b.p);
+            live.clear();
+        }
+    }
+    for (const Block& b : live)
+        heap->Free(b.p);
+    heap->Trim();
+    heap->Destroy(0);
+    EXPECT_EQ(m_scattered.Ranges(), 0u);
     EXPECT_EQ(SystemBytesAdded(), 0u);
 }
 

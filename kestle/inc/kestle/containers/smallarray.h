@@ -245,7 +245,9 @@ public:
         return GetData() + index;
     }
 
+    // A byte copy: types with a real copy use AssignCopy.
     bool CopyFrom(const SmallArray& other, Kestle::Allocator* hint = nullptr) {
+        static_assert(std::is_trivially_copyable_v<T>, "CopyFrom copies bytes; use AssignCopy");
         return Core::CopyFrom(other, kElementSize, hint);
     }
     bool SetSizeUninit(uint32_t n, Kestle::Allocator* hint = nullptr) {
@@ -253,6 +255,7 @@ public:
     }
     // Byte copies of value into the new slots.
     bool ResizeFill(uint32_t n, const T& value, Kestle::Allocator* hint = nullptr) {
+        static_assert(std::is_trivially_copyable_v<T>, "ResizeFill copies bytes; use ResizeCopyConstruct");
         T copy(value);
         return Core::ResizeFill(n, &copy, kElementSize, hint);
     }
