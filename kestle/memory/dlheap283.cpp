@@ -742,18 +742,15 @@ KV_HEAP_INTERNAL void DLHeap283::AddSegment(char* tbase, size_t tsize) {
     m_segments = ss;
     InitTop(reinterpret_cast<Chunk*>(tbase), tsize - kTopFootSize);
 
-    Chunk* fence = ChunkPlus(oldend, 0);
-    fence = ChunkMinus(fence, kTopFootSize);
     if (oldtopsize >= kMinChunkSize) {
+        Chunk* fence = ChunkMinus(oldend, kTopFootSize);
         fence->head = kTopFootSize | kCinuse; // previous (the old top) is free
         SetFreeWithPinuse(oldtop, oldtopsize, fence);
         InsertChunk(oldtop, oldtopsize);
     } else {
         // Too small to be a free chunk: the fence starts where the old top was.
-        oldtop->head = (size_t(oldend - reinterpret_cast<char*>(oldtop))) | kInuse;
-        fence = oldtop;
+        oldtop->head = size_t(oldend - reinterpret_cast<char*>(oldtop)) | kInuse;
     }
-    (void)fence;
 }
 
 KV_HEAP_INTERNAL void* DLHeap283::SysAlloc(size_t nb) {
