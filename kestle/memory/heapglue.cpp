@@ -61,6 +61,11 @@ void Poison(void* start, size_t length) { KESTLE_POISON(start, length); }
 void Unpoison(void* start, size_t length) { KESTLE_UNPOISON(start, length); }
 
 bool IsFreed(const void* block) { return __asan_address_is_poisoned(block) != 0; }
+
+void MarkBlock(void* block, size_t usable) {
+    KESTLE_UNPOISON(block, usable);
+    KESTLE_POISON(static_cast<char*>(block) + usable, sizeof(size_t));
+}
 #endif
 
 void Corrupted(Allocator* heap, const void* pointer) {
