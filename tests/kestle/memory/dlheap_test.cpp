@@ -466,6 +466,14 @@ TEST_P(HeapKindTest, FreedMemoryIsPoisoned) {
     EXPECT_DEATH(p[100] = 1, "use-after-poison");
     EXPECT_DEATH(heap->Free(const_cast<char*>(p)), "is not in use");
     EXPECT_DEATH(heap->Reallocate(const_cast<char*>(p), 300), "is not in use");
+    // One byte past the usable end of a live block is the next chunk's header.
+    volatile char* live = static_cast<char*>(heap->Allocate(100));
+    volatile char* after = static_cast<char*>(heap->Allocate(100));
+    size_t usable = Payload(heap, const_cast<char*>(live));
+    live[usable - 1] = 1;
+    EXPECT_DEATH(live[usable] = 1, "use-after-poison");
+    heap->Free(const_cast<char*>(after));
+    heap->Free(const_cast<char*>(live));
     keep[0] = 1;
     heap->Free(const_cast<char*>(keep));
     heap->Destroy(0);
