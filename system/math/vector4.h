@@ -184,7 +184,9 @@ struct alignas(16) zefVector4 {
     static zefVector4 GreaterEqual(const zefVector4& a, const zefVector4& b) {
         return From(_mm_cmpge_ps(a.Load(), b.Load()));
     }
-    static bool AllLess(const zefVector4& a, const zefVector4& b) { return _mm_movemask_ps(_mm_cmplt_ps(a.Load(), b.Load())) == 15; }
+    static bool AllLess(const zefVector4& a, const zefVector4& b) {
+        return _mm_movemask_ps(_mm_cmplt_ps(a.Load(), b.Load())) == 15;
+    }
     static bool AllLessEqual(const zefVector4& a, const zefVector4& b) {
         return _mm_movemask_ps(_mm_cmple_ps(a.Load(), b.Load())) == 15;
     }
