@@ -6,6 +6,15 @@
 #include <new>
 #include <sys/mman.h>
 
+#if defined(KV_ASAN) || defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Pools poison the blocks they hold; pages that go back to the system must not
+// keep those marks for whoever maps the addresses next.
+#define VM_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define VM_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace Platform::Vm {
 namespace {
 
@@ -14,7 +23,7 @@ namespace {
 struct Reservation {
     uintptr_t start;
     size_t length;
-    uint64_t* bits;  // points at inlineBits for short reservations
+    uint64_t* longBits;  // mapped bitmap of a long reservation
     uint64_t inlineBits;
     size_t committedPages;
 };
@@ -23,9 +32,11 @@ size_t PageCount(const Reservation& r) { return r.length / kPageSize; }
 size_t BitmapBytes(size_t pages) { return ((pages + 63) / 64) * 8; }
 size_t RoundUp(size_t v, size_t a) { return (v + a - 1) & ~(a - 1); }
 
-bool TestBit(const Reservation& r, size_t i) { return (r.bits[i / 64] >> (i % 64)) & 1; }
-void SetBit(Reservation& r, size_t i) { r.bits[i / 64] |= uint64_t(1) << (i % 64); }
-void ClearBit(Reservation& r, size_t i) { r.bits[i / 64] &= ~(uint64_t(1) << (i % 64)); }
+uint64_t* Bits(Reservation& r) { return PageCount(r) > 64 ? r.longBits : &r.inlineBits; }
+const uint64_t* Bits(const Reservation& r) { return PageCount(r) > 64 ? r.longBits : &r.inlineBits; }
+bool TestBit(const Reservation& r, size_t i) { return (Bits(r)[i / 64] >> (i % 64)) & 1; }
+void SetBit(Reservation& r, size_t i) { Bits(r)[i / 64] |= uint64_t(1) << (i % 64); }
+void ClearBit(Reservation& r, size_t i) { Bits(r)[i / 64] &= ~(uint64_t(1) << (i % 64)); }
 
 // The table: records sorted by start, in memory mapped by this layer itself
 // (never from the allocators that sit on top of it).
@@ -60,26 +71,24 @@ public:
                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p == MAP_FAILED)
                 return false;
-            rec.bits = static_cast<uint64_t*>(p);
+            rec.longBits = static_cast<uint64_t*>(p);
         }
         size_t i = UpperBound(start);
         std::memmove(&m_records[i + 1], &m_records[i], (m_count - i) * sizeof(Reservation));
         m_records[i] = rec;
         ++m_count;
-        FixInline();
         reserved += length;
         return true;
     }
 
     void Remove(Reservation* r) {
         if (PageCount(*r) > 64)
-            munmap(r->bits, RoundUp(BitmapBytes(PageCount(*r)), kPageSize));
+            munmap(r->longBits, RoundUp(BitmapBytes(PageCount(*r)), kPageSize));
         reserved -= r->length;
         committed -= r->committedPages * kPageSize;
         size_t i = static_cast<size_t>(r - m_records);
         std::memmove(&m_records[i], &m_records[i + 1], (m_count - i - 1) * sizeof(Reservation));
         --m_count;
-        FixInline();
     }
 
     size_t reserved = 0;
@@ -96,12 +105,6 @@ private:
                 hi = mid;
         }
         return lo;
-    }
-    // Records move when the table shifts; short ones point at their own word.
-    void FixInline() {
-        for (size_t i = 0; i < m_count; ++i)
-            if (PageCount(m_records[i]) <= 64)
-                m_records[i].bits = &m_records[i].inlineBits;
     }
     bool Grow() {
         size_t capacity = m_capacity ? m_capacity * 2 : 1024;
@@ -161,17 +164,46 @@ void* ReserveAt(uintptr_t start, size_t length) {
     return p;
 }
 
-bool CommitRange(Reservation& r, uintptr_t start, size_t length) {
-    if (mprotect(reinterpret_cast<void*>(start), length, PROT_READ | PROT_WRITE) != 0)
-        return false;
+// Every page of [start, end) must belong to a reservation; the range may run
+// over several adjacent ones (a heap that grew in place).
+bool Covered(uintptr_t start, uintptr_t end) {
     Table& t = GetTable();
-    for (size_t i = (start - r.start) / kPageSize, n = i + length / kPageSize; i < n; ++i) {
-        if (!TestBit(r, i)) {
-            SetBit(r, i);
-            ++r.committedPages;
-            t.committed += kPageSize;
-        }
+    while (start < end) {
+        Reservation* r = t.Find(start);
+        if (!r)
+            return false;
+        start = r->start + r->length;
     }
+    return true;
+}
+
+// Marks [start, end) committed (or not) in the bitmaps of the reservations it covers.
+void MarkRange(uintptr_t start, uintptr_t end, bool committed) {
+    Table& t = GetTable();
+    while (start < end) {
+        Reservation* r = t.Find(start);
+        const uintptr_t stop = end < r->start + r->length ? end : r->start + r->length;
+        for (size_t i = (start - r->start) / kPageSize, n = (stop - r->start) / kPageSize; i < n; ++i) {
+            if (TestBit(*r, i) == committed)
+                continue;
+            if (committed) {
+                SetBit(*r, i);
+                ++r->committedPages;
+                t.committed += kPageSize;
+            } else {
+                ClearBit(*r, i);
+                --r->committedPages;
+                t.committed -= kPageSize;
+            }
+        }
+        start = stop;
+    }
+}
+
+bool CommitRange(uintptr_t start, uintptr_t end) {
+    if (mprotect(reinterpret_cast<void*>(start), end - start, PROT_READ | PROT_WRITE) != 0)
+        return false;
+    MarkRange(start, end, true);
     return true;
 }
 
@@ -199,9 +231,8 @@ void* Allocate(void* address, size_t size, uint32_t flags) {
             return nullptr;
         }
         if (flags & kCommit) {
-            Reservation* r = t.FindStart(start);
-            if (!CommitRange(*r, start, length)) {
-                t.Remove(r);
+            if (!CommitRange(start, start + length)) {
+                t.Remove(t.FindStart(start));
                 munmap(p, length);
                 return nullptr;
             }
@@ -212,10 +243,9 @@ void* Allocate(void* address, size_t size, uint32_t flags) {
         return nullptr;
     const uintptr_t start = a & ~(kPageSize - 1);
     const size_t length = RoundUp(a + size, kPageSize) - start;
-    Reservation* r = t.Find(start);
-    if (!r || start + length > r->start + r->length)
+    if (!Covered(start, start + length))
         return nullptr;
-    return CommitRange(*r, start, length) ? reinterpret_cast<void*>(start) : nullptr;
+    return CommitRange(start, start + length) ? reinterpret_cast<void*>(start) : nullptr;
 }
 
 bool Free(void* address, size_t size, uint32_t flags) {
@@ -228,19 +258,14 @@ bool Free(void* address, size_t size, uint32_t flags) {
         if (!r)
             return false;
         const uintptr_t end = size ? RoundUp(a + size, kPageSize) : r->start + r->length;
-        if (end > r->start + r->length)
+        if (!Covered(start, end))
             return false;
         void* p = reinterpret_cast<void*>(start);
+        VM_UNPOISON(p, end - start);
         madvise(p, end - start, MADV_DONTNEED);
         if (mprotect(p, end - start, PROT_NONE) != 0)
             return false;
-        for (size_t i = (start - r->start) / kPageSize, n = (end - r->start) / kPageSize; i < n; ++i) {
-            if (TestBit(*r, i)) {
-                ClearBit(*r, i);
-                --r->committedPages;
-                t.committed -= kPageSize;
-            }
-        }
+        MarkRange(start, end, false);
         return true;
     }
     Reservation* r = t.FindStart(a);
@@ -248,6 +273,7 @@ bool Free(void* address, size_t size, uint32_t flags) {
         return false;
     const size_t length = r->length;
     t.Remove(r);
+    VM_UNPOISON(address, length);
     return munmap(address, length) == 0;
 }
 

@@ -13,6 +13,7 @@ namespace Kestle {
 
 class AllocatorMap;
 class PageSource;
+struct PageQueryRecord;
 
 class Allocator {
 public:
@@ -24,6 +25,16 @@ public:
     Allocator(const Allocator&) = delete;
     Allocator& operator=(const Allocator&) = delete;
     virtual ~Allocator() = default;
+
+    // Allocator objects live in other allocators: by default the framework's
+    // default allocator, or the one named (kind 2 through the memory interface).
+    // A refused request gives null and no constructor runs.
+    static void* operator new(size_t size) noexcept;
+    static void* operator new(size_t size, Allocator* from) noexcept;
+    static void* operator new(size_t, void* where) noexcept { return where; }
+    static void operator delete(void* pointer) noexcept;
+    static void operator delete(void* pointer, Allocator*) noexcept;
+    static void operator delete(void*, void*) noexcept {}
 
     // Runs the destructor; with kDestroyFree also returns the object's storage to
     // the allocator that owns it (found through the address map).
@@ -57,9 +68,12 @@ public:
     virtual void SetTrimOnFree(bool flag) { (void)flag; }
 
     // Blocks handed out minus blocks taken back, kept by the memory interface.
-    // A statistic only.
+    // A statistic only: updated without a lock or a locked instruction, so it is
+    // approximate when threads allocate from one allocator at once.
     int32_t LiveCount() const { return m_liveCount.load(std::memory_order_relaxed); }
-    void AddLive(int32_t delta) { m_liveCount.fetch_add(delta, std::memory_order_relaxed); }
+    void AddLive(int32_t delta) {
+        m_liveCount.store(m_liveCount.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    }
     uint8_t MapIndex() const { return m_mapIndex; }
     bool IsDestroyed() const { return m_destroyed.load(std::memory_order_relaxed) != 0; }
     void MarkDestroyed() { m_destroyed.store(1, std::memory_order_relaxed); }
@@ -70,6 +84,19 @@ public:
     // Highest minus lowest application address: the largest block a heap or the
     // page allocator could ever describe.
     static size_t ApplicationAddressRange();
+
+protected:
+    // Shorthands over the process-wide address map, for this allocator and its
+    // page source. Register at the end of the constructor; destroy in the order
+    // BeginDestruction, ReleaseAllPages (under the allocator's own lock where it
+    // has one), UnregisterFromMap.
+    bool RegisterWithMap();
+    void BeginDestruction();
+    void ReleaseAllPages();
+    void UnregisterFromMap();
+    void* AllocatePages(void* address, size_t size, uint32_t flags);
+    bool FreePages(void* start, size_t size, uint32_t flags);
+    bool QueryPages(const void* address, PageQueryRecord* out);
 
 private:
     friend class AllocatorMap;

@@ -1,0 +1,38 @@
+#include "kestle/memory/memhook.h"
+
+namespace Kestle {
+
+namespace MemoryGlobals {
+MemoryHook* hook = nullptr;
+MemoryInterface* earlyLayer = nullptr;
+} // namespace MemoryGlobals
+
+MemoryHook::MemoryHook() {
+    m_counting.SetOwner(this);
+    MemoryGlobals::hook = this;
+    m_counting.InsertAbove(nullptr);
+    if (MemoryInterface* early = MemoryGlobals::earlyLayer) {
+        early->SetOwner(this);
+        early->InsertAbove(&m_counting);
+    }
+}
+
+MemoryHook::~MemoryHook() {
+    if (MemoryInterface* early = MemoryGlobals::earlyLayer; early && early->Owner() == this)
+        early->Remove();
+    m_counting.Remove();
+    if (MemoryGlobals::hook == this)
+        MemoryGlobals::hook = nullptr;
+}
+
+size_t MemoryHook::TotalOverhead(MemoryInterface* layer, size_t alignment) const {
+    size_t total = 0;
+    for (MemoryInterface* l = m_active; l; l = l->Below()) {
+        total += l->GetLayerOverhead(alignment);
+        if (l == layer)
+            break;
+    }
+    return total;
+}
+
+} // namespace Kestle
