@@ -23,6 +23,8 @@ uint32_t GetTickCountSince(uint32_t start) { return Platform::GetTickCount() - s
 int64_t GetTime() { return Platform::GetWallTime(); }
 
 bool GetLocalTime(LocalTime* time) {
+    if (time == nullptr)
+        return true;
     Platform::LocalTimeParts parts{};
     Platform::GetLocalTime(&parts);
     time->second = parts.second;

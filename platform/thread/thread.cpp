@@ -75,6 +75,14 @@ void EnsureSuspendHandler() {
     (void)installed;
 }
 
+// A thread inherits its creator's signal mask; the suspend signal must reach it.
+void UnblockSuspendSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SuspendSignal());
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 ThreadHandle* NewHandle() {
     auto* thread = new ThreadHandle;
     sem_init(&thread->born, 0, 0);
@@ -96,6 +104,7 @@ void Release(ThreadHandle* thread) {
 
 void* ThreadMain(void* argument) {
     auto* thread = static_cast<ThreadHandle*>(argument);
+    UnblockSuspendSignal();
     thread->tid.store(static_cast<pid_t>(syscall(SYS_gettid)), std::memory_order_release);
     sem_post(&thread->born);
     // The gate: created suspended until the first resume.
@@ -160,6 +169,7 @@ ThreadHandle* CreateThread(ThreadEntry entry, void* argument, size_t stackSize) 
 
 ThreadHandle* AttachCurrentThread() {
     EnsureSuspendHandler();
+    UnblockSuspendSignal();
     ThreadHandle* thread = NewHandle();
     thread->attached = true;
     thread->pthread = pthread_self();

@@ -30,7 +30,8 @@ constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 ThreadHandle* CreateThread(ThreadEntry entry, void* argument, size_t stackSize);
 
 // A handle for the calling thread, which this layer did not create (a duplicate of the
-// caller's handle). Join waits for the thread by probing its id.
+// caller's handle). Join waits for the thread by probing its id. The thread must not
+// block the suspend signal (a real-time signal) afterwards.
 ThreadHandle* AttachCurrentThread();
 
 // Releases the handle. A thread that still runs keeps running (it is detached).

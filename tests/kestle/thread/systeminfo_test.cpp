@@ -48,7 +48,7 @@ TEST(SystemInfo, VendorTable) {
     } cases[] = {
         {"AuthenticAMD", 0}, {"AMD ISBETTER", 0}, {"GenuineIntel", 1}, {"Geode By NSC", 2},
         {"UMC UMC UMC ", 3}, {"CyrixInstead", 4}, {"NexGenDriven", 5}, {"CentaurHauls", 6},
-        {"RiseRiseRise", 7}, {"GenuineTMx86", 8}, {"TransmetaCPU", 8}, {"HygonGenuine", 9},
+        {"RiseRiseRise", 7}, {"GenuineTMx86", 8}, {"TransmetaCPU", 8}, {"SomeOtherCPU", 9},
         {"GenuineIntelX", 9}, {"GenuineInte", 9}, {"", 9},
     };
     for (const Case& c : cases) {
@@ -65,15 +65,15 @@ TEST(SystemInfo, CachesFromExtendedLeavesOrDescriptors) {
         uint32_t vendor, family, model, line;
         int32_t l1, l2, l3;
     } cases[] = {
-        {"AMD family 15: extended leaves",
+        {"vendor 0, family 15: extended leaves",
          {"AuthenticAMD", 0x00000F48, 0x00000800, 1u << 19, 0x80000008u, {},
           {0, 0, 0x40020140, 0x40020140}, {0, 0, 0x02006140, 0}},
          0, 15, 4, 64, 128, 512, -1},
-        {"old AMD family 5 model 5: descriptors instead",
+        {"vendor 0, family 5 model 5: descriptors instead",
          {"AuthenticAMD", 0x00000550, 0, 0, 0x80000008u, {0x00000001, 0, 0, 0x002C3000},
           {0, 0, 0x40000000, 0x40000000}, {0, 0, 0x02000000, 0}},
          0, 5, 5, 0, 64, -1, -1},
-        {"Intel family 6: leaf 2 descriptors",
+        {"vendor 1, family 6: leaf 2 descriptors",
          {"GenuineIntel", 0x000006F0, 0x00000800, 1u << 19, 0x80000008u,
           {0x665B5001, 0, 0, 0x007A7000}, {}, {0, 0, 0x01006040, 0}},
          1, 6, 15, 64, 8, 256, -1},
@@ -86,11 +86,11 @@ TEST(SystemInfo, CachesFromExtendedLeavesOrDescriptors) {
         {"largest of repeated kinds, level 3",
          {"GenuineIntel", 0x00000630, 0, 0, 0, {0x43417F01, 0x0000D2D0, 0, 0}, {}, {}},
          1, 6, 3, 0, -1, 512, 2048},
-        {"Cyrix family 5 model 4: extended leaves as they read",
+        {"vendor 4, family 5 model 4: extended leaves as they read",
          {"CyrixInstead", 0x00000540, 0, 0, 0x80000006u, {0x00000001, 0, 0, 0},
           {0, 0, 0x10000000, 0x10000000}, {}},
          4, 5, 4, 0, 32, 0, -1},
-        {"Cyrix family 5 model 3: no extended leaves, no descriptors",
+        {"vendor 4, family 5 model 3: no extended leaves, no descriptors",
          {"CyrixInstead", 0x00000530, 0, 0, 0x80000006u, {0x00000001, 0, 0, 0},
           {0, 0, 0x10000000, 0x10000000}, {}},
          4, 5, 3, 0, -1, -1, -1},

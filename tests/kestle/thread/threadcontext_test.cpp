@@ -95,8 +95,10 @@ TEST_F(Registry, ExhaustionAndReclaimWithForeignThreads) {
     std::vector<std::thread> holders;
     uint32_t mainAlready = m_registry.GetFreeRecordCount();
     ASSERT_EQ(mainAlready, 16u);
+    std::vector<uint32_t> ids(16, 0);
     for (int i = 0; i < 16; ++i)
-        holders.emplace_back([&] {
+        holders.emplace_back([&, i] {
+            ids[i] = Kestle::GetCurrentThreadId();
             EXPECT_NE(m_registry.GetCurrentContext(), nullptr);
             ready++;
             while (!release.load())
@@ -112,10 +114,22 @@ TEST_F(Registry, ExhaustionAndReclaimWithForeignThreads) {
     release = true;
     for (std::thread& t : holders)
         t.join();
+    // A joined thread's id lingers for a moment while the kernel finishes its exit.
+    auto waitUntilGone = [](uint32_t id) {
+        for (int i = 0; i < 2000 && Kestle::IsThreadAlive(id); ++i)
+            Kestle::Sleep(1);
+    };
+    for (uint32_t id : ids)
+        waitUntilGone(id);
     // The dead threads' records are reclaimed on demand.
     ThreadContext* late = nullptr;
-    std::thread([&] { late = m_registry.GetCurrentContext(); }).join();
+    uint32_t lateId = 0;
+    std::thread([&] {
+        lateId = Kestle::GetCurrentThreadId();
+        late = m_registry.GetCurrentContext();
+    }).join();
     EXPECT_NE(late, nullptr);
+    waitUntilGone(lateId);
     m_registry.ReclaimDeadThreads();
     EXPECT_EQ(m_registry.GetRegisteredCount(), 0u);
     EXPECT_EQ(m_registry.GetFreeRecordCount(), 16u);

@@ -1,0 +1,20 @@
+#pragma once
+// The parameters of the engine's system start-up.
+
+#include <cstdint>
+
+namespace System {
+
+struct SystemParameters {
+    // Assertion modes: 0 disabled with a silent handler, 1 enabled with the silent
+    // handler, 2 enabled with a second silent handler.
+    int32_t generalAssertMode = 0;
+    int32_t mathAssertMode = 0;
+    uint32_t memorySize = 0x200000; // 2 MB
+    uint32_t secondarySize = 102400;
+    uint32_t tertiarySize = 0x8000;
+    // The low three bits hold 2.
+    uint8_t flags = 2;
+};
+
+} // namespace System
