@@ -2,12 +2,97 @@
 
 namespace Kestle {
 
-int32_t IntrusiveTree::Height(const IntrusiveTreeNode* node) {
+namespace {
+
+struct Unbalanced {
+    IntrusiveTreeNode* node = nullptr;
+    IntrusiveTreeNode* parent = nullptr;
+    int32_t difference = 0;
+    bool incomplete = false; // the walk ran out of memory for its stack
+};
+
+struct Frame {
+    IntrusiveTreeNode* node;
+    IntrusiveTreeNode* parent;
+    int32_t leftHeight;
+    uint32_t stage; // 0: visit left, 1: visit right, 2: finish
+};
+
+// Post-order walk computing heights bottom-up with an explicit stack, so that
+// deep (unbalanced) trees cannot overflow the call stack. With found given, it
+// stops at the first node whose subtrees differ by more than one.
+int32_t PostOrderHeightDeep(IntrusiveTreeNode* root, IntrusiveTreeNode* rootParent, Unbalanced* found) {
+    if (!root)
+        return -1;
+    Frame inlineFrames[64];
+    BigArray<Frame> stack;
+    stack.SetStorage(inlineFrames, 0, 64, false, true);
+    stack.PushBack(Frame{root, rootParent, 0, 0});
+    int32_t childHeight = -1;
+    while (!stack.IsEmpty()) {
+        Frame& f = stack[stack.GetSize() - 1];
+        IntrusiveTreeNode* node = f.node;
+        if (f.stage < 2) {
+            IntrusiveTreeNode* child = f.stage == 0 ? node->left : node->right;
+            if (f.stage == 1)
+                f.leftHeight = childHeight;
+            ++f.stage;
+            if (child) {
+                const uint32_t depth = stack.GetSize();
+                if (stack.PushBack(Frame{child, node, 0, 0}) == depth) {
+                    if (found)
+                        found->incomplete = true;
+                    return -1;
+                }
+            } else {
+                childHeight = -1;
+            }
+            continue;
+        }
+        const int32_t left = f.leftHeight;
+        const int32_t right = childHeight;
+        const int32_t difference = left - right;
+        if (found && (difference < -1 || difference > 1)) {
+            found->node = node;
+            found->parent = f.parent;
+            found->difference = difference;
+            return 0;
+        }
+        childHeight = (left > right ? left : right) + 1;
+        stack.ForceSize(stack.GetSize() - 1);
+    }
+    return childHeight;
+}
+
+// The same walk by recursion, which is faster; subtrees below a depth that the
+// call stack should not reach are handed to the explicit-stack walk.
+constexpr uint32_t kRecursionDepth = 2048;
+
+int32_t PostOrderHeight(IntrusiveTreeNode* node, IntrusiveTreeNode* parent, Unbalanced* found, uint32_t depth = 0) {
     if (!node)
         return -1;
-    const int32_t l = Height(node->left);
-    const int32_t r = Height(node->right);
-    return (l > r ? l : r) + 1;
+    if (depth >= kRecursionDepth)
+        return PostOrderHeightDeep(node, parent, found);
+    const int32_t left = PostOrderHeight(node->left, node, found, depth + 1);
+    if (found && (found->node || found->incomplete))
+        return 0;
+    const int32_t right = PostOrderHeight(node->right, node, found, depth + 1);
+    if (found && (found->node || found->incomplete))
+        return 0;
+    const int32_t difference = left - right;
+    if (found && (difference < -1 || difference > 1)) {
+        found->node = node;
+        found->parent = parent;
+        found->difference = difference;
+        return 0;
+    }
+    return (left > right ? left : right) + 1;
+}
+
+} // namespace
+
+int32_t IntrusiveTree::Height(const IntrusiveTreeNode* node) {
+    return PostOrderHeight(const_cast<IntrusiveTreeNode*>(node), nullptr, nullptr);
 }
 
 void IntrusiveTree::Insert(IntrusiveTreeNode* node) {
@@ -87,35 +172,6 @@ void IntrusiveTree::Clear() {
     m_balance = balance;
 }
 
-namespace {
-
-struct Unbalanced {
-    IntrusiveTreeNode* node = nullptr;
-    IntrusiveTreeNode* parent = nullptr;
-    int32_t difference = 0;
-};
-
-// Post-order walk computing heights bottom-up; stops at the first node whose
-// subtrees differ by more than one.
-int32_t FindUnbalanced(IntrusiveTreeNode* node, IntrusiveTreeNode* parent, Unbalanced& found) {
-    if (!node)
-        return -1;
-    const int32_t l = FindUnbalanced(node->left, node, found);
-    if (found.node)
-        return 0;
-    const int32_t r = FindUnbalanced(node->right, node, found);
-    if (found.node)
-        return 0;
-    const int32_t difference = l - r;
-    if (difference < -1 || difference > 1) {
-        found = {node, parent, difference};
-        return 0;
-    }
-    return (l > r ? l : r) + 1;
-}
-
-} // namespace
-
 void IntrusiveTree::RotateLeft(IntrusiveTreeNode* node, IntrusiveTreeNode* parent) {
     IntrusiveTreeNode* r = node->right;
     if (Height(r->right) < Height(r->left)) {
@@ -142,7 +198,7 @@ void IntrusiveTree::RotateRight(IntrusiveTreeNode* node, IntrusiveTreeNode* pare
 void IntrusiveTree::Rebalance() {
     for (;;) {
         Unbalanced found;
-        FindUnbalanced(m_root, nullptr, found);
+        PostOrderHeight(m_root, nullptr, &found);
         if (!found.node)
             return;
         if (found.difference <= -2)
@@ -171,7 +227,7 @@ bool IntrusiveTree::Iterator::DescendLeft(IntrusiveTreeNode* from) {
 }
 
 IntrusiveTreeNode* IntrusiveTree::Iterator::First() {
-    m_path.ResetSize();
+    m_path.ForceSize(0);
     m_current = nullptr;
     if (m_tree->m_root)
         DescendLeft(m_tree->m_root);

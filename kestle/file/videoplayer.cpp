@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -62,20 +61,28 @@ VideoPlayer::VideoPlayer(VideoPadInput* input, VideoEventSink* events, const Vid
 
 VideoPlayer::~VideoPlayer() = default;
 
+void VideoPlayer::AppendCommand(int32_t kind, const char* path, int32_t parameter) {
+    Command command;
+    command.kind = kind;
+    command.path.Assign(path);
+    command.parameter = parameter;
+    m_commands.PushBack(command);
+}
+
 void VideoPlayer::PostCommand(int32_t kind, const char* path, int32_t parameter) {
     Kestle::ScopedLock hold(&m_lock);
-    m_commands.push_back(Command{kind, path ? path : "", parameter});
+    AppendCommand(kind, path, parameter);
 }
 
 void VideoPlayer::Open(const char* name, int32_t parameter) {
     // No name gives an empty path, which the update ignores.
-    std::string path;
+    String path;
     if (name && *name) {
-        path = System::kVideoFolder;
-        path += name;
+        path.Assign(System::kVideoFolder);
+        path.Append(name);
     }
     Kestle::ScopedLock hold(&m_lock);
-    m_commands.push_back(Command{kOpen, std::move(path), parameter});
+    AppendCommand(kOpen, path.Data(), parameter);
     m_skipArmed = false;
 }
 
@@ -83,7 +90,7 @@ void VideoPlayer::Play(int32_t firstFrame, int32_t lastFrame) {
     Kestle::ScopedLock hold(&m_lock);
     m_firstFrame = firstFrame;
     m_lastFrame = lastFrame;
-    m_commands.push_back(Command{kPlay, std::string(), 0});
+    AppendCommand(kPlay, nullptr, 0);
 }
 
 void VideoPlayer::Stop() {
@@ -92,15 +99,15 @@ void VideoPlayer::Stop() {
 
 void VideoPlayer::Replay() {
     Kestle::ScopedLock hold(&m_lock);
-    m_commands.push_back(Command{kOpen, m_path, m_parameter});
+    AppendCommand(kOpen, m_path.Data(), m_parameter);
     m_firstFrame = 0;
     m_lastFrame = 0;
-    m_commands.push_back(Command{kPlay, std::string(), 0});
+    AppendCommand(kPlay, nullptr, 0);
 }
 
 int32_t VideoPlayer::GetSettledState() {
     Kestle::ScopedLock hold(&m_lock);
-    return m_commands.empty() && !m_processing ? m_state : int32_t(kNoState);
+    return m_commands.IsEmpty() && !m_processing ? m_state : int32_t(kNoState);
 }
 
 void VideoPlayer::SetState(int32_t state) {
@@ -115,11 +122,11 @@ void VideoPlayer::Update() {
     m_fade.Advance(m_endTime == -1 ? GetCurrentTime() : -1.0f);
 
     if (m_target) {
-        std::vector<Command> commands;
+        SmallArray<Command> commands;
         {
             Kestle::ScopedLock hold(&m_lock);
-            commands.swap(m_commands);
-            m_processing = !commands.empty();
+            commands.Swap(m_commands);
+            m_processing = !commands.IsEmpty();
         }
         for (const Command& c : commands) {
             switch (c.kind) {
@@ -145,12 +152,12 @@ void VideoPlayer::Update() {
 
 void VideoPlayer::OpenFile(const Command& command) {
     RestorePads();
-    if (command.path.empty())
+    if (command.path.IsEmpty())
         return;
     {
         // Replay reads the path and parameter from other threads.
         Kestle::ScopedLock hold(&m_lock);
-        m_path = command.path;
+        m_path.Assign(command.path.Data());
     }
     Close();
     {

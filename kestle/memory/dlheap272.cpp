@@ -672,8 +672,13 @@ KV_HEAP_INTERNAL void* DLHeap272::SysMalloc(size_t nb) {
             ChunkAt(oldTop, oldSize)->size = kSizeSz | kPrevInuse;
             ChunkAt(oldTop, oldSize + kSizeSz)->size = kSizeSz | kPrevInuse;
             if (oldSize >= kMinSize) {
+                // Freeing a large old top must not trim the new top before the
+                // request is carved from it.
+                size_t trimThreshold = m_trimThreshold;
+                m_trimThreshold = ~size_t(0);
                 HeapGlue::Poison(reinterpret_cast<char*>(oldTop) + kSizeSz, oldSize);
                 InternalFree(ChunkToMem(oldTop));
+                m_trimThreshold = trimThreshold;
             }
         }
     }
@@ -726,7 +731,7 @@ KV_HEAP_INTERNAL void* DLHeap272::Allocate(size_t size) {
     ScopedLock hold(&m_lock);
     void* mem = InternalMalloc(size);
     if (mem != nullptr)
-        HeapGlue::Unpoison(mem, UsableSize(mem));
+        HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
     return mem;
 }
 
@@ -734,13 +739,15 @@ KV_HEAP_INTERNAL void* DLHeap272::AllocateAligned(size_t size, size_t alignment)
     ScopedLock hold(&m_lock);
     void* mem = InternalMemalign(alignment, size);
     if (mem != nullptr)
-        HeapGlue::Unpoison(mem, UsableSize(mem));
+        HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
     return mem;
 }
 
 KV_HEAP_INTERNAL void DLHeap272::Free(void* pointer) {
     if (pointer == nullptr)
         return;
+    if (HeapGlue::IsFreed(pointer))
+        HeapGlue::Corrupted(this, pointer);
     ScopedLock hold(&m_lock);
     Chunk* p = MemToChunk(pointer);
     if (!IsMmapped(p))
@@ -749,10 +756,12 @@ KV_HEAP_INTERNAL void DLHeap272::Free(void* pointer) {
 }
 
 KV_HEAP_INTERNAL void* DLHeap272::Reallocate(void* pointer, size_t size) {
+    if (pointer != nullptr && HeapGlue::IsFreed(pointer))
+        HeapGlue::Corrupted(this, pointer);
     ScopedLock hold(&m_lock);
     void* mem = pointer == nullptr ? InternalMalloc(size) : InternalRealloc(pointer, size);
     if (mem != nullptr)
-        HeapGlue::Unpoison(mem, UsableSize(mem));
+        HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
     return mem;
 }
 
@@ -761,9 +770,9 @@ KV_HEAP_INTERNAL void* DLHeap272::ReallocateAligned(void* pointer, size_t size, 
     void* mem = InternalMemalign(alignment, size);
     if (mem == nullptr)
         return nullptr;
-    HeapGlue::Unpoison(mem, UsableSize(mem));
+    HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
     if (pointer != nullptr) {
-        size_t old = UsableSize(pointer);
+        size_t old = UsableSizeLocked(pointer);
         std::memcpy(mem, pointer, old < size ? old : size);
         Chunk* p = MemToChunk(pointer);
         if (!IsMmapped(p))
@@ -782,6 +791,8 @@ KV_HEAP_INTERNAL size_t DLHeap272::GetBlockSize(const void* pointer, size_t* hea
         *trailer = 0;
     if (pointer == nullptr)
         return 0;
+    // Neighbours' frees rewrite the flag bits of this chunk's size word.
+    ScopedLock hold(&m_lock);
     const Chunk* p = MemToChunk(pointer);
     // A mapped chunk has no successor to lend it the next chunk's first word.
     if (header != nullptr)
@@ -830,7 +841,12 @@ bool DLHeap272::TrimTo(size_t pad) {
     return SysTrim(pad);
 }
 
-KV_HEAP_INTERNAL size_t DLHeap272::UsableSize(const void* pointer) {
+size_t DLHeap272::UsableSize(const void* pointer) {
+    ScopedLock hold(&m_lock);
+    return UsableSizeLocked(pointer);
+}
+
+KV_HEAP_INTERNAL size_t DLHeap272::UsableSizeLocked(const void* pointer) const {
     if (pointer == nullptr)
         return 0;
     Chunk* p = MemToChunk(pointer);

@@ -104,7 +104,7 @@ private:
     uint64_t m_position = 0;
 };
 
-enum class Length_ { None, H, L, LL };
+enum class LengthModifier { None, H, L, LL };
 
 struct Spec {
     bool left = false;
@@ -115,7 +115,7 @@ struct Spec {
     int64_t width = 0;
     bool hasPrecision = false;
     int64_t precision = 0;
-    Length_ length = Length_::None;
+    LengthModifier length = LengthModifier::None;
 };
 
 // Memory order of the elements as printed: matrices column by column.
@@ -214,13 +214,13 @@ private:
             }
         }
         if (*f == 'h') {
-            s.length = Length_::H;
+            s.length = LengthModifier::H;
             ++f;
         } else if (*f == 'l') {
             ++f;
-            s.length = Length_::L;
+            s.length = LengthModifier::L;
             if (*f == 'l') {
-                s.length = Length_::LL;
+                s.length = LengthModifier::LL;
                 ++f;
             }
         }
@@ -232,7 +232,7 @@ private:
         case 'D':
         case 'O':
         case 'U':
-            s.length = Length_::L;
+            s.length = LengthModifier::L;
             conv = static_cast<Ch>(conv - 'A' + 'a');
             Integer(s, conv);
             return f;
@@ -301,9 +301,9 @@ private:
         bool isZero = false;
         if (conv == 'd') {
             int64_t v;
-            if (s.length == Length_::LL)
+            if (s.length == LengthModifier::LL)
                 v = va_arg(*m_args, long long);
-            else if (s.length == Length_::L)
+            else if (s.length == LengthModifier::L)
                 v = va_arg(*m_args, long);
             else
                 v = va_arg(*m_args, int);
@@ -311,9 +311,9 @@ private:
             if (s.sign && v >= 0)
                 text[prefix++] = s.plus ? '+' : ' ';
             if (!(isZero && s.hasPrecision && s.precision == 0)) {
-                if (s.length == Length_::LL)
+                if (s.length == LengthModifier::LL)
                     E::Signed64(v, digits, 64);
-                else if (s.length == Length_::L)
+                else if (s.length == LengthModifier::L)
                     E::SignedLong(static_cast<long>(v), digits, 64);
                 else
                     E::Signed32(static_cast<int32_t>(v), digits, 64);
@@ -333,10 +333,10 @@ private:
             }
         } else {
             uint64_t v;
-            const bool wide = s.length == Length_::LL || s.length == Length_::L;
-            if (s.length == Length_::LL)
+            const bool wide = s.length == LengthModifier::LL || s.length == LengthModifier::L;
+            if (s.length == LengthModifier::LL)
                 v = va_arg(*m_args, unsigned long long);
-            else if (s.length == Length_::L)
+            else if (s.length == LengthModifier::L)
                 v = va_arg(*m_args, unsigned long);
             else
                 v = va_arg(*m_args, unsigned int);

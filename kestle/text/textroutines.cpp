@@ -9,8 +9,11 @@
 namespace Kestle {
 namespace {
 
+// A capacity of 0 has no room even for the NUL: nothing is written.
 template <typename Ch>
 uint32_t CopyN(Ch* destination, const Ch* source, uint32_t maxCount, uint32_t capacity) {
+    if (capacity == 0)
+        return 0;
     const uint32_t limit = maxCount < capacity - 1 ? maxCount : capacity - 1;
     uint32_t n = 0;
     while (n < limit && source[n] != 0) {
@@ -80,14 +83,24 @@ uint32_t StrCopyN(char* destination, const char* source, uint32_t capacity) {
     return CopyN(destination, source, capacity, capacity);
 }
 
+// Room left after the destination's text; 0 when it already fills the
+// capacity, so a too-long destination is never written past.
+template <typename Ch>
+uint32_t Remaining(const Ch* destination, uint32_t capacity, uint32_t& used) {
+    used = Length(destination);
+    return used < capacity ? capacity - used : 0;
+}
+
 uint32_t StrCatN(char* destination, const char* source, uint32_t capacity) {
-    const uint32_t used = Length(destination);
-    return CopyN(destination + used, source, capacity - used, capacity - used);
+    uint32_t used;
+    const uint32_t room = Remaining(destination, capacity, used);
+    return CopyN(destination + used, source, room, room);
 }
 
 uint32_t StrCatCountN(char* destination, const char* source, uint32_t maxCount, uint32_t capacity) {
-    const uint32_t used = Length(destination);
-    return CopyN(destination + used, source, maxCount, capacity - used);
+    uint32_t used;
+    const uint32_t room = Remaining(destination, capacity, used);
+    return CopyN(destination + used, source, maxCount, room);
 }
 
 uint32_t WStrCopyN(char16_t* destination, const char16_t* source, uint32_t maxCount, uint32_t capacity) {
@@ -99,8 +112,9 @@ uint32_t WStrCopyN(char16_t* destination, const char16_t* source, uint32_t capac
 }
 
 uint32_t WStrCatN(char16_t* destination, const char16_t* source, uint32_t maxCount, uint32_t capacity) {
-    const uint32_t used = Length(destination);
-    return CopyN(destination + used, source, maxCount, capacity - used);
+    uint32_t used;
+    const uint32_t room = Remaining(destination, capacity, used);
+    return CopyN(destination + used, source, maxCount, room);
 }
 
 uint32_t StrToUpper(char* destination, const char* source) {

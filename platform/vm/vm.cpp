@@ -164,17 +164,46 @@ void* ReserveAt(uintptr_t start, size_t length) {
     return p;
 }
 
-bool CommitRange(Reservation& r, uintptr_t start, size_t length) {
-    if (mprotect(reinterpret_cast<void*>(start), length, PROT_READ | PROT_WRITE) != 0)
-        return false;
+// Every page of [start, end) must belong to a reservation; the range may run
+// over several adjacent ones (a heap that grew in place).
+bool Covered(uintptr_t start, uintptr_t end) {
     Table& t = GetTable();
-    for (size_t i = (start - r.start) / kPageSize, n = i + length / kPageSize; i < n; ++i) {
-        if (!TestBit(r, i)) {
-            SetBit(r, i);
-            ++r.committedPages;
-            t.committed += kPageSize;
-        }
+    while (start < end) {
+        Reservation* r = t.Find(start);
+        if (!r)
+            return false;
+        start = r->start + r->length;
     }
+    return true;
+}
+
+// Marks [start, end) committed (or not) in the bitmaps of the reservations it covers.
+void MarkRange(uintptr_t start, uintptr_t end, bool committed) {
+    Table& t = GetTable();
+    while (start < end) {
+        Reservation* r = t.Find(start);
+        const uintptr_t stop = end < r->start + r->length ? end : r->start + r->length;
+        for (size_t i = (start - r->start) / kPageSize, n = (stop - r->start) / kPageSize; i < n; ++i) {
+            if (TestBit(*r, i) == committed)
+                continue;
+            if (committed) {
+                SetBit(*r, i);
+                ++r->committedPages;
+                t.committed += kPageSize;
+            } else {
+                ClearBit(*r, i);
+                --r->committedPages;
+                t.committed -= kPageSize;
+            }
+        }
+        start = stop;
+    }
+}
+
+bool CommitRange(uintptr_t start, uintptr_t end) {
+    if (mprotect(reinterpret_cast<void*>(start), end - start, PROT_READ | PROT_WRITE) != 0)
+        return false;
+    MarkRange(start, end, true);
     return true;
 }
 
@@ -202,9 +231,8 @@ void* Allocate(void* address, size_t size, uint32_t flags) {
             return nullptr;
         }
         if (flags & kCommit) {
-            Reservation* r = t.FindStart(start);
-            if (!CommitRange(*r, start, length)) {
-                t.Remove(r);
+            if (!CommitRange(start, start + length)) {
+                t.Remove(t.FindStart(start));
                 munmap(p, length);
                 return nullptr;
             }
@@ -215,10 +243,9 @@ void* Allocate(void* address, size_t size, uint32_t flags) {
         return nullptr;
     const uintptr_t start = a & ~(kPageSize - 1);
     const size_t length = RoundUp(a + size, kPageSize) - start;
-    Reservation* r = t.Find(start);
-    if (!r || start + length > r->start + r->length)
+    if (!Covered(start, start + length))
         return nullptr;
-    return CommitRange(*r, start, length) ? reinterpret_cast<void*>(start) : nullptr;
+    return CommitRange(start, start + length) ? reinterpret_cast<void*>(start) : nullptr;
 }
 
 bool Free(void* address, size_t size, uint32_t flags) {
@@ -231,20 +258,14 @@ bool Free(void* address, size_t size, uint32_t flags) {
         if (!r)
             return false;
         const uintptr_t end = size ? RoundUp(a + size, kPageSize) : r->start + r->length;
-        if (end > r->start + r->length)
+        if (!Covered(start, end))
             return false;
         void* p = reinterpret_cast<void*>(start);
         VM_UNPOISON(p, end - start);
         madvise(p, end - start, MADV_DONTNEED);
         if (mprotect(p, end - start, PROT_NONE) != 0)
             return false;
-        for (size_t i = (start - r->start) / kPageSize, n = (end - r->start) / kPageSize; i < n; ++i) {
-            if (TestBit(*r, i)) {
-                ClearBit(*r, i);
-                --r->committedPages;
-                t.committed -= kPageSize;
-            }
-        }
+        MarkRange(start, end, false);
         return true;
     }
     Reservation* r = t.FindStart(a);

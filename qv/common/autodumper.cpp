@@ -142,7 +142,9 @@ int AutoDumper::HandleCrash(int signal, Platform::CrashRecord* record)
             hashRecord[i] = HashWordForAddress(addresses[i]);
         StaticString<1024> line;
         for (int i = 0; i < captured; ++i) {
-            if (walker.DescribeAddress(addresses[i], line)) {
+            // A return address belongs to the call before it (a call to a function that
+            // does not return may be the last instruction of its caller).
+            if (walker.DescribeAddress(addresses[i] - 1, line)) {
                 text.Append(line);
             } else {
                 StaticString<256> failed;
@@ -166,8 +168,9 @@ int AutoDumper::HandleCrash(int signal, Platform::CrashRecord* record)
                                 hashRecord[21], hashRecord[22], hashRecord[23]);
     if (!sent) {
         printf("something went wrong when dumping, dump server is not running?");
-        fflush(stdout);
     }
+    // The process ends without exit handlers: nothing else flushes the streams.
+    fflush(nullptr);
     Platform::TerminateProcessNow(128 + signal);
 }
 

@@ -217,12 +217,12 @@ void StackWalker::LoadModuleSymbols(const char* imagePath, const char* moduleNam
     ReportModuleLoaded(imagePath, moduleName, base, size, 0);
 }
 
-void StackWalker::FillFrameInfo(FrameInfo& info, bool reportErrors)
+void StackWalker::FillFrameInfo(FrameInfo& info, uint64_t lookupAddress, bool reportErrors)
 {
     Platform::SymbolSession* session = mySymbolEngine->mySession;
     Platform::SymbolInfo symbol;
     int error = 0;
-    if (Platform::LookupSymbol(session, info.myAddress, &symbol, &error)) {
+    if (Platform::LookupSymbol(session, lookupAddress, &symbol, &error)) {
         snprintf(info.myName, sizeof info.myName, "%s", symbol.name);
         info.myDisplacement = symbol.displacement;
         Platform::DemangleName(symbol.name, info.myUndecoratedName, sizeof info.myUndecoratedName, true);
@@ -231,7 +231,7 @@ void StackWalker::FillFrameInfo(FrameInfo& info, bool reportErrors)
         ReportError("SymGetSymFromAddr64", static_cast<uint32_t>(error), info.myAddress);
     }
     int line = 0;
-    if (Platform::LookupLine(session, info.myAddress, info.myLineFileName, sizeof info.myLineFileName, &line, &error))
+    if (Platform::LookupLine(session, lookupAddress, info.myLineFileName, sizeof info.myLineFileName, &line, &error))
         info.myLineNumber = static_cast<uint32_t>(line);
     else if (reportErrors)
         ReportError("SymGetLineFromAddr64", static_cast<uint32_t>(error), info.myAddress);
@@ -282,8 +282,9 @@ bool StackWalker::WalkCallstack(WalkText& out, uint32_t threadId)
             ReportError("StackWalk64-Endless-Callstack!", 0, pc);
             break;
         }
+        // Callers' frames hold return addresses: their call is the instruction before.
         if (pc != 0)
-            FillFrameInfo(*info, true);
+            FillFrameInfo(*info, frame > 0 ? pc - 1 : pc, true);
         ReportFrame(frame == 0 ? FrameKind_First : FrameKind_Next, *info);
         if (returnAddress == 0 || strcmp(info->myName, "WinMain") == 0) {
             ReportFrame(FrameKind_Last, *info);

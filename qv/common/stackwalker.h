@@ -88,7 +88,7 @@ private:
     bool LoadModules();
     void LoadModuleSymbols(const char* imagePath, const char* moduleName, uint64_t base, uint32_t size,
                            bool isMainExecutable);
-    void FillFrameInfo(FrameInfo& info, bool reportErrors);
+    void FillFrameInfo(FrameInfo& info, uint64_t lookupAddress, bool reportErrors);
 
     SymbolEngine* mySymbolEngine;
     uint32_t myProcessId;

@@ -1,5 +1,7 @@
 #include "system/math/crc32.h"
 
+#include "kestle/containers/string.h"
+
 #include <zlib.h>
 
 namespace Crc32 {
@@ -21,5 +23,7 @@ uint32_t HashString(const char* text) {
         return 0;
     return Update(0, text, std::strlen(text));
 }
+
+uint32_t HashStringObject(const String& string) { return HashString(string.CStr()); }
 
 } // namespace Crc32

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <type_traits>
 
+class String;
+
 namespace Crc32 {
 
 using Table = std::array<uint32_t, 256>;
@@ -54,6 +56,8 @@ uint32_t Update(uint32_t crc, const void* data, size_t length);
 uint32_t HashBuffer(const void* data, size_t length);
 // The CRC of the bytes before the terminating zero; 0 for null and for "".
 uint32_t HashString(const char* text);
+// HashString of the string's text; a string without text gives 0.
+uint32_t HashStringObject(const String& string);
 
 constexpr uint32_t HashBufferWithTable(const void* data, size_t length, const uint32_t* table) {
     if (data == nullptr)

@@ -1,5 +1,7 @@
 #include "system/math/matrix44.h"
 
+#include "kestle/file/binaryreadstream.h"
+
 namespace {
 
 constexpr zefMatrix44 kIdentity{{{1.0f, 0.0f, 0.0f, 0.0f},
@@ -149,4 +151,14 @@ zefMatrix44 zefMatrix44::Interpolate(const zefMatrix44& a, const zefMatrix44& b,
     const zefVector4 ta = a.row[3], tb = b.row[3];
     r.row[3] = zefVector4::Set(ta.x + (tb.x - ta.x) * t, ta.y + (tb.y - ta.y) * t, ta.z + (tb.z - ta.z) * t, 1.0f);
     return r;
+}
+
+bool zefMatrix44::ReadFromStream(BinaryReadStream* stream) {
+    float values[16];
+    static_assert(sizeof values == 64);
+    if (!stream->ReadFixed(values, sizeof values))
+        return false;
+    for (int r = 0; r < 4; ++r)
+        row[r] = zefVector4::Set(values[4 * r], values[4 * r + 1], values[4 * r + 2], values[4 * r + 3]);
+    return true;
 }

@@ -6,6 +6,8 @@
 #include "system/math/quaternion.h"
 #include "system/math/vector4.h"
 
+class BinaryReadStream;
+
 struct alignas(16) zefMatrix44 {
     zefVector4 row[4];
 
@@ -80,6 +82,10 @@ struct alignas(16) zefMatrix44 {
         r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)), row[3].Load()));
         return zefVector4::From(r);
     }
+
+    // Sixteen floats (64 bytes) from the stream, refilling it when fewer are buffered.
+    // False when the data ends first: the stream is failed and the matrix unchanged.
+    bool ReadFromStream(BinaryReadStream* stream);
 
     // Rotation by InterpolateAroundAxis about +z (the shorter sweep); translation by lerp.
     static zefMatrix44 Interpolate(const zefMatrix44& a, const zefMatrix44& b, float t);

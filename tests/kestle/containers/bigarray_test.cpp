@@ -85,71 +85,113 @@ TEST(BigArray, RefusesCapacityPastTwentyNineBits) {
     Kestle::SetContainerFaultHandler(previous);
 }
 
+struct BigModel {
+    std::vector<uint32_t> values;
+    uint32_t capacity = 0;
+    uint32_t flags = 0xC0000000u; // bits 29-31
+
+    uint32_t Word() const { return flags | capacity; }
+    void Own() { flags |= 0xC0000000u; }
+    void Remove(uint32_t index) {
+        if (flags & 0x20000000u) {
+            values.erase(values.begin() + index);
+        } else {
+            values[index] = values.back();
+            values.pop_back();
+        }
+    }
+};
+
 TEST(BigArray, RandomOperationsMatchModel) {
     for (uint32_t seed : {5u, 6u, 7u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
-        BigArray<uint32_t> a;
-        BigArray<uint32_t> other;
-        std::vector<uint32_t> m;
-        std::vector<uint32_t> mo;
-        uint32_t capacity = 0;
-        uint32_t otherCapacity = 0;
-        bool ordered = false;
+        BigArray<uint32_t> arrays[2];
+        BigModel models[2];
+        uint32_t external[24];
         for (int step = 0; step < 3000; ++step) {
-            const uint32_t op = rng() % 8;
+            const int which = rng() % 2;
+            BigArray<uint32_t>& a = arrays[which];
+            BigModel& m = models[which];
+            const uint32_t op = rng() % 9;
             const uint32_t value = rng() % 40;
-            const uint32_t size = uint32_t(m.size());
-            if (op <= 2) {
-                if (capacity < size + 1)
-                    capacity = Core::NextCapacity(capacity);
-                m.push_back(value);
-                ASSERT_EQ(a.PushBack(value), size + 1);
-            } else if (op == 3 && size) {
-                const uint32_t at = rng() % size;
-                if (ordered) {
-                    m.erase(m.begin() + at);
-                } else {
-                    m[at] = m.back();
-                    m.pop_back();
+            const uint32_t size = uint32_t(m.values.size());
+            switch (op) {
+            case 0:
+            case 1:
+            case 2:
+                if (m.capacity < size + 1) {
+                    m.capacity = Core::NextCapacity(m.capacity);
+                    m.Own();
                 }
-                a.Remove(at);
-            } else if (op == 4) {
-                auto it = std::find(m.begin(), m.end(), value);
-                const bool present = it != m.end();
-                if (present) {
-                    if (ordered) {
-                        m.erase(it);
+                m.values.push_back(value);
+                ASSERT_EQ(a.PushBack(value), size + 1);
+                break;
+            case 3:
+                if (size) {
+                    const uint32_t at = rng() % size;
+                    const uint32_t form = rng() % 3;
+                    if (form == 0) {
+                        m.values.erase(m.values.begin() + at);
+                        a.RemoveAt(at);
+                    } else if (form == 1) {
+                        m.values[at] = m.values.back();
+                        m.values.pop_back();
+                        a.RemoveAtUnordered(at);
                     } else {
-                        *it = m.back();
-                        m.pop_back();
+                        m.Remove(at);
+                        a.Remove(at);
                     }
                 }
+                break;
+            case 4: {
+                auto it = std::find(m.values.begin(), m.values.end(), value);
+                const bool present = it != m.values.end();
+                if (present)
+                    m.Remove(uint32_t(it - m.values.begin()));
                 ASSERT_EQ(a.RemoveValue(value), present);
-            } else if (op == 5) {
-                ordered = !ordered;
-                a.SetKeepOrder(ordered);
-            } else if (op == 6) {
-                if (mo.empty())
-                    capacity = 0;
-                else if (capacity < mo.size())
-                    capacity = uint32_t(mo.size());
-                m = mo;
-                ASSERT_TRUE(a.CopyFrom(other));
-            } else if (op == 7) {
-                std::swap(m, mo);
-                std::swap(capacity, otherCapacity);
-                a.Swap(other);
-                const bool otherOrdered = other.KeepsOrder();
-                other.SetKeepOrder(ordered);
-                a.SetKeepOrder(otherOrdered);
-                ordered = otherOrdered;
+                break;
             }
-            ASSERT_EQ(Contents(a), m) << "step " << step;
-            ASSERT_EQ(a.GetCapacity(), capacity) << "step " << step;
-            ASSERT_EQ(a.GetControlWord(), 0xC0000000u | (ordered ? 0x20000000u : 0u) | capacity);
-            ASSERT_EQ(Contents(other), mo);
-            ASSERT_EQ(other.GetCapacity(), otherCapacity);
+            case 5: {
+                const bool keep = rng() % 2;
+                m.flags = keep ? (m.flags | 0x20000000u) : (m.flags & ~0x20000000u);
+                a.SetKeepOrder(keep);
+                break;
+            }
+            case 6: {
+                const BigModel& o = models[1 - which];
+                if (o.values.empty()) {
+                    m.capacity = 0;
+                    m.Own();
+                } else if (m.capacity < o.values.size()) {
+                    m.capacity = uint32_t(o.values.size());
+                    m.Own();
+                }
+                m.values = o.values;
+                ASSERT_TRUE(a.CopyFrom(arrays[1 - which]));
+                break;
+            }
+            case 7:
+                std::swap(models[0], models[1]);
+                arrays[0].Swap(arrays[1]);
+                break;
+            case 8: { // adopt someone else's buffer, sometimes
+                if (rng() % 4 || arrays[1 - which].GetData() == external)
+                    break;
+                const uint32_t n = rng() % 25;
+                for (uint32_t i = 0; i < n; ++i)
+                    external[i] = rng() % 40;
+                m.values.assign(external, external + n);
+                m.capacity = n;
+                m.flags &= 0x20000000u;
+                ASSERT_TRUE(a.SetStorage(external, n, n, false, false));
+                break;
+            }
+            }
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_EQ(Contents(arrays[k]), models[k].values) << "step " << step << " op " << op;
+                ASSERT_EQ(arrays[k].GetControlWord(), models[k].Word()) << "step " << step << " op " << op;
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,6 +278,70 @@ TEST(Tokenizer, SplitsAtDelimiters) {
     while (const char* token = blanks.NextDelimited())
         got.push_back(token);
     EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+} // namespace
+
+namespace {
+
+// Random operations on a few strings that share representations, mirrored
+// by std::string: a change must never show in another owner.
+TEST(SharedString, ModelAgainstStdString) {
+    std::mt19937 rng(7);
+    constexpr int kSlots = 6;
+    std::vector<SharedString> strings(kSlots);
+    std::vector<std::string> model(kSlots);
+    const char* pieces[] = {"", "a", "bc", "path/", "\\x", "0123456789abcdef"};
+    for (int step = 0; step < 3000; ++step) {
+        const int i = static_cast<int>(rng() % kSlots);
+        const int j = static_cast<int>(rng() % kSlots);
+        const char* piece = pieces[rng() % 6];
+        switch (rng() % 8) {
+        case 0:
+            strings[i] = strings[j];
+            model[i] = model[j];
+            break;
+        case 1:
+            ASSERT_TRUE(strings[i].Append(piece));
+            model[i] += piece;
+            break;
+        case 2:
+            ASSERT_TRUE(strings[i].Append(strings[j]));
+            model[i] += model[j];
+            break;
+        case 3:
+            ASSERT_TRUE(strings[i].AssignText(piece));
+            model[i] = piece;
+            break;
+        case 4: {
+            const uint32_t pos = rng() % (model[j].size() + 2);
+            const uint32_t count = rng() % 6;
+            strings[i] = strings[j].Substring(pos, count);
+            model[i] = pos <= model[j].size() ? model[j].substr(pos, count) : "";
+            break;
+        }
+        case 5: {
+            const uint32_t n = rng() % 12;
+            ASSERT_TRUE(strings[i].Resize(n, '*'));
+            model[i].resize(n, '*');
+            break;
+        }
+        case 6:
+            strings[i].Release();
+            model[i].clear();
+            break;
+        default:
+            strings[i] = strings[j] + piece;
+            model[i] = model[j] + piece;
+            break;
+        }
+        for (int k = 0; k < kSlots; ++k) {
+            ASSERT_EQ(std::string(strings[k].Characters(), strings[k].Length()), model[k]) << step << " " << k;
+            ASSERT_EQ(strings[k].Characters()[strings[k].Length()], 0);
+        }
+    }
+    for (int k = 0; k < kSlots; ++k)
+        EXPECT_EQ(std::string(strings[k].CStr()), model[k]);
 }
 
 } // namespace

@@ -100,6 +100,25 @@ TEST(IntrusiveTree, DeepChainIterates) {
     EXPECT_EQ(InOrder(tree), keys);
 }
 
+// Heights and iteration of a chain far deeper than a call stack could recurse.
+TEST(IntrusiveTree, VeryDeepChainHasNoRecursionLimit) {
+    std::vector<IntrusiveTreeNode> nodes(200000);
+    IntrusiveTree tree;
+    IntrusiveTreeNode* last = nullptr;
+    for (uint32_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].key = i;
+        if (last)
+            last->right = &nodes[i]; // linked directly: Insert would walk the chain each time
+        else
+            tree.Insert(&nodes[i]);
+        last = &nodes[i];
+    }
+    EXPECT_EQ(IntrusiveTree::Height(tree.Root()), 199999);
+    EXPECT_EQ(InOrder(tree).size(), nodes.size());
+    EXPECT_TRUE(tree.Remove(199999));
+    EXPECT_EQ(IntrusiveTree::Height(tree.Root()), 199998);
+}
+
 // When the path cannot grow, the walk ends instead of skipping or repeating nodes.
 TEST(IntrusiveTree, IteratorEndsWhenPathCannotGrow) {
     static int faults;

@@ -1,5 +1,7 @@
 #include "kestle/file/binaryreadstream.h"
 
+#include "kestle/containers/string.h"
+
 #include "kestle/file/serializationstream.h"
 #include "kestle/memory/memalloc.h"
 
@@ -197,6 +199,16 @@ TEST(BinaryReadStream, StringsAndLengthChecks) {
     EXPECT_FALSE(stream.ReadString(text));
     EXPECT_EQ(text.value, "abc");
     EXPECT_TRUE(stream.Failed());
+
+    // The engine string reads the same way.
+    FakeSource again(bytes);
+    ASSERT_TRUE(stream.Attach(&again, uint32_t(bytes.size())));
+    String engine("kept");
+    ASSERT_TRUE(stream.ReadString(engine));
+    EXPECT_STREQ(engine.CStr(), "kept");
+    ASSERT_TRUE(stream.Skip(4));
+    ASSERT_TRUE(stream.ReadString(engine));
+    EXPECT_STREQ(engine.CStr(), "hello");
 }
 
 class RecordingContext : public BinaryLoadContext {

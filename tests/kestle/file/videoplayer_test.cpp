@@ -75,7 +75,7 @@ public:
     float durationMs = 60000.0f;
 
     bool Open() override {
-        calls.push_back("Open " + GetPath());
+        calls.push_back(std::string("Open ") + GetPath().CStr());
         return openResult;
     }
     void Step() override { calls.push_back("Step"); }
@@ -122,7 +122,7 @@ TEST(VideoPlayer, StateEventsFollowOpenPlayPauseResumeStop) {
     p.SetOutputTarget(&rig.target);
 
     p.Update();
-    EXPECT_EQ(p.GetPath(), "videos\\intro.bik");
+    EXPECT_STREQ(p.GetPath().CStr(), "videos\\intro.bik");
     EXPECT_EQ(p.GetParameter(), 7);
     EXPECT_EQ(p.GetSettledState(), VideoPlayer::kOpened);
     p.Play(0, 0);

@@ -49,6 +49,8 @@ public:
         // Start on a 64 KB boundary in the middle so that both directions have room.
         uintptr_t mid = (reinterpret_cast<uintptr_t>(m_arena) + kArena / 2) & ~uintptr_t(0xFFFF);
         m_cursor = reinterpret_cast<char*>(mid);
+        m_begin = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m_arena) + 0xFFFF) & ~uintptr_t(0xFFFF));
+        m_end = m_arena + kArena;
     }
     ~ScriptedPageSource() override { munmap(m_arena, kArena); }
 
@@ -84,6 +86,13 @@ public:
         } else {
             at = m_cursor;
             m_cursor = at + size + gap;
+        }
+        if (at < m_begin || at + size > m_end || Overlaps(at, size)) {
+            // Out of room on the scripted path: the first free spot from the bottom.
+            for (at = m_begin; at + size <= m_end && Overlaps(at, size); at += 0x10000) {
+            }
+            if (at + size > m_end)
+                return nullptr;
         }
         ++reservations;
         if (flags & kCommit) {
@@ -154,6 +163,8 @@ private:
     }
 
     char* m_arena;
+    char* m_begin;
+    char* m_end;
     char* m_cursor;
     std::map<char*, size_t> m_ranges;
 };
@@ -300,7 +311,10 @@ struct Block {
     return ::testing::AssertionSuccess();
 }
 
-class HeapKindTest : public HeapTest, public ::testing::WithParamInterface<HeapKind> {};
+class HeapKindTest : public HeapTest, public ::testing::WithParamInterface<HeapKind> {
+protected:
+    ScriptedPageSource m_scattered; // ranges never adjacent
+};
 
 TEST_P(HeapKindTest, RandomChurnMatchesModelAndGivesEverythingBack) {
     Allocator* heap = GetParam().make(m_storage, System());
@@ -318,6 +332,29 @@ TEST_P(HeapKindTest, RandomChurnMatchesModelAndGivesEverythingBack) {
     EXPECT_EQ(SystemBytesAdded(), 0u);
 }
 
+TEST_P(HeapKindTest, ChurnOnScatteredRangesWithEagerRelease) {
+    Allocator* heap = GetParam().make(m_storage, &m_scattered);
+    heap->SetTrimOnFree(true);
+    if (auto* v272 = dynamic_cast<DLHeap272*>(heap))
+        v272->Options(DLHeap272::kTrimThreshold, 0x10000);
+    std::vector<Block> live;
+    for (uint32_t seed = 20; seed < 26; ++seed) {
+        ASSERT_TRUE(Churn(heap, Map(), seed, 4000, live)) << seed;
+        // Emptying the heap now and then lets whole segments and regions go back.
+        if (seed % 2 == 0) {
+            for (const Block& b : live)
+                heap->Free(b.p);
+            live.clear();
+        }
+    }
+    for (const Block& b : live)
+        heap->Free(b.p);
+    heap->Trim();
+    heap->Destroy(0);
+    EXPECT_EQ(m_scattered.Ranges(), 0u);
+    EXPECT_EQ(SystemBytesAdded(), 0u);
+}
+
 TEST_P(HeapKindTest, ThreadsChurnAndFreeEachOthersBlocks) {
     Allocator* heap = GetParam().make(m_storage, System());
     for (int threads : {2, 4}) {
@@ -325,17 +362,26 @@ TEST_P(HeapKindTest, ThreadsChurnAndFreeEachOthersBlocks) {
         std::mutex exchangeLock;
         std::vector<Block> exchange; // blocks handed to other threads to free
         std::atomic<bool> failed{false};
+        std::string firstFailure;
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t) {
             pool.emplace_back([&, t] {
                 std::vector<Block> live;
+                auto fail = [&](const ::testing::Message& m) {
+                    std::lock_guard<std::mutex> hold(exchangeLock);
+                    if (!failed)
+                        firstFailure = m.GetString();
+                    failed = true;
+                };
                 auto giveAway = [&](Block b) {
                     std::lock_guard<std::mutex> hold(exchangeLock);
                     exchange.push_back(b);
                 };
                 for (int round = 0; round < 6 && !failed; ++round) {
-                    if (!Churn(heap, Map(), uint32_t(100 + t * 10 + round), 1500, live, giveAway))
-                        failed = true;
+                    ::testing::AssertionResult r =
+                        Churn(heap, Map(), uint32_t(100 + t * 10 + round), 1500, live, giveAway);
+                    if (!r)
+                        fail(::testing::Message() << r.message());
                     std::vector<Block> taken;
                     {
                         std::lock_guard<std::mutex> hold(exchangeLock);
@@ -343,13 +389,13 @@ TEST_P(HeapKindTest, ThreadsChurnAndFreeEachOthersBlocks) {
                     }
                     for (const Block& b : taken) {
                         if (!Check(b.p, b.size, b.id) || Map().FindAllocator(b.p) != heap)
-                            failed = true;
+                            fail(::testing::Message() << "handed-over block " << b.id << " changed");
                         heap->Free(b.p);
                     }
                 }
                 for (const Block& b : live) {
                     if (!Check(b.p, b.size, b.id))
-                        failed = true;
+                        fail(::testing::Message() << "block " << b.id << " changed");
                     heap->Free(b.p);
                 }
             });
@@ -358,7 +404,7 @@ TEST_P(HeapKindTest, ThreadsChurnAndFreeEachOthersBlocks) {
             th.join();
         for (const Block& b : exchange)
             heap->Free(b.p);
-        EXPECT_FALSE(failed);
+        EXPECT_FALSE(failed) << firstFailure;
     }
     heap->Destroy(0);
     EXPECT_EQ(SystemBytesAdded(), 0u);
@@ -418,6 +464,8 @@ TEST_P(HeapKindTest, FreedMemoryIsPoisoned) {
     volatile char* p = static_cast<char*>(heap->Allocate(200));
     heap->Free(const_cast<char*>(p));
     EXPECT_DEATH(p[100] = 1, "use-after-poison");
+    EXPECT_DEATH(heap->Free(const_cast<char*>(p)), "is not in use");
+    EXPECT_DEATH(heap->Reallocate(const_cast<char*>(p), 300), "is not in use");
     keep[0] = 1;
     heap->Free(const_cast<char*>(keep));
     heap->Destroy(0);
@@ -605,6 +653,24 @@ TEST_F(Heap272Test, BreakMovesToANewRegionWhenItsNeighbourIsTaken) {
     for (void* b : blocks)
         heap->Free(b);
     heap->Free(first);
+    m_source.Free(regionEnd, 0, 2);
+    Finish(heap);
+}
+
+// Moving the break to a new region frees the old top; that free must not trim the
+// new top before the request is carved from it.
+TEST_F(Heap272Test, RequestThatMovesTheBreakIsServedWithALowTrimThreshold) {
+    DLHeap272* heap = Make();
+    char* first = static_cast<char*>(heap->Allocate(200000));
+    ASSERT_NE(first, nullptr);
+    char* regionEnd = first - 16 + 0x40000;
+    m_source.Block(regionEnd, 0x100000);
+    heap->Free(first); // a large top that does not fit the next request
+    ASSERT_EQ(heap->Options(DLHeap272::kTrimThreshold, 0x10000), 1);
+    void* big = heap->Allocate(250000);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(heap->RegionCount(), 2u);
+    heap->Free(big);
     m_source.Free(regionEnd, 0, 2);
     Finish(heap);
 }

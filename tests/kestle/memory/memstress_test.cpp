@@ -1,6 +1,8 @@
 #include "kestle/memory/membootstrap.h"
 
 #include "kestle/memory/asanpoison.h"
+#include "kestle/memory/dlheap272.h"
+#include "kestle/memory/dlheap283.h"
 #include "kestle/memory/freepagepool.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/pageallocator.h"
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -150,19 +153,26 @@ TEST(MemoryReallocate, MovesCopyTheSmallerOfSizeAndPayload) {
 // that their destruction can be checked.
 class StressTable {
 public:
-    explicit StressTable(Kestle::PageSource* source) {
+    // mode: 0 the engine default heap is the framework heap, 1 a new heap 2.83,
+    // 2 a new heap 2.72.
+    StressTable(Kestle::PageSource* source, int mode) {
         saved[0] = System::Memory::DefaultHeap;
         saved[1] = System::Memory::PageAllocator;
         for (uint32_t i = 0; i < System::Memory::kSmallPoolCount; ++i)
             savedPools[i] = System::Memory::SmallPools[i];
-        heap = System::Memory::ConstructFrameworkHeap(heapStorage, sizeof(heapStorage), source);
+        frameworkHeap = System::Memory::ConstructFrameworkHeap(heapStorage, sizeof(heapStorage), source);
+        heap = frameworkHeap;
+        if (mode == 1)
+            heap = new (frameworkHeap) Kestle::DLHeap283(source);
+        else if (mode == 2)
+            heap = new (frameworkHeap) Kestle::DLHeap272(source);
         System::Memory::DefaultHeap = heap;
         for (uint32_t i = 0; i < System::Memory::kSmallPoolCount; ++i) {
             const size_t size = 4 * (i + 1);
             System::Memory::SmallPools[i] =
                 new (heap) Kestle::FreePagePool(size, System::Memory::DefaultAlignment(size), source);
         }
-        System::Memory::PageAllocator = new (heap) Kestle::PageAllocator(source);
+        System::Memory::PageAllocator = new (frameworkHeap) Kestle::PageAllocator(source);
     }
     ~StressTable() {
         for (uint32_t i = 0; i < System::Memory::kSmallPoolCount; ++i) {
@@ -170,11 +180,14 @@ public:
             System::Memory::SmallPools[i] = savedPools[i];
         }
         System::Memory::PageAllocator->Destroy(Kestle::Allocator::kDestroyFree);
-        System::Memory::DestroyFrameworkHeap(heap);
+        if (heap != frameworkHeap)
+            heap->Destroy(Kestle::Allocator::kDestroyFree);
+        System::Memory::DestroyFrameworkHeap(frameworkHeap);
         System::Memory::DefaultHeap = saved[0];
         System::Memory::PageAllocator = saved[1];
     }
     Kestle::Allocator* heap;
+    Kestle::Allocator* frameworkHeap;
 
 private:
     alignas(64) unsigned char heapStorage[System::Memory::kFrameworkHeapStorage];
@@ -191,12 +204,15 @@ struct Block {
 // Allocates through SelectAllocator on several threads, checks owner, alignment and
 // contents, frees through the address map alone (some blocks on other threads),
 // then destroys every allocator with blocks still outstanding.
-TEST(MemoryStress, AllAllocatorsAcrossThreads) {
+class MemoryStress : public ::testing::TestWithParam<int> {};
+
+TEST_P(MemoryStress, AllAllocatorsAcrossThreads) {
     Kestle::AllocatorMap* map = Kestle::GetAllocatorMap();
     const size_t baseline = map->TotalSystemBytes() - map->PageTableCount() * kPage;
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
-        auto table = std::make_unique<StressTable>(Kestle::GetSystemPageSource());
+        auto table = std::make_unique<StressTable>(Kestle::GetSystemPageSource(), GetParam());
+        ASSERT_EQ(Kestle::FindAllocator(table->heap), table->heap == table->frameworkHeap ? nullptr : table->frameworkHeap);
         std::mutex handoffLock;
         std::vector<Block> handoff;
         std::atomic<int> faults{0};
@@ -296,5 +312,10 @@ TEST(MemoryStress, AllAllocatorsAcrossThreads) {
         EXPECT_EQ(map->TotalSystemBytes() - map->PageTableCount() * kPage, baseline);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EngineDefaultHeap, MemoryStress, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == 0 ? "Framework283" : i.param == 1 ? "New283" : "New272");
+                         });
 
 } // namespace

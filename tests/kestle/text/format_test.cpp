@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -364,6 +365,65 @@ TEST(NumberFormat, ElementFormats) {
     char16_t w[Kestle::ElementFormatCapacity];
     Kestle::BuildElementFormatWide(w, 3, 2, 2, false);
     EXPECT_EQ(std::u16string(w), u"%3.2g %3.2g");
+}
+
+} // namespace
+
+namespace {
+
+// Where the engine follows C (integer conversions without '0' padding, and
+// strings), random specifications must print exactly what snprintf prints.
+TEST(Format, AgreesWithSnprintfWhereCDoes) {
+    std::mt19937 rng(2024);
+    const char conversions[] = {'d', 'i', 'u', 'x', 'X', 'o'};
+    const char flags[] = {'-', '+', ' ', '#'};
+    for (int round = 0; round < 4000; ++round) {
+        std::string spec = "[%";
+        for (char f : flags)
+            if (rng() % 3 == 0)
+                spec += f;
+        if (rng() % 2)
+            spec += std::to_string(1 + rng() % 20);
+        if (rng() % 2)
+            spec += "." + std::to_string(rng() % 12);
+        const bool wide = rng() % 3 == 0;
+        if (wide)
+            spec += "ll";
+        const char conv = conversions[rng() % 6];
+        spec += conv;
+        spec += "]";
+        const uint64_t bits = (uint64_t{rng()} << 32) | rng();
+        const int shift = static_cast<int>(rng() % 64);
+        const uint64_t v = rng() % 8 == 0 ? 0 : bits >> shift;
+        char ours[128], theirs[128];
+        int32_t n;
+        int m;
+        if (wide) {
+            n = Kestle::Format(ours, sizeof ours, spec.c_str(), static_cast<long long>(v));
+            m = std::snprintf(theirs, sizeof theirs, spec.c_str(), static_cast<long long>(v));
+        } else {
+            n = Kestle::Format(ours, sizeof ours, spec.c_str(), static_cast<int>(v));
+            m = std::snprintf(theirs, sizeof theirs, spec.c_str(), static_cast<int>(v));
+        }
+        ASSERT_STREQ(ours, theirs) << spec << " of " << v;
+        ASSERT_EQ(n, m) << spec;
+    }
+    const char* texts[] = {"", "a", "hello", "a longer piece of text"};
+    for (int round = 0; round < 500; ++round) {
+        std::string spec = "[%";
+        if (rng() % 2)
+            spec += '-';
+        if (rng() % 2)
+            spec += std::to_string(rng() % 30);
+        if (rng() % 2)
+            spec += "." + std::to_string(rng() % 10);
+        spec += "s]";
+        const char* t = texts[rng() % 4];
+        char ours[64], theirs[64];
+        Kestle::Format(ours, sizeof ours, spec.c_str(), t);
+        std::snprintf(theirs, sizeof theirs, spec.c_str(), t);
+        ASSERT_STREQ(ours, theirs) << spec;
+    }
 }
 
 } // namespace

@@ -73,6 +73,12 @@ TEST(TextRoutines, BoundedCopiesAlwaysTerminate) {
     EXPECT_EQ(Kestle::StrCatCountN(buf, "cdef", 2, 8), 2u);
     EXPECT_STREQ(buf, "abcd");
 
+    // No room: nothing is written, not even a NUL past the capacity.
+    char full[4] = {'a', 'b', 'c', 0};
+    EXPECT_EQ(Kestle::StrCatN(full, "xyz", 3), 0u);
+    EXPECT_EQ(Kestle::StrCopyN(full, "xyz", 0), 0u);
+    EXPECT_STREQ(full, "abc");
+
     char16_t w[6];
     EXPECT_EQ(Kestle::WStrCopyN(w, u"hello world", 6), 5u);
     EXPECT_EQ(std::u16string(w), u"hello");

@@ -58,6 +58,16 @@ TEST(Vm, ReserveAtAddressAndRefusals) {
     if (q) {
         EXPECT_EQ(q, next);
         EXPECT_EQ(Allocate(next, kAllocationGranularity, kReserve), nullptr);
+        // Adjacent reservations commit and decommit as one range.
+        EXPECT_EQ(Allocate(next - kPageSize, 2 * kPageSize, kCommit), next - kPageSize);
+        next[kPageSize - 1] = 1;
+        RegionInfo info{};
+        ASSERT_TRUE(Query(next, &info));
+        EXPECT_EQ(info.state, kStateCommitted);
+        EXPECT_EQ(info.allocationBase, reinterpret_cast<uintptr_t>(next));
+        EXPECT_TRUE(Free(next - kPageSize, 2 * kPageSize, kDecommit));
+        ASSERT_TRUE(Query(next, &info));
+        EXPECT_EQ(info.state, kStateReserved);
         EXPECT_TRUE(Free(q, 0, kRelease));
     }
     EXPECT_EQ(Allocate(p, kPageSize, kReserve), nullptr);

@@ -1,6 +1,8 @@
 #include "system/math/crc32.h"
 #include "system/math/stringhash.h"
 
+#include "kestle/containers/string.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -39,6 +41,9 @@ TEST(Crc32, GoldenValues) {
     EXPECT_EQ(Crc32::HashBuffer(nullptr, 5), 0u);
     EXPECT_EQ(Crc32::HashBufferConst(nullptr, 5), 0u);
     EXPECT_EQ(Crc32::Update(0x12345678u, nullptr, 5), 0u);
+    const String hierarchy("Hierarchy");
+    EXPECT_EQ(Crc32::HashStringObject(hierarchy), 0x788BAA0Du);
+    EXPECT_EQ(Crc32::HashStringObject(String()), 0u);
     Crc32::ReleaseTables();
 }
 

@@ -155,7 +155,9 @@ public:
         }
         return false;
     }
+    // A byte copy: types with a real copy use AssignCopy.
     bool CopyFrom(const BigArray& other, Kestle::Allocator* hint = nullptr) {
+        static_assert(std::is_trivially_copyable_v<T>, "CopyFrom copies bytes; use AssignCopy");
         return Core::CopyFrom(other, kElementSize, hint);
     }
     // Destroys the old elements (when owned), then copy-constructs other's. False,

@@ -5,7 +5,7 @@
 // heights, so each balanced change costs O(n). Equal keys are allowed (inserted to
 // the right). No lock: owners guard the tree.
 
-#include "kestle/containers/smallarray.h"
+#include "kestle/containers/bigarray.h"
 
 #include <cstdint>
 
@@ -52,7 +52,11 @@ public:
     // for deep (unbalanced) trees.
     class Iterator {
     public:
-        explicit Iterator(const IntrusiveTree& tree) : m_tree(&tree) {}
+        explicit Iterator(const IntrusiveTree& tree) : m_tree(&tree) {
+            m_path.SetStorage(m_inlinePath, 0, kInlinePath, false, true);
+        }
+        Iterator(const Iterator&) = delete;
+        Iterator& operator=(const Iterator&) = delete;
         // The smallest node, or null for an empty tree.
         IntrusiveTreeNode* First();
         // The next node, or null at the end (or when the growing path could not grow).
@@ -65,9 +69,13 @@ public:
         bool Push(IntrusiveTreeNode* node);
         bool DescendLeft(IntrusiveTreeNode* from);
 
+        static constexpr uint32_t kInlinePath = 32;
+
         const IntrusiveTree* m_tree;
         IntrusiveTreeNode* m_current = nullptr;
-        InlineSmallArray<IntrusiveTreeNode*, 32> m_path;
+        // Ancestors; a BigArray so that even a degenerate chain past 16383 nodes walks.
+        BigArray<IntrusiveTreeNode*> m_path;
+        IntrusiveTreeNode* m_inlinePath[kInlinePath];
     };
 
 private:

@@ -125,6 +125,8 @@ public:
         return static_cast<char*>(m_data) + size_t(index) * elementSize;
     }
     void* GetEnd(uint32_t elementSize) const { return GetAt(GetSize(), elementSize); }
+    // The range that loops walk: first element, GetEnd.
+    std::pair<void*, void*> GetRange(uint32_t elementSize) const { return {m_data, GetEnd(elementSize)}; }
 
     // The caller guarantees n <= capacity.
     void ForceSize(uint32_t n) { m_control = (m_control & ~kSizeMask) | ((n << kSizeShift) & kSizeMask); }
@@ -245,7 +247,9 @@ public:
         return GetData() + index;
     }
 
+    // A byte copy: types with a real copy use AssignCopy.
     bool CopyFrom(const SmallArray& other, Kestle::Allocator* hint = nullptr) {
+        static_assert(std::is_trivially_copyable_v<T>, "CopyFrom copies bytes; use AssignCopy");
         return Core::CopyFrom(other, kElementSize, hint);
     }
     bool SetSizeUninit(uint32_t n, Kestle::Allocator* hint = nullptr) {
@@ -253,6 +257,7 @@ public:
     }
     // Byte copies of value into the new slots.
     bool ResizeFill(uint32_t n, const T& value, Kestle::Allocator* hint = nullptr) {
+        static_assert(std::is_trivially_copyable_v<T>, "ResizeFill copies bytes; use ResizeCopyConstruct");
         T copy(value);
         return Core::ResizeFill(n, &copy, kElementSize, hint);
     }

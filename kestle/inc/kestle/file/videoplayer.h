@@ -5,13 +5,12 @@
 // global video volume. The video layer derives the player over its codec.
 
 #include "kestle/containers/smallarray.h"
+#include "kestle/containers/string.h"
 #include "kestle/file/videoservices.h"
 #include "kestle/thread/criticalsection.h"
 
 #include <atomic>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 // Fade of the picture, advanced by the codec's time or by the engine clock.
 struct VideoFade {
@@ -46,9 +45,9 @@ public:
     static constexpr int32_t kFullVolume = 32768;
 
     struct Command {
-        int32_t kind;
-        std::string path;
-        int32_t parameter;
+        int32_t kind = 0;
+        String path;
+        int32_t parameter = 0;
     };
 
     VideoPlayer(VideoPadInput* input, VideoEventSink* events, const VideoClock* clock);
@@ -95,7 +94,7 @@ public:
     virtual bool Exists(const char*) { return true; }
 
     int32_t GetState() const { return m_state; }
-    const std::string& GetPath() const { return m_path; }
+    const String& GetPath() const { return m_path; }
     bool IsEnded() const { return m_ended; }
     bool IsSkipArmed() const { return m_skipArmed; }
     int32_t GetEndTime() const { return m_endTime; }
@@ -136,17 +135,19 @@ private:
     void ExecuteStop();
     void CheckSkip();
     void CheckEnd();
+    // Appends under the lock held by the caller.
+    void AppendCommand(int32_t kind, const char* path, int32_t parameter);
     void StartFadeOut();
     void TakePads();
     void RestorePads();
 
     int32_t m_state = kStopped;
-    std::string m_path;
+    String m_path;
     bool m_loop = false;
     bool m_codecEnded = false;
     bool m_ended = false;
     Kestle::CriticalSection m_lock;
-    std::vector<Command> m_commands;
+    SmallArray<Command> m_commands;
     bool m_processing = false;
     bool m_skipWhenVisible = false;
     std::atomic<bool> m_skipArmed{false};  // cleared by Open on any thread

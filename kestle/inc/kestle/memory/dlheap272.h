@@ -84,6 +84,7 @@ private:
     void* InternalRealloc(void* oldmem, size_t bytes);
     void** InternalComalloc(size_t count, const size_t* sizes, int opts, void** chunks);
     void Consolidate();
+    size_t UsableSizeLocked(const void* pointer) const;
     void InitState();
     void* SysMalloc(size_t nb);
     bool SysTrim(size_t pad);
