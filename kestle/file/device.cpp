@@ -291,15 +291,14 @@ void Device::SetErrorCallback(ErrorCallback callback, void* context) {
 }
 
 void Device::ReportError(ErrorCode code, File* file) {
-    m_pendingError = code;
+    m_pendingError.store(code, std::memory_order_relaxed);
     SetErrorCode(code);
     if (m_errorCallback != nullptr)
         m_errorCallback(m_errorContext, this, file, code);
 }
 
 void Device::ClearError(File* file) {
-    if (m_pendingError != ErrorCode::Ok) {
-        m_pendingError = ErrorCode::Ok;
+    if (m_pendingError.exchange(ErrorCode::Ok, std::memory_order_relaxed) != ErrorCode::Ok) {
         SetErrorCode(ErrorCode::Ok);
         if (m_errorCallback != nullptr)
             m_errorCallback(m_errorContext, this, file, ErrorCode::Ok);

@@ -1,5 +1,6 @@
 #include "kestle/file/filesystem.h"
 
+#include "kestle/file/asynchdevice.h"
 #include "kestle/file/device.h"
 #include "kestle/file/diskdevice.h"
 #include "kestle/file/path.h"
@@ -824,6 +825,18 @@ File* FileSystem::OpenPath(Path* path, uint32_t mode) {
         return nullptr;
     }
     return OpenFile(path->GetText(), mode);
+}
+
+AsynchDeviceBase* FileSystem::FindAsynchDevice(const char* text) {
+    char expanded[kTextMax + 1];
+    Expand(text, expanded, sizeof expanded);
+    uint32_t rootLength = 0;
+    Device* device = FindDevice(expanded, &rootLength, kModeRead);
+    if (device == nullptr || device->GetTypeName() != AsynchDeviceBase::kTypeAsynch) {
+        SetErrorCode(ErrorCode::DeviceNotFound);
+        return nullptr;
+    }
+    return static_cast<AsynchDeviceBase*>(device);
 }
 
 bool FileSystem::GetNativeAttributes(const char* text, uint32_t* attributes) {

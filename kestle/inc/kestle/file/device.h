@@ -8,6 +8,7 @@
 #include "kestle/thread/criticalsection.h"
 #include "kestle/thread/errorcodes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -160,7 +161,7 @@ public:
     char GetSeparator() const { return m_separator; }
     // Rewrites every '/' or '\' that differs from the separator (none without one).
     void RewriteSeparators(char* text) const;
-    ErrorCode GetPendingError() const { return m_pendingError; }
+    ErrorCode GetPendingError() const { return m_pendingError.load(std::memory_order_relaxed); }
     uint64_t GetBytesRead() const { return m_bytesRead; }
     uint64_t GetBytesWritten() const { return m_bytesWritten; }
     void AddTotals(uint64_t read, uint64_t written);
@@ -199,7 +200,7 @@ protected:
     void* m_errorContext = nullptr;
     uint8_t m_caseSensitive = 0;
     char m_separator = 0;
-    ErrorCode m_pendingError = ErrorCode::Ok;
+    std::atomic<ErrorCode> m_pendingError{ErrorCode::Ok};
     File* m_filesHead = nullptr;
     File* m_filesTail = nullptr;
     CriticalSection m_lock;
