@@ -2,6 +2,8 @@
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
+# Sparse integer-keyed sets and maps; their memory comes from our JudyMalloc/JudyFree.
+find_library(KV_JUDY_LIB Judy REQUIRED)
 # Stack walks and symbol lookup of the crash tools (platform/ only).
 pkg_check_modules(KV_UNWIND REQUIRED IMPORTED_TARGET libunwind libunwind-generic)
 pkg_check_modules(KV_DW REQUIRED IMPORTED_TARGET libdw)

@@ -672,8 +672,13 @@ KV_HEAP_INTERNAL void* DLHeap272::SysMalloc(size_t nb) {
             ChunkAt(oldTop, oldSize)->size = kSizeSz | kPrevInuse;
             ChunkAt(oldTop, oldSize + kSizeSz)->size = kSizeSz | kPrevInuse;
             if (oldSize >= kMinSize) {
+                // Freeing a large old top must not trim the new top before the
+                // request is carved from it.
+                size_t trimThreshold = m_trimThreshold;
+                m_trimThreshold = ~size_t(0);
                 HeapGlue::Poison(reinterpret_cast<char*>(oldTop) + kSizeSz, oldSize);
                 InternalFree(ChunkToMem(oldTop));
+                m_trimThreshold = trimThreshold;
             }
         }
     }
@@ -741,6 +746,8 @@ KV_HEAP_INTERNAL void* DLHeap272::AllocateAligned(size_t size, size_t alignment)
 KV_HEAP_INTERNAL void DLHeap272::Free(void* pointer) {
     if (pointer == nullptr)
         return;
+    if (HeapGlue::IsFreed(pointer))
+        HeapGlue::Corrupted(this, pointer);
     ScopedLock hold(&m_lock);
     Chunk* p = MemToChunk(pointer);
     if (!IsMmapped(p))
@@ -749,6 +756,8 @@ KV_HEAP_INTERNAL void DLHeap272::Free(void* pointer) {
 }
 
 KV_HEAP_INTERNAL void* DLHeap272::Reallocate(void* pointer, size_t size) {
+    if (pointer != nullptr && HeapGlue::IsFreed(pointer))
+        HeapGlue::Corrupted(this, pointer);
     ScopedLock hold(&m_lock);
     void* mem = pointer == nullptr ? InternalMalloc(size) : InternalRealloc(pointer, size);
     if (mem != nullptr)

@@ -970,6 +970,8 @@ KV_HEAP_INTERNAL void* DLHeap283::AllocateAligned(size_t size, size_t alignment)
 KV_HEAP_INTERNAL void DLHeap283::Free(void* pointer) {
     if (pointer == nullptr)
         return;
+    if (HeapGlue::IsFreed(pointer))
+        HeapGlue::Corrupted(this, pointer);
     ScopedLock guard(&m_lock);
     Chunk* p = MemToChunk(pointer);
     if (!IsMmapped(p) && Cinuse(p))
@@ -978,6 +980,8 @@ KV_HEAP_INTERNAL void DLHeap283::Free(void* pointer) {
 }
 
 KV_HEAP_INTERNAL void* DLHeap283::ReallocateLocked(void* pointer, size_t size, size_t alignment) {
+    if (HeapGlue::IsFreed(pointer))
+        HeapGlue::Corrupted(this, pointer);
     if (size >= kMaxRequest)
         return nullptr;
     Chunk* oldp = MemToChunk(pointer);

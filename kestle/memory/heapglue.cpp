@@ -59,6 +59,15 @@ void Poison(void* start, size_t length) { KESTLE_POISON(start, length); }
 
 void Unpoison(void* start, size_t length) { KESTLE_UNPOISON(start, length); }
 
+bool IsFreed(const void* block) {
+#if defined(KV_ASAN) || defined(__SANITIZE_ADDRESS__)
+    return __asan_address_is_poisoned(block) != 0;
+#else
+    (void)block;
+    return false;
+#endif
+}
+
 void Corrupted(Allocator* heap, const void* pointer) {
     std::fprintf(stderr, "%s %s: block %p is not in use (double free or foreign pointer)\n", heap->GetName(),
                  heap->GetVersion(), pointer);

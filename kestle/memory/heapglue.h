@@ -36,6 +36,9 @@ char* RunEnd(Allocator* heap, const void* address);
 
 void Poison(void* start, size_t length);
 void Unpoison(void* start, size_t length);
+// True for a block the heap has poisoned as free: a second free of it. Always
+// false without the sanitizer.
+bool IsFreed(const void* block);
 
 // A block whose header does not describe an in-use chunk: a double free or a
 // pointer that the heap never handed out. Never returns.

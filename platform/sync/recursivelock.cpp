@@ -7,28 +7,10 @@
 
 namespace Platform::Sync {
 
-uint32_t CurrentThreadId() {
-    static thread_local uint32_t id = 0;
-    if (id == 0)
-        id = static_cast<uint32_t>(syscall(SYS_gettid));
-    return id;
-}
+uint32_t FetchThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
 bool RecursiveLock::IsHeldByCaller() const {
     return m_owner.load(std::memory_order_relaxed) == CurrentThreadId();
-}
-
-void RecursiveLock::Enter() {
-    const uint32_t self = CurrentThreadId();
-    if (m_owner.load(std::memory_order_relaxed) == self) {
-        ++m_recursion;
-        return;
-    }
-    uint32_t expected = 0;
-    if (!m_word.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-        EnterContended();
-    m_owner.store(self, std::memory_order_relaxed);
-    m_recursion = 1;
 }
 
 void RecursiveLock::EnterContended() {
@@ -60,12 +42,6 @@ bool RecursiveLock::TryEnter() {
     return true;
 }
 
-void RecursiveLock::Leave() {
-    if (--m_recursion != 0)
-        return;
-    m_owner.store(0, std::memory_order_relaxed);
-    if (m_word.exchange(0, std::memory_order_release) == 2)
-        FutexWake(&m_word, 1);
-}
+void RecursiveLock::WakeOne() { FutexWake(&m_word, 1); }
 
 } // namespace Platform::Sync

@@ -362,17 +362,26 @@ TEST_P(HeapKindTest, ThreadsChurnAndFreeEachOthersBlocks) {
         std::mutex exchangeLock;
         std::vector<Block> exchange; // blocks handed to other threads to free
         std::atomic<bool> failed{false};
+        std::string firstFailure;
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t) {
             pool.emplace_back([&, t] {
                 std::vector<Block> live;
+                auto fail = [&](const ::testing::Message& m) {
+                    std::lock_guard<std::mutex> hold(exchangeLock);
+                    if (!failed)
+                        firstFailure = m.GetString();
+                    failed = true;
+                };
                 auto giveAway = [&](Block b) {
                     std::lock_guard<std::mutex> hold(exchangeLock);
                     exchange.push_back(b);
                 };
                 for (int round = 0; round < 6 && !failed; ++round) {
-                    if (!Churn(heap, Map(), uint32_t(100 + t * 10 + round), 1500, live, giveAway))
-                        failed = true;
+                    ::testing::AssertionResult r =
+                        Churn(heap, Map(), uint32_t(100 + t * 10 + round), 1500, live, giveAway);
+                    if (!r)
+                        fail(::testing::Message() << r.message());
                     std::vector<Block> taken;
                     {
                         std::lock_guard<std::mutex> hold(exchangeLock);
@@ -380,13 +389,13 @@ TEST_P(HeapKindTest, ThreadsChurnAndFreeEachOthersBlocks) {
                     }
                     for (const Block& b : taken) {
                         if (!Check(b.p, b.size, b.id) || Map().FindAllocator(b.p) != heap)
-                            failed = true;
+                            fail(::testing::Message() << "handed-over block " << b.id << " changed");
                         heap->Free(b.p);
                     }
                 }
                 for (const Block& b : live) {
                     if (!Check(b.p, b.size, b.id))
-                        failed = true;
+                        fail(::testing::Message() << "block " << b.id << " changed");
                     heap->Free(b.p);
                 }
             });
@@ -395,7 +404,7 @@ TEST_P(HeapKindTest, ThreadsChurnAndFreeEachOthersBlocks) {
             th.join();
         for (const Block& b : exchange)
             heap->Free(b.p);
-        EXPECT_FALSE(failed);
+        EXPECT_FALSE(failed) << firstFailure;
     }
     heap->Destroy(0);
     EXPECT_EQ(SystemBytesAdded(), 0u);
@@ -455,6 +464,8 @@ TEST_P(HeapKindTest, FreedMemoryIsPoisoned) {
     volatile char* p = static_cast<char*>(heap->Allocate(200));
     heap->Free(const_cast<char*>(p));
     EXPECT_DEATH(p[100] = 1, "use-after-poison");
+    EXPECT_DEATH(heap->Free(const_cast<char*>(p)), "is not in use");
+    EXPECT_DEATH(heap->Reallocate(const_cast<char*>(p), 300), "is not in use");
     keep[0] = 1;
     heap->Free(const_cast<char*>(keep));
     heap->Destroy(0);
@@ -642,6 +653,24 @@ TEST_F(Heap272Test, BreakMovesToANewRegionWhenItsNeighbourIsTaken) {
     for (void* b : blocks)
         heap->Free(b);
     heap->Free(first);
+    m_source.Free(regionEnd, 0, 2);
+    Finish(heap);
+}
+
+// Moving the break to a new region frees the old top; that free must not trim the
+// new top before the request is carved from it.
+TEST_F(Heap272Test, RequestThatMovesTheBreakIsServedWithALowTrimThreshold) {
+    DLHeap272* heap = Make();
+    char* first = static_cast<char*>(heap->Allocate(200000));
+    ASSERT_NE(first, nullptr);
+    char* regionEnd = first - 16 + 0x40000;
+    m_source.Block(regionEnd, 0x100000);
+    heap->Free(first); // a large top that does not fit the next request
+    ASSERT_EQ(heap->Options(DLHeap272::kTrimThreshold, 0x10000), 1);
+    void* big = heap->Allocate(250000);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(heap->RegionCount(), 2u);
+    heap->Free(big);
     m_source.Free(regionEnd, 0, 2);
     Finish(heap);
 }

@@ -97,3 +97,44 @@ TEST(MemoryInterface, CountingLayerKeepsLiveCountAndFlagsDestruction) {
 }
 
 } // namespace
+
+#include "kestle/memory/memallochelper.h"
+
+namespace {
+
+struct Tracked {
+    KESTLE_MEMORY_OPERATORS
+    explicit Tracked(int v) : value(v) {}
+    virtual ~Tracked() { ++destroyed; }
+    int value;
+    char pad[40];
+    static int destroyed;
+};
+int Tracked::destroyed = 0;
+
+TEST(MemoryInterface, ObjectsAllocateAndDeleteThroughTheInterface) {
+    TrackingLayer layer;
+    layer.InsertAbove(Kestle::GetMemoryHook()->Active());
+    Tracked::destroyed = 0;
+
+    Tracked* a = new Tracked(7);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Kestle::FindAllocator(a), System::Memory::SelectFor(sizeof(Tracked), System::Memory::kDefaultAlignment));
+    delete a;
+    Tracked* b = new (System::Memory::PageAllocator) Tracked(8);
+    EXPECT_EQ(b->value, 8);
+    delete b;
+    Tracked* c = System::Memory::NewObject<Tracked>(nullptr, 9);
+    EXPECT_EQ(c->value, 9);
+    System::Memory::DeleteObject(c);
+    System::Memory::DeleteObject<Tracked>(nullptr);
+
+    EXPECT_EQ(Tracked::destroyed, 3);
+    const std::vector<uint32_t> expect = {Kestle::kKindObject, Kestle::kKindObjectDelete, Kestle::kKindObject,
+                                          Kestle::kKindObjectDelete, Kestle::kKindObject,
+                                          Kestle::kKindObjectDelete};
+    EXPECT_EQ(layer.kinds, expect);
+    layer.Remove();
+}
+
+} // namespace
