@@ -1,6 +1,7 @@
 #include "kestle/memory/membootstrap.h"
 
 #include "kestle/memory/allocatormap.h"
+#include "kestle/memory/engineallocators.h"
 #include "kestle/memory/freepagepool.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/memhook.h"
@@ -27,35 +28,6 @@ int g_starts = 0;
 
 FrameworkMemory& Storage() { return *reinterpret_cast<FrameworkMemory*>(g_storage); }
 
-// The engine allocators (mode 0: the engine default heap is the framework's own).
-void CreateEngineAllocators(Kestle::PageSource* source) {
-    Kestle::Allocator* frameworkHeap = Kestle::GetDefaultAllocator();
-    DefaultHeap = frameworkHeap;
-    const size_t overhead = Kestle::GetMemoryInterface()->GetOverhead(4);
-    for (uint32_t i = 0; i < kSmallPoolCount; ++i) {
-        const size_t size = 4 * (i + 1);
-        SmallPools[i] = new (DefaultHeap) Kestle::FreePagePool(size + overhead, DefaultAlignment(size), source);
-    }
-    PageAllocator = new (frameworkHeap) Kestle::PageAllocator(source);
-}
-
-void ReleaseEngineAllocators() {
-    for (Kestle::Allocator*& pool : SmallPools) {
-        if (pool)
-            pool->Destroy(Kestle::Allocator::kDestroyFree);
-        pool = nullptr;
-    }
-    Kestle::Allocator** heaps[] = {&DirectHeap, &LargeBlockHeap, &ObjectHeap, &ReserveHeap, &LoadHeap, &PageAllocator};
-    for (Kestle::Allocator** h : heaps) {
-        if (*h)
-            (*h)->Destroy(Kestle::Allocator::kDestroyFree);
-        *h = nullptr;
-    }
-    if (DefaultHeap && DefaultHeap != Kestle::GetDefaultAllocator())
-        DefaultHeap->Destroy(Kestle::Allocator::kDestroyFree);
-    DefaultHeap = nullptr;
-}
-
 } // namespace
 
 bool BootstrapStart() {
@@ -74,7 +46,7 @@ bool BootstrapStart() {
         BootstrapStop();
         return false;
     }
-    CreateEngineAllocators(source);
+    Allocators::Create(kDefaultHeapFramework);
     Kestle::GetMemoryInterface()->Marker("KestleStartUp-End");
     return true;
 }
@@ -85,7 +57,7 @@ void BootstrapStop() {
     FrameworkMemory& m = Storage();
     if (Kestle::MemoryHook* hook = Kestle::GetMemoryHook())
         hook->Active()->Marker("KestleShutdown");
-    ReleaseEngineAllocators();
+    ReleaseAllocators();
     DestroyFrameworkHeap(Kestle::MemoryGlobals::defaultAllocator);
     Kestle::MemoryGlobals::defaultAllocator = nullptr;
     reinterpret_cast<Kestle::AllocatorMap*>(m.map)->~AllocatorMap();
