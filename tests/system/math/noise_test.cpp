@@ -99,18 +99,18 @@ TEST_F(NoiseTest, ContinuousAcrossCellBorders) {
     const float borders[] = {1.0f, 17.0f, 255.0f, 256.0f, -1.0f, -37.0f, -256.0f, -4000.0f};
     for (float k : borders) {
         SCOPED_TRACE(k);
-        const float lo = k - 1e-3f, hi = k + 1e-3f;
+        const float lo = k - 1e-4f, hi = k + 1e-4f;
         const float o = 0.37f;
-        EXPECT_NEAR(Noise::Perlin1(lo), Noise::Perlin1(hi), 5e-3);
-        EXPECT_NEAR(Noise::Perlin2(lo, o), Noise::Perlin2(hi, o), 5e-3);
-        EXPECT_NEAR(Noise::Perlin3(o, lo, o), Noise::Perlin3(o, hi, o), 5e-3);
-        EXPECT_NEAR(Noise::Perlin3(o, o, lo), Noise::Perlin3(o, o, hi), 5e-3);
-        EXPECT_NEAR(Noise::Improved1(lo), Noise::Improved1(hi), 5e-3);
-        EXPECT_NEAR(Noise::Improved2(o, lo), Noise::Improved2(o, hi), 5e-3);
-        EXPECT_NEAR(Noise::Improved3(lo, o, o), Noise::Improved3(hi, o, o), 5e-3);
-        EXPECT_NEAR(Noise::Value1(lo), Noise::Value1(hi), 5e-3);
-        EXPECT_NEAR(Noise::Value2(o, lo), Noise::Value2(o, hi), 5e-3);
-        EXPECT_NEAR(Noise::Value3(o, o, lo), Noise::Value3(o, o, hi), 5e-3);
+        EXPECT_NEAR(Noise::Perlin1(lo), Noise::Perlin1(hi), 1e-3);
+        EXPECT_NEAR(Noise::Perlin2(lo, o), Noise::Perlin2(hi, o), 1e-3);
+        EXPECT_NEAR(Noise::Perlin3(o, lo, o), Noise::Perlin3(o, hi, o), 1e-3);
+        EXPECT_NEAR(Noise::Perlin3(o, o, lo), Noise::Perlin3(o, o, hi), 1e-3);
+        EXPECT_NEAR(Noise::Improved1(lo), Noise::Improved1(hi), 1e-3);
+        EXPECT_NEAR(Noise::Improved2(o, lo), Noise::Improved2(o, hi), 1e-3);
+        EXPECT_NEAR(Noise::Improved3(lo, o, o), Noise::Improved3(hi, o, o), 1e-3);
+        EXPECT_NEAR(Noise::Value1(lo), Noise::Value1(hi), 1e-3);
+        EXPECT_NEAR(Noise::Value2(o, lo), Noise::Value2(o, hi), 1e-3);
+        EXPECT_NEAR(Noise::Value3(o, o, lo), Noise::Value3(o, o, hi), 1e-3);
     }
 }
 
