@@ -81,6 +81,9 @@ void DestroyNow(ManagedObject* object) {
 } // namespace
 
 HandleManager::HandleManager() {
+    // Containers and their id table live on the object heap (the default heap
+    // while the engine heaps are not built).
+    m_idTable.SetHeap(System::Memory::ObjectHeap);
     m_blocks.SetKeepOrder(true);
     PresetNullContainer();
 }
@@ -211,7 +214,7 @@ HandleContainer* HandleManager::TakeFreeContainer(ObjectID id) {
         }
     }
     if (!block) {
-        block = static_cast<Block*>(System::Memory::AllocateBlock(sizeof(Block)));
+        block = static_cast<Block*>(System::Memory::AllocateBlock(sizeof(Block), System::Memory::ObjectHeap));
         if (!block)
             return nullptr;
         for (uint32_t i = 0; i < kBlockSize; ++i) {
