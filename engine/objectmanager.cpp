@@ -3,6 +3,7 @@
 #include "engine/classmanager.h"
 #include "engine/handlemanager.h"
 #include "engine/managedobject.h"
+#include "engine/profilescope.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/memallochelper.h"
 
@@ -55,6 +56,7 @@ void ObjectManager::Destroy() {
 }
 
 void ObjectManager::RegisterCoreClasses() {
+    Engine::ProfileScope scope("::Engine::ObjectManager");
     Object::RegisterClass();
     ObjectAllocator::RegisterClass();
 }
