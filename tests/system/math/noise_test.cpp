@@ -131,6 +131,19 @@ TEST_F(NoiseTest, ContinuousAcrossCellBorders) {
     }
 }
 
+TEST_F(NoiseTest, HugeAndNaNCoordinatesStayDefined) {
+    for (float v : {3e9f, -3e9f, 1e30f, NAN, INFINITY}) {
+        SCOPED_TRACE(v);
+        // Any value will do; the calls must neither trap nor read outside the tables.
+        (void)Noise::Perlin3(v, 0.5f, v);
+        (void)Noise::Improved3(v, 0.5f, v);
+        (void)Noise::Value3(v, 0.5f, v);
+        (void)Noise::Perlin1(v);
+        (void)Noise::Improved1(v);
+        (void)Noise::Value1(v);
+    }
+}
+
 TEST(CubicSegment, CatmullRom) {
     const CubicSegment s(1.0f, 2.0f, 4.0f, 8.0f);
     float v, d;
