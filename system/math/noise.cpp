@@ -226,7 +226,7 @@ float OctaveWeight(float H, float lacunarity, int i) {
 
 template <typename Point>
 float SumOctaves(Point p, float H, float lacunarity, float octaves) {
-    const int n = octaves > 0.0f ? static_cast<int>(octaves) : 0;
+    const int n = octaves > 0.0f ? Truncate(octaves) : 0;
     float value = 0.0f;
     for (int i = 0; i < n; ++i) {
         value += p.Sample() * OctaveWeight(H, lacunarity, i);

@@ -226,6 +226,10 @@ TEST_F(NoiseTest, FractalOctaveClamping) {
     f.SetOctaves(-7.0f);
     EXPECT_EQ(f.GetOctaveCount(), 0);
     EXPECT_EQ(f.FBm(0.3f, 0.7f, 0.1f), 0.0f);
+    f.SetOctaves(NAN);
+    EXPECT_EQ(f.GetOctaveCount(), 0);
+    f.SetOctaves(1e20f);
+    EXPECT_EQ(f.GetOctaveCount(), NoiseFractal::kMaxOctaves);
     f.SetOctaves(2.0f);
     f.SetH(0.5f);
     EXPECT_FLOAT_EQ(f.GetWeight(2), 0.5f);
