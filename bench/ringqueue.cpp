@@ -8,6 +8,9 @@
 
 namespace {
 
+// The element pushed: an address that is not the queue's own.
+int g_item;
+
 // Keeps depth elements queued and moves one through per iteration.
 void RingQueuePushPop(benchmark::State& state) {
     System::Memory::BootstrapStart();
@@ -16,10 +19,10 @@ void RingQueuePushPop(benchmark::State& state) {
         Kestle::RingQueue<void*> q;
         q.Allocate(depth + 1);
         for (int32_t i = 0; i < depth; ++i)
-            q.Push(&q);
+            q.Push(&g_item);
         void* p = nullptr;
         for (auto _ : state) {
-            q.Push(&q);
+            q.Push(&g_item);
             q.Pop(p);
             benchmark::DoNotOptimize(p);
         }
@@ -31,9 +34,9 @@ void DequePushPop(benchmark::State& state) {
     const int64_t depth = state.range(0);
     std::deque<void*> q;
     for (int64_t i = 0; i < depth; ++i)
-        q.push_back(&q);
+        q.push_back(&g_item);
     for (auto _ : state) {
-        q.push_back(&q);
+        q.push_back(&g_item);
         void* p = q.front();
         q.pop_front();
         benchmark::DoNotOptimize(p);
@@ -49,7 +52,7 @@ void RingQueueFillDrain(benchmark::State& state) {
         void* p = nullptr;
         for (auto _ : state) {
             for (int i = 0; i < 1024; ++i)
-                q.Push(&q);
+                q.Push(&g_item);
             while (q.Pop(p))
                 benchmark::DoNotOptimize(p);
         }
@@ -61,7 +64,7 @@ void DequeFillDrain(benchmark::State& state) {
     std::deque<void*> q;
     for (auto _ : state) {
         for (int i = 0; i < 1024; ++i)
-            q.push_back(&q);
+            q.push_back(&g_item);
         while (!q.empty()) {
             benchmark::DoNotOptimize(q.front());
             q.pop_front();

@@ -1,5 +1,6 @@
 #include "system/loading/loadingthread.h"
 
+#include "kestle/containers/containerfault.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/memallochelper.h"
 #include "kestle/thread/scopedlock.h"
@@ -208,12 +209,11 @@ void LoadingThread::LoadAndWait(LoadingCallback completion, void* user) {
 
 bool LoadingThread::DeferDeleteEntry(const DeferredDelete& entry) {
     Kestle::ScopedLock hold(&m_lock);
-    if (m_deletes.IsFull() && !m_deletes.SetCapacity(m_deletes.Capacity() + kDeleteGrowth, true)) {
+    bool queued = !m_deletes.IsFull() || m_deletes.SetCapacity(m_deletes.Capacity() + kDeleteGrowth, true);
+    queued = queued && m_deletes.Push(entry);
+    if (!queued) {
         m_leakedDeletions.fetch_add(1, std::memory_order_acq_rel);
-        return false;
-    }
-    if (!m_deletes.Push(entry)) {
-        m_leakedDeletions.fetch_add(1, std::memory_order_acq_rel);
+        KV_CONTAINER_ASSERT(queued);
         return false;
     }
     m_pendingDeletions.fetch_add(1, std::memory_order_acq_rel);

@@ -589,6 +589,36 @@ TEST_F(Heap283Test, AdjacentRangesExtendOrPrependTheirSegment) {
     }
 }
 
+TEST_F(Heap283Test, TopBeyondTheTrimThresholdGivesBackWholeTailRanges) {
+    m_source.gap = 0; // every range extends the top's segment
+    DLHeap283* heap = new (m_storage) DLHeap283(&m_source);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40; ++i)
+        blocks.push_back(heap->Allocate(100000)); // 4 MB, below the mapping threshold
+    ASSERT_EQ(heap->SegmentCount(), 1u);
+    size_t full = heap->Footprint();
+    size_t ranges = m_source.Ranges();
+    EXPECT_GE(full, size_t(4000000));
+    for (size_t i = blocks.size(); i-- > 1;)
+        heap->Free(blocks[i]); // the top grows past 2 MB and is trimmed
+    EXPECT_LT(heap->Footprint() + 0x100000, full); // past 2 MB of top, the tail went back
+    EXPECT_LT(m_source.Ranges(), ranges);
+    heap->Trim(); // the rest of the top, down to the range that holds the first block
+    EXPECT_LE(heap->Footprint(), size_t(0x40000));
+    // The trimmed top still serves, growing again.
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        blocks[i] = heap->Allocate(100000);
+        Fill(static_cast<uint8_t*>(blocks[i]), 100000, uint32_t(i));
+    }
+    for (size_t i = 1; i < blocks.size(); ++i)
+        EXPECT_TRUE(Check(static_cast<uint8_t*>(blocks[i]), 100000, uint32_t(i)));
+    for (void* b : blocks)
+        heap->Free(b);
+    heap->Destroy(0);
+    EXPECT_EQ(m_source.Ranges(), 0u);
+    EXPECT_EQ(SystemBytesAdded(), 0u);
+}
+
 TEST_F(Heap283Test, RefusedSystemMemoryGivesNull) {
     DLHeap283* heap = static_cast<DLHeap283*>(MakeHeap<DLHeap283>(m_storage, &m_source));
     void* a = heap->Allocate(100);

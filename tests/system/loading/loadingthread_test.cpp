@@ -1,6 +1,7 @@
 #include "system/loading/loading.h"
 #include "system/loading/loadingthread.h"
 
+#include "kestle/containers/containerfault.h"
 #include "kestle/memory/memallochelper.h"
 #include "kestle/memory/memoryinterface.h"
 #include "kestle/thread/systemthread.h"
@@ -245,10 +246,18 @@ TEST_F(LoadingThreadIdle, DeferredDeleteThatCannotBeQueuedKeepsTheObjectAlive) {
     Counted::destroyed = 0;
     Counted* object = System::Memory::NewObject<Counted>(nullptr);
     ASSERT_NE(object, nullptr);
+    static int faults;
+    faults = 0;
+    Kestle::ContainerFaultHandler previous =
+        Kestle::SetContainerFaultHandler([](const char*, const char*, unsigned) { ++faults; });
     {
         RefusingLayer refuse;  // the empty queue cannot get its first 1024 slots
         EXPECT_FALSE(thread->DeferDelete(object));
     }
+    Kestle::SetContainerFaultHandler(previous);
+#ifndef NDEBUG
+    EXPECT_EQ(faults, 1);  // debug builds report the leak
+#endif
     EXPECT_EQ(thread->GetLeakedDeletions(), 1);
     EXPECT_EQ(thread->GetPendingDeletions(), 0);
     EXPECT_EQ(Counted::destroyed.load(), 0);

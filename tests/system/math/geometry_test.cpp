@@ -72,6 +72,10 @@ TEST(Geometry, ScalarRoutines) {
     EXPECT_EQ(Math::Select(0.0, 1.0, 2.0), 1.0);
     EXPECT_EQ(Math::Select(-0.5, 1.0, 2.0), 2.0);
     EXPECT_EQ(Math::ToInt(-2.9), -2);
+    EXPECT_EQ(Math::ToInt(2147483647.9), 2147483647);
+    EXPECT_EQ(Math::ToInt(-2147483648.9), INT32_MIN);
+    EXPECT_EQ(Math::ToInt(3e9), INT32_MIN);
+    EXPECT_EQ(Math::ToInt(NAN), INT32_MIN);
     EXPECT_EQ(Math::Acos(0.5f), static_cast<float>(std::acos(0.5)));
 }
 

@@ -125,6 +125,8 @@ public:
         return static_cast<char*>(m_data) + size_t(index) * elementSize;
     }
     void* GetEnd(uint32_t elementSize) const { return GetAt(GetSize(), elementSize); }
+    // The range that loops walk: first element, GetEnd.
+    std::pair<void*, void*> GetRange(uint32_t elementSize) const { return {m_data, GetEnd(elementSize)}; }
 
     // The caller guarantees n <= capacity.
     void ForceSize(uint32_t n) { m_control = (m_control & ~kSizeMask) | ((n << kSizeShift) & kSizeMask); }
