@@ -69,7 +69,7 @@ float RoundToDecimals(float x, int n);
 float EaseInOut(float t, float e);
 // a^(1/b).
 float Root(float a, float b);
-// From 1/b at t = 0 through 1 at t = 0.5 to b at t = 1.
+// From 1/b at t = 0 through 1 at t = 0.5 to b at t = 1; 1 for b <= 0.
 float ScaleFactorCurve(float t, float b);
 
 // Tag for the tolerance form whose bound is twice the given epsilon (formed in double):

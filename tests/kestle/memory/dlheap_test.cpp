@@ -14,16 +14,15 @@
 #endif
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
-#include <new>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <new>
 #include <random>
 #include <string>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 

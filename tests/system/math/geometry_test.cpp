@@ -69,6 +69,8 @@ TEST(Geometry, ScalarRoutines) {
         SCOPED_TRACE(testing::Message() << c.t << " " << c.b);
         EXPECT_FLOAT_EQ(Math::ScaleFactorCurve(c.t, c.b), c.out);
     }
+    EXPECT_EQ(Math::ScaleFactorCurve(0.3f, -2.0f), 1.0f);
+    EXPECT_EQ(Math::ScaleFactorCurve(0.3f, 0.0f), 1.0f);
     EXPECT_EQ(Math::Select(0.0, 1.0, 2.0), 1.0);
     EXPECT_EQ(Math::Select(-0.5, 1.0, 2.0), 2.0);
     EXPECT_EQ(Math::ToInt(-2.9), -2);

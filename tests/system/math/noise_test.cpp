@@ -131,6 +131,19 @@ TEST_F(NoiseTest, ContinuousAcrossCellBorders) {
     }
 }
 
+TEST_F(NoiseTest, HugeAndNaNCoordinatesStayDefined) {
+    for (float v : {3e9f, -3e9f, 1e30f, NAN, INFINITY}) {
+        SCOPED_TRACE(v);
+        // Any value will do; the calls must neither trap nor read outside the tables.
+        (void)Noise::Perlin3(v, 0.5f, v);
+        (void)Noise::Improved3(v, 0.5f, v);
+        (void)Noise::Value3(v, 0.5f, v);
+        (void)Noise::Perlin1(v);
+        (void)Noise::Improved1(v);
+        (void)Noise::Value1(v);
+    }
+}
+
 TEST(CubicSegment, CatmullRom) {
     const CubicSegment s(1.0f, 2.0f, 4.0f, 8.0f);
     float v, d;
@@ -213,6 +226,10 @@ TEST_F(NoiseTest, FractalOctaveClamping) {
     f.SetOctaves(-7.0f);
     EXPECT_EQ(f.GetOctaveCount(), 0);
     EXPECT_EQ(f.FBm(0.3f, 0.7f, 0.1f), 0.0f);
+    f.SetOctaves(NAN);
+    EXPECT_EQ(f.GetOctaveCount(), 0);
+    f.SetOctaves(1e20f);
+    EXPECT_EQ(f.GetOctaveCount(), NoiseFractal::kMaxOctaves);
     f.SetOctaves(2.0f);
     f.SetH(0.5f);
     EXPECT_FLOAT_EQ(f.GetWeight(2), 0.5f);
