@@ -1,11 +1,13 @@
 #include "system/curves/splineclasses.h"
 
 #include "system/curves/splinecurve.h"
+#include "system/curves/splinepath.h"
 
 namespace Splines {
 
 void RegisterClasses() {
     RegisterSplineCurveClasses();
+    RegisterSplinePathClasses();
 }
 
 } // namespace Splines
