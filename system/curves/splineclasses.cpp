@@ -1,5 +1,6 @@
 #include "system/curves/splineclasses.h"
 
+#include "system/curves/pathdeformer.h"
 #include "system/curves/splinecurve.h"
 #include "system/curves/splinepath.h"
 
@@ -8,6 +9,7 @@ namespace Splines {
 void RegisterClasses() {
     RegisterSplineCurveClasses();
     RegisterSplinePathClasses();
+    RegisterPathDeformerClasses();
 }
 
 } // namespace Splines
