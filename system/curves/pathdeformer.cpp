@@ -6,6 +6,7 @@
 #include "engine/classmanager.h"
 #include "engine/entity.h"
 #include "engine/initializer.h"
+#include "kestle/file/binaryreadstream.h"
 #include "system/math/matrix44.h"
 
 #include <cmath>
@@ -140,11 +141,20 @@ PropertyDescriptor PathDeformer::s_properties[12] = {
      PropertyDescriptor::MakeLocation(offsetof(PathDeformer, m_solverType)), nullptr, &StoreSolverType, 0},
 };
 
-constinit ClassDescriptor PathDeformerPoints::s_classDescriptor =
-    Engine::DescribeValueClass<PathDeformerPoints>("PathDeformerPoints", 0, PathDeformerPoints::s_properties, 3);
+namespace {
+constexpr ClassDescriptor WithLoader(ClassDescriptor d, ClassDescriptor::LoadBinaryFunction load) {
+    d.loadBinary = load;
+    return d;
+}
+} // namespace
+
+constinit ClassDescriptor PathDeformerPoints::s_classDescriptor = WithLoader(
+    Engine::DescribeValueClass<PathDeformerPoints>("PathDeformerPoints", 0, PathDeformerPoints::s_properties, 3),
+    &PathDeformerPoints::LoadBinary);
 constinit ClassDescriptor PathDeformerCommunicationZone::s_classDescriptor =
-    Engine::DescribeValueClass<PathDeformerCommunicationZone>("PathDeformerCommunicationZone", 0,
-                                                              PathDeformerCommunicationZone::s_properties, 5);
+    WithLoader(Engine::DescribeValueClass<PathDeformerCommunicationZone>("PathDeformerCommunicationZone", 0,
+                                                                         PathDeformerCommunicationZone::s_properties, 5),
+               &PathDeformerCommunicationZone::LoadBinary);
 constinit ClassDescriptor PathDeformer::s_classDescriptor =
     Engine::DescribeClass<PathDeformer>("PathDeformer", Object::kClassID, 0, PathDeformer::s_properties, 12);
 
@@ -159,6 +169,33 @@ void RegisterPathDeformerClasses() {
     PathDeformerPoints::RegisterClass();
     PathDeformerCommunicationZone::RegisterClass();
     PathDeformer::RegisterClass();
+}
+
+void PathDeformerPoints::LoadBinary(void* object, BinaryReadStream* stream) {
+    zefQuaternion rotation;
+    zefVector4 position;
+    float time = 0.0f;
+    if (!stream->ReadValue(rotation) || !stream->ReadValue(position) || !stream->ReadValue(time))
+        return;
+    PathDeformerPoints* point = static_cast<PathDeformerPoints*>(object);
+    point->m_rotation = rotation;
+    point->m_position = position;
+    point->m_time = time;
+}
+
+void PathDeformerCommunicationZone::LoadBinary(void* object, BinaryReadStream* stream) {
+    float time = 0.0f;
+    zefVector4 inputPosition, outputTransition;
+    zefQuaternion inputOrientation, outputRotation;
+    if (!stream->ReadValue(time) || !stream->ReadValue(inputPosition) || !stream->ReadValue(inputOrientation) ||
+        !stream->ReadValue(outputRotation) || !stream->ReadValue(outputTransition))
+        return;
+    PathDeformerCommunicationZone* zone = static_cast<PathDeformerCommunicationZone*>(object);
+    zone->m_inputTime = time;
+    zone->m_inputPosition = inputPosition;
+    zone->m_inputOrientation = inputOrientation;
+    zone->m_outputRotation = outputRotation;
+    zone->m_outputTransition = outputTransition;
 }
 
 PathDeformer::PathDeformer()

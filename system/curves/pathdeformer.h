@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+class BinaryReadStream;
+
 class Action;
 class Entity;
 struct zefMatrix44;
@@ -21,6 +23,8 @@ struct alignas(16) PathDeformerPoints {
     KV_VALUE_CLASS(PathDeformerPoints)
 
 public:
+    // The binary form: the fields in stored order; nothing changes unless all are read.
+    static void LoadBinary(void* object, BinaryReadStream* stream);
     zefQuaternion m_rotation;
     zefVector4 m_position;
     float m_time;
@@ -33,6 +37,8 @@ struct alignas(16) PathDeformerCommunicationZone {
     KV_VALUE_CLASS(PathDeformerCommunicationZone)
 
 public:
+    // The binary form: the fields in stored order; nothing changes unless all are read.
+    static void LoadBinary(void* object, BinaryReadStream* stream);
     zefVector4 m_inputPosition;
     zefQuaternion m_inputOrientation;
     zefQuaternion m_outputRotation;

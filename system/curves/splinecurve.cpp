@@ -3,6 +3,7 @@
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/initializer.h"
+#include "kestle/file/binaryreadstream.h"
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -77,8 +78,16 @@ PropertyDescriptor SplineCurve::s_properties[5] = {
      PropertyDescriptor::MakeLocation(offsetof(SplineCurve, m_length)), nullptr, nullptr, 0},
 };
 
-constinit ClassDescriptor SplineCurvePoint::s_classDescriptor =
-    Engine::DescribeValueClass<SplineCurvePoint>("SplineCurvePoint", 0, SplineCurvePoint::s_properties, 5);
+namespace {
+constexpr ClassDescriptor WithLoader(ClassDescriptor d, ClassDescriptor::LoadBinaryFunction load) {
+    d.loadBinary = load;
+    return d;
+}
+} // namespace
+
+constinit ClassDescriptor SplineCurvePoint::s_classDescriptor = WithLoader(
+    Engine::DescribeValueClass<SplineCurvePoint>("SplineCurvePoint", 0, SplineCurvePoint::s_properties, 5),
+    &SplineCurvePoint::LoadBinary);
 constinit ClassDescriptor SplineCurve::s_classDescriptor = Engine::DescribeClass<SplineCurve>(
     "SplineCurve", Object::kClassID, 0, SplineCurve::s_properties, 5);
 
@@ -89,6 +98,19 @@ void RegisterSplineCurveClasses() {
     ClassManager::RegisterEnum(&kPrepareModeEnum, true);
     SplineCurvePoint::RegisterClass();
     SplineCurve::RegisterClass();
+}
+
+void SplineCurvePoint::LoadBinary(void* object, BinaryReadStream* stream) {
+    zefVector4 vectors[3];
+    uint8_t incoming = 0, outgoing = 0;
+    if (!stream->ReadValue(vectors) || !stream->ReadValue(incoming) || !stream->ReadValue(outgoing))
+        return;
+    SplineCurvePoint* point = static_cast<SplineCurvePoint*>(object);
+    point->m_position = vectors[0];
+    point->m_incomingTangent = vectors[1];
+    point->m_outgoingTangent = vectors[2];
+    point->SetIncomingTangentSet((incoming & 1) != 0);
+    point->SetOutgoingTangentSet((outgoing & 1) != 0);
 }
 
 SplineCurve::SplineCurve() {

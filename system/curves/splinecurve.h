@@ -11,12 +11,16 @@
 
 #include <cstdint>
 
+class BinaryReadStream;
+
 // One control point. The handle before the point lies at Position -
 // IncomingTangent, the one after it at Position + OutgoingTangent.
 struct alignas(16) SplineCurvePoint {
     KV_VALUE_CLASS(SplineCurvePoint)
 
 public:
+    // The binary form: the fields in stored order; nothing changes unless all are read.
+    static void LoadBinary(void* object, BinaryReadStream* stream);
     static constexpr uint8_t kIncomingTangentSet = 0x1;
     static constexpr uint8_t kOutgoingTangentSet = 0x2;
 

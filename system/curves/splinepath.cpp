@@ -5,6 +5,7 @@
 #include "engine/classmanager.h"
 #include "engine/entity.h"
 #include "engine/initializer.h"
+#include "kestle/file/binaryreadstream.h"
 #include "kestle/memory/memalloc.h"
 
 #include <cstddef>
@@ -88,12 +89,20 @@ PropertyDescriptor SplinePath::s_properties[1] = {
      PropertyDescriptor::MakeLocation(offsetof(SplinePath, m_points)), nullptr, nullptr, 0},
 };
 
-constinit ClassDescriptor SplineTangentHandle::s_classDescriptor =
-    Engine::DescribeValueClass<SplineTangentHandle>("SplineTangentHandle", 0, SplineTangentHandle::s_properties, 1);
+namespace {
+constexpr ClassDescriptor WithLoader(ClassDescriptor d, ClassDescriptor::LoadBinaryFunction load) {
+    d.loadBinary = load;
+    return d;
+}
+} // namespace
+
+constinit ClassDescriptor SplineTangentHandle::s_classDescriptor = WithLoader(
+    Engine::DescribeValueClass<SplineTangentHandle>("SplineTangentHandle", 0, SplineTangentHandle::s_properties, 1),
+    &SplineTangentHandle::LoadBinary);
 constinit ClassDescriptor SplinePoint::s_classDescriptor =
     Engine::DescribeValueClass<SplinePoint>("SplinePoint", 0, SplinePoint::s_properties, 5);
-constinit ClassDescriptor SplineIndex::s_classDescriptor =
-    Engine::DescribeValueClass<SplineIndex>("SplineIndex", 0, SplineIndex::s_properties, 2);
+constinit ClassDescriptor SplineIndex::s_classDescriptor = WithLoader(
+    Engine::DescribeValueClass<SplineIndex>("SplineIndex", 0, SplineIndex::s_properties, 2), &SplineIndex::LoadBinary);
 constinit ClassDescriptor SplinePath::s_classDescriptor =
     Engine::DescribeClass<SplinePath>("SplinePath", Component::kClassID, 0, SplinePath::s_properties, 1);
 
@@ -107,6 +116,21 @@ void RegisterSplinePathClasses() {
     SplinePoint::RegisterClass();
     SplineIndex::RegisterClass();
     SplinePath::RegisterClass();
+}
+
+void SplineTangentHandle::LoadBinary(void* object, BinaryReadStream* stream) {
+    float xyz[3];
+    if (stream->ReadValue(xyz))
+        static_cast<SplineTangentHandle*>(object)->m_position = zefVector3::Set(xyz[0], xyz[1], xyz[2]);
+}
+
+void SplineIndex::LoadBinary(void* object, BinaryReadStream* stream) {
+    uint32_t point = 0, subPoint = 0;
+    if (!stream->ReadValue(point) || !stream->ReadValue(subPoint))
+        return;
+    SplineIndex* index = static_cast<SplineIndex*>(object);
+    index->m_point = point;
+    index->m_subPoint = subPoint;
 }
 
 SplinePoint::SplinePoint()

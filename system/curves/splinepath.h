@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class BinaryReadStream;
+
 class BoundingVolume;
 
 // A tangent handle: an absolute position that travels with its point.
@@ -18,6 +20,8 @@ struct SplineTangentHandle {
     KV_VALUE_CLASS(SplineTangentHandle)
 
 public:
+    // The binary form: the fields in stored order; nothing changes unless all are read.
+    static void LoadBinary(void* object, BinaryReadStream* stream);
     SplineTangentHandle() : m_position(zefVector3::Set(0.0f, 0.0f, 0.0f)) {}
     explicit SplineTangentHandle(const zefVector3& position) : m_position(position) {}
     void SetPosition(const zefVector3& position) { m_position = position; }
@@ -60,6 +64,8 @@ struct SplineIndex {
     KV_VALUE_CLASS(SplineIndex)
 
 public:
+    // The binary form: the fields in stored order; nothing changes unless all are read.
+    static void LoadBinary(void* object, BinaryReadStream* stream);
     uint32_t m_point = 0;
     uint32_t m_subPoint = 0;
 

@@ -4,6 +4,7 @@
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "system/curves/splinepath.h"
+#include "system/curves/splinetestcomponent.h"
 
 #include <initializer_list>
 #include <memory>
@@ -164,4 +165,19 @@ TEST_F(SplinePathTest, RegisteredClassesCarryTheStatedIds) {
     EXPECT_EQ(SplinePath::kClassID, 0x316e4710u);
     EXPECT_EQ(Crc32::HashStringConst("SplinePath"), 0x316e4710u);
     EXPECT_EQ(Crc32::HashStringConst("SplineCurve"), 0xdaab6a8eu);
+}
+
+TEST_F(SplinePathTest, TestComponentClonesItsCurve) {
+    const ClassDescriptor* d = ClassManager::FindClass(0x872e6ccdu);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d->classFlags & 0x1000u, 0u);
+    SplineTestComponent* source = static_cast<SplineTestComponent*>(Engine::CreateInstance<SplineTestComponent>(0, nullptr));
+    source->GetCurve().AddPoint(V(1, 2, 3));
+    source->GetCurve().SetLength(9.0f);
+    SplineTestComponent* copy = static_cast<SplineTestComponent*>(source->Clone(nullptr));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetCurve().GetPointCount(), 1u);
+    EXPECT_EQ(copy->GetCurve().GetLength(), 9.0f);
+    Object::Delete(copy);
+    Object::Delete(source);
 }
