@@ -22,10 +22,8 @@ constinit ClassDescriptor TimePoint::s_classDescriptor = Engine::DescribeClass<T
 
 void TimePoint::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 
-TimePoint::~TimePoint() {
-    ReleaseListeners();
-    m_listeningClips.FreeStorage();
-}
+// The array frees its storage itself unless a load block owns it.
+TimePoint::~TimePoint() { ReleaseListeners(); }
 
 Object* TimePoint::Clone(Object* destination) const {
     TimePoint* copy = destination ? static_cast<TimePoint*>(destination)

@@ -137,7 +137,10 @@ Object* TrajectoryImpl::Clone(Object* destination) const {
     if (count && copy->m_trajectoryPoints.ResizeFill(count, nullptr)) {
         for (uint32_t i = 0; i < count; ++i)
             if (const TrajectoryPoint* point = m_trajectoryPoints[i])
-                copy->m_trajectoryPoints[i] = static_cast<TrajectoryPoint*>(point->Clone(nullptr));
+                if (auto* pointCopy = static_cast<TrajectoryPoint*>(point->Clone(nullptr))) {
+                    pointCopy->SetOwner(copy);
+                    copy->m_trajectoryPoints[i] = pointCopy;
+                }
     }
     copy->m_trajectoryBlendType = m_trajectoryBlendType;
     copy->m_closeTrajectory = m_closeTrajectory;
