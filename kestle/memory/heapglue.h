@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(KV_ASAN)
+#if defined(KV_ASAN) || defined(__SANITIZE_ADDRESS__)
 #define KV_HEAP_INTERNAL __attribute__((no_sanitize_address))
 #else
 #define KV_HEAP_INTERNAL
