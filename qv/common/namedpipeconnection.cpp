@@ -105,12 +105,16 @@ bool NamedPipeConnection::PopMessage(MessageReader& message)
 
 bool NamedPipeConnection::Receive(MessageReader& message)
 {
-    // Messages that arrived before the close are still handed out.
+    // Messages that arrived before the close are still handed out. The end is the
+    // reader's to see: it queues what it read before it shuts the connection down.
     for (;;) {
         if (PopMessage(message))
             return true;
-        if (IsClosed())
-            return false;
+        {
+            MutexLock lock(myLock);
+            if (myPipe < 0)
+                return false;
+        }
         myDataAvailable.Wait();
     }
 }
