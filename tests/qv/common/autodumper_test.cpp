@@ -17,6 +17,7 @@
 
 #include "platform/pipe/pipe.h"
 #include "qv/common/dumpprotocol.h"
+#include "qv/common/logger.h"
 #include "tests/qv/common/dumptestsupport.h"
 
 using namespace qv::common;
@@ -89,6 +90,22 @@ extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void C
 extern "C" __attribute__((noinline)) void CrashByAbort()
 {
     abort();
+}
+
+extern "C" __attribute__((noinline)) void CrashByInvariant()
+{
+    QV_ASSERT(!"a failed check");
+}
+
+__attribute__((noinline)) void ThrowingBody()
+{
+    throw 42;
+}
+
+// An exception that leaves a noexcept function ends in terminate.
+extern "C" __attribute__((noinline)) void CrashByThrow() noexcept
+{
+    ThrowingBody();
 }
 
 void CrashTwoThreadsAtOnce()
@@ -241,18 +258,31 @@ TEST_F(CrashTest, BadWriteIsDumpedAndOpensInGdb)
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
-TEST_F(CrashTest, AbortIsHandledAndKnownStacksAreSkipped)
+TEST_F(CrashTest, EveryCrashKindIsHandledAndKnownStacksAreSkipped)
 {
-    RecordingListener listener;
-    listener.skipAll = true;
-    testing::internal::CaptureStderr();
-    CrashRun result = RunCrashingChild(CrashByAbort, folder, listener);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
-    EXPECT_EQ(result.exitCode, 128 + SIGABRT) << result.childOutput;
-    EXPECT_TRUE(listener.files.empty());
-    EXPECT_NE(result.childOutput.find("CrashByAbort"), std::string::npos) << result.childOutput;
-    EXPECT_NE(result.childOutput.find("server dumped to \n"), std::string::npos) << result.childOutput;
+    struct Case {
+        const char* title;
+        void (*crash)();
+        int signal;
+        const char* caller;  // a frame the text must name
+    } cases[] = {
+        {"abort", CrashByAbort, SIGABRT, "CrashByAbort"},
+        {"failed invariant", CrashByInvariant, SIGILL, "CrashByInvariant"},
+        {"uncaught exception", CrashByThrow, SIGABRT, "CrashByThrow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        RecordingListener listener;
+        listener.skipAll = true;
+        testing::internal::CaptureStderr();
+        CrashRun result = RunCrashingChild(c.crash, folder, listener);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
+        EXPECT_EQ(result.exitCode, 128 + c.signal) << result.childOutput;
+        EXPECT_TRUE(listener.files.empty());
+        EXPECT_NE(result.childOutput.find(c.caller), std::string::npos) << result.childOutput;
+        EXPECT_NE(result.childOutput.find("server dumped to \n"), std::string::npos) << result.childOutput;
+    }
 }
 
 TEST_F(CrashTest, TwoThreadsCrashingAtOnceSendOneRequest)
