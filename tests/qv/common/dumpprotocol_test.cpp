@@ -235,8 +235,8 @@ TEST_F(DumpServerTest, DumpsOfAChildAreNamedByTimePidAndCounterAndOpenInGdb)
     if (trace.empty())
         GTEST_SKIP() << "gdb is not available";
 #if !defined(KV_TSAN)
-    // Under ThreadSanitizer the libraries' data sits in areas a normal dump leaves out,
-    // so gdb cannot unwind there; the dump itself is still checked above.
+    // Under ThreadSanitizer gdb does not unwind the child's frames from a normal dump
+    // (frame #0 stays unresolved); the dump itself is still checked above.
     EXPECT_NE(trace.find("SleepingChildBody"), std::string::npos) << trace;
 #endif
 
