@@ -81,10 +81,11 @@ public:
     uint32_t lastProductId = 0;
 };
 
-extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void CrashByBadWrite()
+extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void CrashByNullWrite()
 {
-    // Not null: a null store would be caught by the undefined-behaviour checks first.
-    *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(16)) = 1;
+    // Read through a volatile pointer, so the compiler cannot see the null and trap instead.
+    int* volatile target = nullptr;
+    *target = 1;
 }
 
 extern "C" __attribute__((noinline)) void CrashByAbort()
@@ -115,7 +116,7 @@ void CrashTwoThreadsAtOnce()
         ++ready;
         while (ready < 2) {
         }
-        CrashByBadWrite();
+        CrashByNullWrite();
     };
     std::thread a(body), b(body);
     a.join();
@@ -223,14 +224,14 @@ protected:
 
 } // namespace
 
-TEST_F(CrashTest, BadWriteIsDumpedAndOpensInGdb)
+TEST_F(CrashTest, NullWriteIsDumpedAndOpensInGdb)
 {
     RecordingListener listener;
     std::vector<uint32_t> hashes;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         testing::internal::CaptureStderr();
-        CrashRun result = RunCrashingChild(CrashByBadWrite, folder, listener);
+        CrashRun result = RunCrashingChild(CrashByNullWrite, folder, listener);
         std::string serverText = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
         EXPECT_EQ(result.exitCode, 128 + SIGSEGV) << result.childOutput;
@@ -250,7 +251,7 @@ TEST_F(CrashTest, BadWriteIsDumpedAndOpensInGdb)
         if (run == 0) {
             std::string trace = GdbBacktrace(folder + "/" + listener.files.back());
             if (!trace.empty()) {
-                EXPECT_NE(trace.find("CrashByBadWrite"), std::string::npos) << trace;
+                EXPECT_NE(trace.find("CrashByNullWrite"), std::string::npos) << trace;
             }
         }
     }
@@ -311,7 +312,7 @@ TEST_F(CrashTest, NoServerStillEndsTheProcess)
         (void)out;
         dup2(fileno(stderr), fileno(stdout));
         AutoDumper::GetInstance();
-        CrashByBadWrite();
+        CrashByNullWrite();
         _exit(0);
     }
     int status = 0;
