@@ -301,7 +301,12 @@ bool AsynchDevice::IsDeviceThread() { return m_thread.GetThreadId() == GetCurren
 void AsynchDevice::Stop() {
     if (m_stopped)
         return;
-    UnregisterFromFileSystem();
+    {
+        // The device thread reports errors under this lock: the error callback must
+        // not change under it.
+        ScopedLock lock(&m_lock);
+        UnregisterFromFileSystem();
+    }
     CancelAll(nullptr, true, true);
     m_stop.store(true);
     m_deviceEvent.Set();

@@ -325,6 +325,17 @@ void FileSystem::DeviceErrorCallback(void* context, Device* device, File* file, 
     fileSystem->Notify(kDeviceError, reinterpret_cast<uintptr_t>(&record));
 }
 
+bool FileSystem::SetDeviceRoots(Device* device, const char* list) {
+    bool set;
+    {
+        ScopedLock lock(&m_lock);
+        set = device->SetRoots(list);
+    }
+    if (set)
+        AdvanceGeneration();
+    return set;
+}
+
 bool FileSystem::RegisterDevice(Device* device) {
     if (device == nullptr) {
         SetErrorCode(ErrorCode::BadParameter);

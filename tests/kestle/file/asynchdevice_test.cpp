@@ -571,6 +571,36 @@ TEST_F(AsynchDeviceTest, CacheBlocksServeUnalignedAndBufferlessReads) {
     m_fs.CloseFile(file);
 }
 
+TEST_F(AsynchDeviceTest, IoModeTwoSendsSmallAlignedReadsThroughTheCache) {
+    AsynchConfig config;
+    config.cacheBlocks = 2;
+    config.cacheBlockSize = 8192;
+    Make(config);
+    AsynchFile* file = OpenAsynch("/data/a.big");
+    ASSERT_NE(file, nullptr);
+    AlignedBuffer buffer(8192);
+    struct Case {
+        uint32_t mode;
+        uint32_t size;
+        uint64_t position;
+        size_t nativeSize; // of the read that serves it
+    };
+    const Case cases[] = {{1, 2048, 16384, 2048}, {2, 2048, 24576, 8192}, {2, 4096, 32768, 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 100000 + c.size);
+        SetAsynchIoMode(c.mode);
+        const uint32_t id = file->ReadAt(buffer.data, c.size, c.position, nullptr, nullptr, kPriorityNormal);
+        TransferNode* chain = nullptr;
+        ASSERT_TRUE(m_device->Collect(id, &chain, kWait));
+        ASSERT_NE(chain, nullptr);
+        m_device->ReleaseNodes(chain);
+        EXPECT_EQ(m_reader.Snapshot().back().size, c.nativeSize);
+        EXPECT_EQ(std::memcmp(buffer.data, Pattern(64 * 1024, 1).data() + c.position, c.size), 0);
+    }
+    SetAsynchIoMode(1);
+    m_fs.CloseFile(file);
+}
+
 TEST_F(AsynchDeviceTest, ClosingCancelsEveryRequestOfTheFile) {
     Make();
     m_reader.hold = true;

@@ -135,6 +135,10 @@ public:
     bool RegisterAlias(DeviceAlias* alias);
     void UnregisterAlias(DeviceAlias* alias);
 
+    // Replaces a device's roots under the file-system lock and advances the
+    // generation, so paths resolved before resolve again.
+    bool SetDeviceRoots(Device* device, const char* list);
+
     uint32_t GetGeneration() const;
     Device* GetFirstDevice() const { return m_devicesHead; }
     DeviceAlias* GetFirstAlias() const { return m_aliasesHead; }
