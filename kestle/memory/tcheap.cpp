@@ -41,14 +41,19 @@ struct TCHeap::Span {
     Span* next;
     Span* previous;
     void* objects;    // free objects of a small-object span
-    uint32_t flags;
+    // Written only by the span's owner (the page heap while the span is free or being
+    // handed out, its central list while it holds objects); the page heap reads the
+    // word of a neighbour it does not own, hence the atomic.
+    std::atomic<uint32_t> flags;
 
-    bool IsFree() const { return flags & kFlagFree; }
-    void SetFree(bool free) { flags = free ? (flags | kFlagFree) : (flags & ~kFlagFree); }
-    uint32_t SizeClass() const { return (flags & kClassMask) >> kClassShift; }
-    void SetSizeClass(uint32_t c) { flags = (flags & ~kClassMask) | (c << kClassShift); }
-    uint32_t HandedOut() const { return (flags & kCountMask) >> kCountShift; }
-    void SetHandedOut(uint32_t n) { flags = (flags & ~kCountMask) | ((n << kCountShift) & kCountMask); }
+    uint32_t Flags() const { return flags.load(std::memory_order_relaxed); }
+    void SetFlags(uint32_t value) { flags.store(value, std::memory_order_relaxed); }
+    bool IsFree() const { return Flags() & kFlagFree; }
+    void SetFree(bool free) { SetFlags(free ? (Flags() | kFlagFree) : (Flags() & ~kFlagFree)); }
+    uint32_t SizeClass() const { return (Flags() & kClassMask) >> kClassShift; }
+    void SetSizeClass(uint32_t c) { SetFlags((Flags() & ~kClassMask) | (c << kClassShift)); }
+    uint32_t HandedOut() const { return (Flags() & kCountMask) >> kCountShift; }
+    void SetHandedOut(uint32_t n) { SetFlags((Flags() & ~kCountMask) | ((n << kCountShift) & kCountMask)); }
     char* Address() const { return reinterpret_cast<char*>(start << kPageShift); }
     size_t Bytes() const { return length << kPageShift; }
 
@@ -179,6 +184,8 @@ TCHeap::TCHeap(PageSource* pageSource)
         return;
     }
     for (uint32_t i = 0; i <= kExactLists; ++i)
+        new (&heads[i]) Span();
+    for (uint32_t i = 0; i <= kExactLists; ++i)
         heads[i].MakeEmptyList();
     m_pageMap = new (map) PageMap();
     BuildSizeClasses();
@@ -265,14 +272,15 @@ uint32_t TCHeap::SizeClass(size_t size) const {
 // Page heap
 
 TCHeap::Span* TCHeap::MakeSpan(uintptr_t startPage, size_t pages) {
-    auto* span = static_cast<Span*>(m_spanPool.Allocate(sizeof(Span)));
-    if (!span)
+    void* record = m_spanPool.Allocate(sizeof(Span));
+    if (!record)
         return nullptr;
+    auto* span = new (record) Span();
     span->start = startPage;
     span->length = pages;
     span->next = span->previous = nullptr;
     span->objects = nullptr;
-    span->flags = 0;
+    span->SetFlags(0);
     return span;
 }
 
