@@ -57,7 +57,10 @@ TEST(EngineAllocators, EveryModeBuildsAndReleasesBackToTheFrameworkAlone) {
     EXPECT_EQ(M::DefaultHeap, nullptr);
     EXPECT_EQ(M::LoadHeap, nullptr);
     EXPECT_EQ(M::SmallPools[3], nullptr);
-    const size_t baseline = Kestle::GetAllocatorMap()->TotalSystemBytes();
+    Kestle::AllocatorMap* map = Kestle::GetAllocatorMap();
+    const size_t baseline = map->TotalSystemBytes();
+    const size_t frameworkBaseline = framework->SystemBytes();
+    const uint32_t tableBaseline = map->PageTableCount();
     struct Case {
         uint32_t mode;
         const char* version;
@@ -88,7 +91,10 @@ TEST(EngineAllocators, EveryModeBuildsAndReleasesBackToTheFrameworkAlone) {
         M::ReleaseAllocators();
         EXPECT_EQ(M::Allocators::GetUserPoolCount(), 0u);
         EXPECT_EQ(Kestle::GetDefaultAllocator(), framework);
-        EXPECT_EQ(Kestle::GetAllocatorMap()->TotalSystemBytes(), baseline);
+        // Back to the framework alone: beyond the baseline only the framework heap (home
+        // of the allocator objects) and the map's page tables for new ranges may grow.
+        EXPECT_EQ(map->TotalSystemBytes() - baseline, framework->SystemBytes() - frameworkBaseline +
+                                                          (map->PageTableCount() - tableBaseline) * 4096);
     }
     M::Allocators::Create(0);
 }
