@@ -8,6 +8,7 @@
 #include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -130,6 +131,9 @@ struct BulletWorld::Impl {
     btDbvtBroadphase broadphase;
     btCollisionWorld world{&dispatcher, &broadphase, &configuration};
     std::unordered_map<const WorldObject*, Body> bodies;
+    // Bullet's dispatcher pools are not shared safely: queries from several threads
+    // take turns inside Bullet and report to their collectors after leaving it.
+    std::mutex mutex;
 };
 
 BulletWorld::BulletWorld() : m_impl(std::make_unique<Impl>()) {}
@@ -140,6 +144,7 @@ BulletWorld::~BulletWorld() {
 }
 
 void BulletWorld::OnAdded(WorldObject* object) {
+    std::lock_guard<std::mutex> hold(m_impl->mutex);
     Impl::Body body;
     btCollisionShape* shape = Build(object->GetShape(), &body.shapes);
     if (shape == nullptr)
@@ -153,6 +158,7 @@ void BulletWorld::OnAdded(WorldObject* object) {
 }
 
 void BulletWorld::OnRemoved(WorldObject* object) {
+    std::lock_guard<std::mutex> hold(m_impl->mutex);
     const auto it = m_impl->bodies.find(object);
     if (it == m_impl->bodies.end())
         return;
@@ -162,41 +168,51 @@ void BulletWorld::OnRemoved(WorldObject* object) {
 
 void BulletWorld::getClosestPoints(const Collidable& collidable, const CollisionInput& input,
                                    CdPointCollector& collector) {
-    ++m_queryCount;
-    ShapeStore probeShapes;
-    btCollisionShape* probeShape = Build(collidable.m_shape, &probeShapes);
-    if (probeShape == nullptr)
-        return;
-    btCollisionObject probe;
-    probe.setCollisionShape(probeShape);
-    probe.setWorldTransform(ToBt(collidable.m_motion));
-
-    std::vector<RawPoint> points;
-    for (WorldObject* object : m_objects) {
-        const auto it = m_impl->bodies.find(object);
-        if (it == m_impl->bodies.end())
-            continue;
-        const Collidable& target = *object->GetCollidable();
-        if (!FiltersCollide(collidable.m_collisionFilterInfo, target.m_collisionFilterInfo))
-            continue;
-        it->second.object->setWorldTransform(ToBt(&object->GetTransform()));
-        points.clear();
-        PairCallback callback;
-        callback.probe = &probe;
-        callback.points = &points;
-        callback.m_closestDistanceThreshold = input.m_tolerance;
-        m_impl->world.contactPairTest(&probe, it->second.object.get(), callback);
-        for (const RawPoint& p : points) {
-            if (p.distance > input.m_tolerance || p.distance > collector.m_earlyOutDistance)
+    struct Found {
+        const Collidable* target;
+        RawPoint point;
+    };
+    std::vector<Found> found;
+    {
+        std::lock_guard<std::mutex> hold(m_impl->mutex);
+        ++m_queryCount;
+        ShapeStore probeShapes;
+        btCollisionShape* probeShape = Build(collidable.m_shape, &probeShapes);
+        if (probeShape == nullptr)
+            return;
+        btCollisionObject probe;
+        probe.setCollisionShape(probeShape);
+        probe.setWorldTransform(ToBt(collidable.m_motion));
+        std::vector<RawPoint> points;
+        for (WorldObject* object : m_objects) {
+            const auto it = m_impl->bodies.find(object);
+            if (it == m_impl->bodies.end())
                 continue;
-            CdBody leafA, leafB;
-            CdPoint point;
-            point.m_position = Vector4{p.position.x(), p.position.y(), p.position.z(), 0.0f};
-            point.m_separatingNormal = Vector4{p.normal.x(), p.normal.y(), p.normal.z(), p.distance};
-            point.m_cdBodyA = LeafBody(collidable, p.childA, &leafA);
-            point.m_cdBodyB = LeafBody(target, p.childB, &leafB);
-            collector.addCdPoint(point);
+            const Collidable& target = *object->GetCollidable();
+            if (!FiltersCollide(collidable.m_collisionFilterInfo, target.m_collisionFilterInfo))
+                continue;
+            it->second.object->setWorldTransform(ToBt(&object->GetTransform()));
+            points.clear();
+            PairCallback callback;
+            callback.probe = &probe;
+            callback.points = &points;
+            callback.m_closestDistanceThreshold = input.m_tolerance;
+            m_impl->world.contactPairTest(&probe, it->second.object.get(), callback);
+            for (const RawPoint& p : points)
+                found.push_back(Found{&target, p});
         }
+    }
+    for (const Found& f : found) {
+        const RawPoint& p = f.point;
+        if (p.distance > input.m_tolerance || p.distance > collector.m_earlyOutDistance)
+            continue;
+        CdBody leafA, leafB;
+        CdPoint point;
+        point.m_position = Vector4{p.position.x(), p.position.y(), p.position.z(), 0.0f};
+        point.m_separatingNormal = Vector4{p.normal.x(), p.normal.y(), p.normal.z(), p.distance};
+        point.m_cdBodyA = LeafBody(collidable, p.childA, &leafA);
+        point.m_cdBodyB = LeafBody(*f.target, p.childB, &leafB);
+        collector.addCdPoint(point);
     }
 }
 

@@ -13,11 +13,24 @@ const CdBody* ScriptedWorld::MakeChildBody(const CdBody* parent, const Shape* sh
     return &body;
 }
 
+uint32_t ScriptedWorld::GetLastFilterInfo() const {
+    std::lock_guard<std::mutex> hold(m_lastMutex);
+    return m_lastFilter;
+}
+
+Transform ScriptedWorld::GetLastTransform() const {
+    std::lock_guard<std::mutex> hold(m_lastMutex);
+    return m_lastTransform;
+}
+
 void ScriptedWorld::getClosestPoints(const Collidable& collidable, const CollisionInput& input,
                                      CdPointCollector& collector) {
     ++m_queryCount;
-    m_lastFilter = collidable.m_collisionFilterInfo;
-    m_lastTransform = collidable.m_motion != nullptr ? *collidable.m_motion : Transform::Identity();
+    {
+        std::lock_guard<std::mutex> hold(m_lastMutex);
+        m_lastFilter = collidable.m_collisionFilterInfo;
+        m_lastTransform = collidable.m_motion != nullptr ? *collidable.m_motion : Transform::Identity();
+    }
     if (m_onQuery)
         m_onQuery(collidable);
     for (const ScriptedPoint& s : m_script) {

@@ -4,11 +4,13 @@
 // come and in which order. Points name the touched body B (a root collidable or a child
 // body made with MakeChildBody); body A is the query's collidable, or a child of it
 // with the scripted shape key. Filters and the early-out distance apply as in every world.
+// The script and the hook are set up before queries start; queries may then overlap.
 
 #include "platform/physkit/world.h"
 
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace PhysKit {
@@ -31,8 +33,8 @@ public:
     // and pools from here).
     void SetOnQuery(std::function<void(const Collidable&)> hook) { m_onQuery = std::move(hook); }
     // The filter word and placement of the last query's collidable.
-    uint32_t GetLastFilterInfo() const { return m_lastFilter; }
-    const Transform& GetLastTransform() const { return m_lastTransform; }
+    uint32_t GetLastFilterInfo() const;
+    Transform GetLastTransform() const;
 
     void getClosestPoints(const Collidable& collidable, const CollisionInput& input,
                           CdPointCollector& collector) override;
@@ -41,6 +43,7 @@ private:
     std::vector<ScriptedPoint> m_script;
     std::deque<CdBody> m_bodies;
     std::function<void(const Collidable&)> m_onQuery;
+    mutable std::mutex m_lastMutex;
     uint32_t m_lastFilter = 0;
     Transform m_lastTransform = Transform::Identity();
 };

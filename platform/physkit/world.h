@@ -5,12 +5,14 @@
 // Which points a query reports and in which order is this layer's own choice; it makes
 // no claim to match any other physics kit point for point.
 //
-// A world is not locked by the kit: callers that query from several threads guard it
-// with their own world lock (queries read, adding and removing objects write).
+// Queries may run on several threads at once; adding and removing objects must not
+// overlap a query (callers guard the world with their own lock: queries read, changes
+// write).
 
 #include "platform/physkit/cdpointcollector.h"
 #include "platform/physkit/collidable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -45,7 +47,7 @@ public:
     virtual void getClosestPoints(const Collidable& collidable, const CollisionInput& input,
                                   CdPointCollector& collector) = 0;
 
-    uint32_t GetQueryCount() const { return m_queryCount; }
+    uint32_t GetQueryCount() const { return m_queryCount.load(std::memory_order_relaxed); }
 
     // Filter words: bits 0-5 the layer, bits 16-31 the system group. Two bodies of the
     // same non-zero system group never collide.
@@ -57,7 +59,7 @@ protected:
 
     std::vector<WorldObject*> m_objects;
     CollisionInput m_collisionInput;
-    uint32_t m_queryCount = 0;
+    std::atomic<uint32_t> m_queryCount{0};
 };
 
 } // namespace PhysKit

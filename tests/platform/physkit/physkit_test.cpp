@@ -265,6 +265,36 @@ TEST_F(KitMemory, BulletWorldMeasuresRealGeometry) {
     EXPECT_TRUE(rec.seen.empty());
 }
 
+TEST(PhysKit, QueriesOverlapOnSeveralThreads) {
+    for (SmallWorld::Backend backend : {SmallWorld::Backend::Bullet, SmallWorld::Backend::Scripted}) {
+        SphereShape probeShape(0.5f); // outlives the worlds' bodies
+        SmallWorld small(backend);
+        int component = 0;
+        WorldObject* box = small.AddBox(1, 1, 1, SmallWorld::At(0, 0, 0), &component);
+        if (ScriptedWorld* w = small.GetScripted())
+            w->AddPoint({Vector4{1, 0, 0, 0}, Vector4{1, 0, 0, -0.2f}, box->GetCollidable()});
+        for (int threads : {2, 4}) {
+            SCOPED_TRACE(threads);
+            std::vector<std::thread> workers;
+            std::vector<int> counts(static_cast<size_t>(threads), 0);
+            for (int t = 0; t < threads; ++t)
+                workers.emplace_back([&, t] {
+                    const Transform place = SmallWorld::At(1.3f, 0, 0);
+                    Collidable probe = Probe(&probeShape, &place);
+                    for (int i = 0; i < 50; ++i) {
+                        Recorder rec;
+                        small.GetWorld()->getClosestPoints(probe, *small.GetWorld()->getCollisionInput(), rec);
+                        counts[static_cast<size_t>(t)] += static_cast<int>(rec.seen.size());
+                    }
+                });
+            for (std::thread& w : workers)
+                w.join();
+            for (int c : counts)
+                EXPECT_EQ(c, 50);
+        }
+    }
+}
+
 TEST_F(KitMemory, ObjectsLeaveTheirWorld) {
     SphereShape s(1.0f);
     WorldObject o(&s, Transform::Identity());
