@@ -91,6 +91,20 @@ extern "C" __attribute__((noinline)) void CrashByAbort()
     abort();
 }
 
+void CrashTwoThreadsAtOnce()
+{
+    static std::atomic<int> ready{0};
+    auto body = [] {
+        ++ready;
+        while (ready < 2) {
+        }
+        CrashByBadWrite();
+    };
+    std::thread a(body), b(body);
+    a.join();
+    b.join();
+}
+
 struct CrashRun {
     bool served = false;
     int exitCode = -1;
@@ -105,16 +119,6 @@ CrashRun RunCrashingChild(void (*crash)(), const std::string& folder, RecordingL
     int server = CreateDumpServerPipe();
     if (server < 0)
         return run;
-    std::atomic<bool> served{false};
-    std::thread serving([&] {
-        int error = 0;
-        int client = Platform::PacketAccept(server, &error);
-        if (client >= 0) {
-            ServeDumpClient(client);
-            Platform::PipeClose(client);
-            served = true;
-        }
-    });
     RunDumpServerOn(-1, &listener);  // installs the listener; returns at once on a bad pipe
     std::string output = folder + "/child.txt";
     pid_t pid = fork();
@@ -126,6 +130,18 @@ CrashRun RunCrashingChild(void (*crash)(), const std::string& folder, RecordingL
         crash();
         _exit(0);
     }
+    // The serving thread starts after the fork: a child forked beside a running thread
+    // can inherit a lock that thread held.
+    std::atomic<bool> served{false};
+    std::thread serving([&] {
+        int error = 0;
+        int client = Platform::PacketAccept(server, &error);
+        if (client >= 0) {
+            ServeDumpClient(client);
+            Platform::PipeClose(client);
+            served = true;
+        }
+    });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!served && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -144,7 +160,7 @@ CrashRun RunCrashingChild(void (*crash)(), const std::string& folder, RecordingL
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     run.served = served;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 1000 + WTERMSIG(status) : -1;
     FILE* in = fopen(output.c_str(), "r");
     if (in) {
         char buffer[4096];
@@ -199,7 +215,7 @@ TEST_F(CrashTest, BadWriteIsDumpedAndOpensInGdb)
         testing::internal::CaptureStderr();
         CrashRun result = RunCrashingChild(CrashByBadWrite, folder, listener);
         std::string serverText = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(result.served) << result.childOutput;
+        ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
         EXPECT_EQ(result.exitCode, 128 + SIGSEGV) << result.childOutput;
         ASSERT_EQ(listener.seen.size(), static_cast<size_t>(run + 1));
         hashes.push_back(listener.seen.back());
@@ -232,11 +248,28 @@ TEST_F(CrashTest, AbortIsHandledAndKnownStacksAreSkipped)
     testing::internal::CaptureStderr();
     CrashRun result = RunCrashingChild(CrashByAbort, folder, listener);
     testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(result.served) << result.childOutput;
+    ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
     EXPECT_EQ(result.exitCode, 128 + SIGABRT) << result.childOutput;
     EXPECT_TRUE(listener.files.empty());
     EXPECT_NE(result.childOutput.find("CrashByAbort"), std::string::npos) << result.childOutput;
     EXPECT_NE(result.childOutput.find("server dumped to \n"), std::string::npos) << result.childOutput;
+}
+
+TEST_F(CrashTest, TwoThreadsCrashingAtOnceSendOneRequest)
+{
+    RecordingListener listener;
+    listener.skipAll = true;
+    testing::internal::CaptureStderr();
+    CrashRun result = RunCrashingChild(CrashTwoThreadsAtOnce, folder, listener);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
+    EXPECT_EQ(result.exitCode, 128 + SIGSEGV) << result.childOutput;
+    EXPECT_EQ(listener.seen.size(), 1u);
+    size_t requests = 0;
+    for (size_t at = result.childOutput.find("req                0x"); at != std::string::npos;
+         at = result.childOutput.find("req                0x", at + 1))
+        ++requests;
+    EXPECT_EQ(requests, 1u) << result.childOutput;
 }
 
 TEST_F(CrashTest, NoServerStillEndsTheProcess)

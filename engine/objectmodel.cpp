@@ -1,0 +1,34 @@
+#include "engine/objectmodel.h"
+
+#include "engine/classmanager.h"
+#include "engine/handlemanager.h"
+#include "engine/initializer.h"
+#include "engine/managedobject.h"
+#include "engine/objectmanager.h"
+
+namespace Engine::ObjectModel {
+
+bool StartUp() {
+    if (!ClassManager::Create() || !HandleManager::Create() || !ObjectManager::Create()) {
+        ShutDown();
+        return false;
+    }
+    ClassManager::Init();
+    HandleManager::Get()->Reset();
+    ObjectManager::RegisterCoreClasses();
+    ManagedObject::RegisterClass();
+    Initializer::RegisterCoreInitializers();
+    return true;
+}
+
+void ShutDown() {
+    if (HandleManager* handles = HandleManager::Get())
+        handles->FlushAll();
+    Initializer::ReleaseThreadStack();
+    Initializer::Shutdown();
+    ObjectManager::Destroy();
+    HandleManager::Destroy();
+    ClassManager::Destroy();
+}
+
+} // namespace Engine::ObjectModel
