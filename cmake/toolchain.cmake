@@ -4,6 +4,8 @@ find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 # Sparse integer-keyed sets and maps; their memory comes from our JudyMalloc/JudyFree.
 find_library(KV_JUDY_LIB Judy REQUIRED)
+# Collision work under the physics kit's stand-in (platform/physkit only).
+pkg_check_modules(KV_BULLET REQUIRED IMPORTED_TARGET bullet)
 # Stack walks and symbol lookup of the crash tools (platform/ only).
 pkg_check_modules(KV_UNWIND REQUIRED IMPORTED_TARGET libunwind libunwind-generic)
 pkg_check_modules(KV_DW REQUIRED IMPORTED_TARGET libdw)
