@@ -188,6 +188,10 @@ public:
             ++allocations;
             live.insert(p);
             owners.insert(Kestle::FindAllocator(p));
+            if (size == M::kJudyNodeWords * M::kJudyWordSize) {
+                ++nodes;
+                nodeOwners.insert(Kestle::FindAllocator(p));
+            }
         }
         return p;
     }
@@ -204,6 +208,8 @@ public:
     int frees = 0;
     std::set<void*> live;
     std::set<Kestle::Allocator*> owners;
+    int nodes = 0;
+    std::set<Kestle::Allocator*> nodeOwners;
 };
 
 TEST(JudyHooks, TheLibraryCallsOurHooksForItsArrays) {
@@ -241,9 +247,11 @@ TEST(JudyHooks, TheLibraryCallsOurHooksForItsArrays) {
                 EXPECT_TRUE(expected) << owner->GetName();
             }
         }
-        if (!c.poolOnly) {
-            EXPECT_TRUE(probe.owners.count(M::JudyPool) == 1 || probe.owners.count(M::DefaultHeap) == 1);
-        }
+        // 32-word nodes come from the Judy pool with the default heap, from the load heap
+        // when that is the thread's Judy allocator.
+        EXPECT_GT(probe.nodes, 0);
+        const std::set<Kestle::Allocator*> nodeOwner = {c.poolOnly ? M::LoadHeap : M::JudyPool};
+        EXPECT_EQ(probe.nodeOwners, nodeOwner);
         const Word_t bytes = JudyLFreeArray(&array, PJE0);
         EXPECT_GT(bytes, 0u);
         EXPECT_EQ(array, nullptr);
