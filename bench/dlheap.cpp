@@ -35,7 +35,8 @@ template <class Alloc, class Free>
 void Mixed(benchmark::State& state, Alloc alloc, Free free) {
     static const Sizes* sizes = new Sizes;
     std::vector<void*> slots(kSlots, nullptr);
-    size_t i = 0;
+    // Threads walk the same sequence from different points.
+    size_t i = size_t(state.thread_index()) * 7919;
     for (auto _ : state) {
         size_t k = i & 0xFFFF;
         void*& s = slots[sizes->slot[k]];
@@ -53,19 +54,24 @@ void BM_Mixed_Glibc(benchmark::State& state) {
     Mixed(state, [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 
+// One heap per version for the whole run, shared by the benchmark's threads.
 template <class Heap>
-void BM_Mixed_Heap(benchmark::State& state) {
-    System::Memory::BootstrapStart();
-    {
-        Heap* heap = new Heap(Kestle::GetSystemPageSource());
-        Mixed(state, [heap](size_t n) { return heap->Allocate(n); }, [heap](void* p) { heap->Free(p); });
-        heap->Destroy(Kestle::Allocator::kDestroyFree);
-    }
-    System::Memory::BootstrapStop();
+Heap* SharedHeap() {
+    static Heap* heap = [] {
+        System::Memory::BootstrapStart();
+        return new Heap(Kestle::GetSystemPageSource());
+    }();
+    return heap;
 }
 
-BENCHMARK(BM_Mixed_Glibc);
-BENCHMARK(BM_Mixed_Heap<Kestle::DLHeap283>)->Name("BM_Mixed_Heap283");
-BENCHMARK(BM_Mixed_Heap<Kestle::DLHeap272>)->Name("BM_Mixed_Heap272");
+template <class Heap>
+void BM_Mixed_Heap(benchmark::State& state) {
+    Heap* heap = SharedHeap<Heap>();
+    Mixed(state, [heap](size_t n) { return heap->Allocate(n); }, [heap](void* p) { heap->Free(p); });
+}
+
+BENCHMARK(BM_Mixed_Glibc)->Threads(1)->Threads(2);
+BENCHMARK(BM_Mixed_Heap<Kestle::DLHeap283>)->Name("BM_Mixed_Heap283")->Threads(1)->Threads(2);
+BENCHMARK(BM_Mixed_Heap<Kestle::DLHeap272>)->Name("BM_Mixed_Heap272")->Threads(1)->Threads(2);
 
 } // namespace

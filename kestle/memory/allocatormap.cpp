@@ -170,6 +170,17 @@ bool AllocatorMap::FreePages(void* start, size_t size, uint32_t flags, Allocator
     ScopedLock hold(m_lock);
     if (flags == PageSource::kDecommit)
         return pageSource->Free(start, size, flags);
+    // A start that begins no run of this allocator releases nothing: the source
+    // would otherwise drop whatever reservation starts there.
+    // An unregistered allocator's pages are marked as nobody's: it can release
+    // only with the size in hand.
+    const uint8_t first = PageByte(reinterpret_cast<uintptr_t>(start));
+    if (allocator->m_mapIndex == Allocator::kNoIndex) {
+        if (size == 0 || first != kNoOwner)
+            return false;
+    } else if (first == kNoOwner || (first & kIndexMask) != allocator->m_mapIndex) {
+        return false;
+    }
     const size_t pages = UnmarkRun(reinterpret_cast<uintptr_t>(start), size);
     const size_t length = size ? (size + kMapPageSize - 1) & ~(kMapPageSize - 1) : pages * kMapPageSize;
     const bool ok = pageSource->Free(start, length, PageSource::kRelease);

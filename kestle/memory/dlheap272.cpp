@@ -727,11 +727,19 @@ KV_HEAP_INTERNAL bool DLHeap272::SysTrim(size_t pad) {
 // ---------------------------------------------------------------------------
 // Allocator operations
 
+// A mapped chunk ends with its mapping: nothing after it is the heap's to close.
+KV_HEAP_INTERNAL void DLHeap272::MarkHandedOut(void* mem) const {
+    if (IsMmapped(MemToChunk(mem)))
+        HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
+    else
+        HeapGlue::MarkBlock(mem, UsableSizeLocked(mem));
+}
+
 KV_HEAP_INTERNAL void* DLHeap272::Allocate(size_t size) {
     ScopedLock hold(&m_lock);
     void* mem = InternalMalloc(size);
     if (mem != nullptr)
-        HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
+        MarkHandedOut(mem);
     return mem;
 }
 
@@ -739,7 +747,7 @@ KV_HEAP_INTERNAL void* DLHeap272::AllocateAligned(size_t size, size_t alignment)
     ScopedLock hold(&m_lock);
     void* mem = InternalMemalign(alignment, size);
     if (mem != nullptr)
-        HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
+        MarkHandedOut(mem);
     return mem;
 }
 
@@ -761,7 +769,7 @@ KV_HEAP_INTERNAL void* DLHeap272::Reallocate(void* pointer, size_t size) {
     ScopedLock hold(&m_lock);
     void* mem = pointer == nullptr ? InternalMalloc(size) : InternalRealloc(pointer, size);
     if (mem != nullptr)
-        HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
+        MarkHandedOut(mem);
     return mem;
 }
 
@@ -770,7 +778,7 @@ KV_HEAP_INTERNAL void* DLHeap272::ReallocateAligned(void* pointer, size_t size, 
     void* mem = InternalMemalign(alignment, size);
     if (mem == nullptr)
         return nullptr;
-    HeapGlue::Unpoison(mem, UsableSizeLocked(mem));
+    MarkHandedOut(mem);
     if (pointer != nullptr) {
         size_t old = UsableSizeLocked(pointer);
         std::memcpy(mem, pointer, old < size ? old : size);

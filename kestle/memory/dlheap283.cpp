@@ -742,18 +742,15 @@ KV_HEAP_INTERNAL void DLHeap283::AddSegment(char* tbase, size_t tsize) {
     m_segments = ss;
     InitTop(reinterpret_cast<Chunk*>(tbase), tsize - kTopFootSize);
 
-    Chunk* fence = ChunkPlus(oldend, 0);
-    fence = ChunkMinus(fence, kTopFootSize);
     if (oldtopsize >= kMinChunkSize) {
+        Chunk* fence = ChunkMinus(oldend, kTopFootSize);
         fence->head = kTopFootSize | kCinuse; // previous (the old top) is free
         SetFreeWithPinuse(oldtop, oldtopsize, fence);
         InsertChunk(oldtop, oldtopsize);
     } else {
         // Too small to be a free chunk: the fence starts where the old top was.
-        oldtop->head = (size_t(oldend - reinterpret_cast<char*>(oldtop))) | kInuse;
-        fence = oldtop;
+        oldtop->head = size_t(oldend - reinterpret_cast<char*>(oldtop)) | kInuse;
     }
-    (void)fence;
 }
 
 KV_HEAP_INTERNAL void* DLHeap283::SysAlloc(size_t nb) {
@@ -954,7 +951,7 @@ KV_HEAP_INTERNAL void* DLHeap283::Allocate(size_t size) {
         ScopedLock guard(&m_lock);
         mem = InternalMalloc(size);
         if (mem != nullptr)
-            HeapGlue::Unpoison(mem, ChunkSize(MemToChunk(mem)) - OverheadFor(MemToChunk(mem)));
+            HeapGlue::MarkBlock(mem, ChunkSize(MemToChunk(mem)) - OverheadFor(MemToChunk(mem)));
     }
     return mem;
 }
@@ -963,7 +960,7 @@ KV_HEAP_INTERNAL void* DLHeap283::AllocateAligned(size_t size, size_t alignment)
     ScopedLock guard(&m_lock);
     void* mem = InternalMemalign(alignment, size);
     if (mem != nullptr)
-        HeapGlue::Unpoison(mem, ChunkSize(MemToChunk(mem)) - OverheadFor(MemToChunk(mem)));
+        HeapGlue::MarkBlock(mem, ChunkSize(MemToChunk(mem)) - OverheadFor(MemToChunk(mem)));
     return mem;
 }
 
@@ -992,7 +989,7 @@ KV_HEAP_INTERNAL void* DLHeap283::ReallocateLocked(void* pointer, size_t size, s
     bool aligned = alignment <= kAlignment || (reinterpret_cast<uintptr_t>(pointer) & (alignment - 1)) == 0;
     if (aligned) {
         if (Chunk* p = ResizeInPlace(oldp, nb)) {
-            HeapGlue::Unpoison(pointer, ChunkSize(p) - OverheadFor(p));
+            HeapGlue::MarkBlock(pointer, ChunkSize(p) - OverheadFor(p));
             return pointer;
         }
     }
@@ -1000,7 +997,7 @@ KV_HEAP_INTERNAL void* DLHeap283::ReallocateLocked(void* pointer, size_t size, s
     if (mem == nullptr)
         return nullptr;
     Chunk* np = MemToChunk(mem);
-    HeapGlue::Unpoison(mem, ChunkSize(np) - OverheadFor(np));
+    HeapGlue::MarkBlock(mem, ChunkSize(np) - OverheadFor(np));
     std::memcpy(mem, pointer, oldUsable < size ? oldUsable : size);
     if (!IsMmapped(oldp))
         HeapGlue::Poison(reinterpret_cast<char*>(oldp) + kSizeT, ChunkSize(oldp));

@@ -55,18 +55,18 @@ char* RunStart(Allocator* heap, const void* address) {
     return reinterpret_cast<char*>(record.allocationBase);
 }
 
+#if defined(KV_ASAN) || defined(__SANITIZE_ADDRESS__)
 void Poison(void* start, size_t length) { KESTLE_POISON(start, length); }
 
 void Unpoison(void* start, size_t length) { KESTLE_UNPOISON(start, length); }
 
-bool IsFreed(const void* block) {
-#if defined(KV_ASAN) || defined(__SANITIZE_ADDRESS__)
-    return __asan_address_is_poisoned(block) != 0;
-#else
-    (void)block;
-    return false;
-#endif
+bool IsFreed(const void* block) { return __asan_address_is_poisoned(block) != 0; }
+
+void MarkBlock(void* block, size_t usable) {
+    KESTLE_UNPOISON(block, usable);
+    KESTLE_POISON(static_cast<char*>(block) + usable, sizeof(size_t));
 }
+#endif
 
 void Corrupted(Allocator* heap, const void* pointer) {
     std::fprintf(stderr, "%s %s: block %p is not in use (double free or foreign pointer)\n", heap->GetName(),

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(KV_ASAN)
+#if defined(KV_ASAN) || defined(__SANITIZE_ADDRESS__)
 #define KV_HEAP_INTERNAL __attribute__((no_sanitize_address))
 #else
 #define KV_HEAP_INTERNAL
@@ -34,11 +34,20 @@ char* RunStart(Allocator* heap, const void* address);
 // when no run of the heap holds it.
 char* RunEnd(Allocator* heap, const void* address);
 
+#if defined(KV_ASAN) || defined(__SANITIZE_ADDRESS__)
 void Poison(void* start, size_t length);
 void Unpoison(void* start, size_t length);
-// True for a block the heap has poisoned as free: a second free of it. Always
-// false without the sanitizer.
+// True for a block the heap has poisoned as free: a second free of it.
 bool IsFreed(const void* block);
+// Opens the usable bytes of a block handed out and closes the word right after
+// them (the next chunk's size word), so that an overflow by one is caught.
+void MarkBlock(void* block, size_t usable);
+#else
+inline void Poison(void*, size_t) {}
+inline void Unpoison(void*, size_t) {}
+inline bool IsFreed(const void*) { return false; }
+inline void MarkBlock(void*, size_t) {}
+#endif
 
 // A block whose header does not describe an in-use chunk: a double free or a
 // pointer that the heap never handed out. Never returns.

@@ -7,19 +7,26 @@ MemoryHook* hook = nullptr;
 MemoryInterface* earlyLayer = nullptr;
 } // namespace MemoryGlobals
 
-MemoryHook::MemoryHook() {
+MemoryHook::MemoryHook() { Install(); }
+
+void MemoryHook::Install() {
     m_counting.SetOwner(this);
     MemoryGlobals::hook = this;
-    m_counting.InsertAbove(nullptr);
-    if (MemoryInterface* early = MemoryGlobals::earlyLayer) {
+    if (!m_active)
+        m_counting.InsertAbove(nullptr);
+    if (MemoryInterface* early = MemoryGlobals::earlyLayer; early && early->Owner() != this) {
         early->SetOwner(this);
         early->InsertAbove(&m_counting);
     }
 }
 
-MemoryHook::~MemoryHook() {
+void MemoryHook::Uninstall() {
     if (MemoryInterface* early = MemoryGlobals::earlyLayer; early && early->Owner() == this)
         early->Remove();
+}
+
+MemoryHook::~MemoryHook() {
+    Uninstall();
     m_counting.Remove();
     if (MemoryGlobals::hook == this)
         MemoryGlobals::hook = nullptr;

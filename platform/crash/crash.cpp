@@ -2,6 +2,7 @@
 
 #include "platform/crash/crashrecord.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -37,11 +39,42 @@ struct AlternateStack {
 
 thread_local AlternateStack theAlternateStack;
 
+// The crash handler symbolises and talks to the dump server: more stack than a
+// thread's signal stack may hold (other libraries give threads small ones). The first
+// crashing thread runs it on this reserved stack.
+constexpr size_t kCrashStackSize = 2 * 1024 * 1024;
+void* theCrashStack = nullptr;
+std::atomic<bool> theCrashStackTaken{false};
+int thePendingSignal = 0;
+CrashRecord* thePendingRecord = nullptr;
+ucontext_t theCrashReturn;
+ucontext_t theCrashRun;
+
+void RunPendingCrash()
+{
+    if (theCrashHandler)
+        theCrashHandler(thePendingSignal, thePendingRecord);
+    TerminateProcessNow(128 + thePendingSignal);
+}
+
 void OnCrashSignal(int signal, siginfo_t* info, void* context)
 {
     CrashRecord record;
     memcpy(&record.info, info, sizeof record.info);
     memcpy(&record.context, context, sizeof record.context);
+    // Only the first crashing thread goes on; it alone may use the reserved stack.
+    if (theCrashStack && theCrashStackTaken.exchange(true))
+        FreezeCurrentThread();
+    if (theCrashStack) {
+        thePendingSignal = signal;
+        thePendingRecord = &record;
+        getcontext(&theCrashRun);
+        theCrashRun.uc_stack.ss_sp = theCrashStack;
+        theCrashRun.uc_stack.ss_size = kCrashStackSize;
+        theCrashRun.uc_link = &theCrashReturn;
+        makecontext(&theCrashRun, RunPendingCrash, 0);
+        swapcontext(&theCrashReturn, &theCrashRun);
+    }
     if (theCrashHandler)
         theCrashHandler(signal, &record);
     TerminateProcessNow(128 + signal);
@@ -85,6 +118,8 @@ bool EnsureAlternateSignalStack()
 bool InstallCrashHandler(CrashHandler handler)
 {
     theCrashHandler = handler;
+    if (!theCrashStack)
+        theCrashStack = malloc(kCrashStackSize);
     EnsureAlternateSignalStack();
     struct sigaction action = {};
     action.sa_sigaction = OnCrashSignal;

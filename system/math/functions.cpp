@@ -43,8 +43,12 @@ float EaseInOut(float t, float e) {
 float Root(float a, float b) { return Pow(a, 1.0f / b); }
 
 float ScaleFactorCurve(float t, float b) {
-    if (b < 1.0f)
+    if (b < 1.0f) {
+        // A factor of 0 or below has no curve (and would recurse for ever): no scaling.
+        if (!(b > 0.0f))
+            return 1.0f;
         return 1.0f / ScaleFactorCurve(t, 1.0f / b);
+    }
     float d = (2.0f * t - 1.0f) * (b - 1.0f) + 1.0f;
     if (d < 1.0f)
         d = 1.0f;

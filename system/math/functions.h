@@ -2,6 +2,7 @@
 // Scalar helpers shared by the math types: the C library functions evaluated in
 // double and rounded to float once, and the tolerance tests of the geometry code.
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -37,8 +38,13 @@ inline void SinCos(float x, float* s, float* c) {
 // b when a >= 0, else c.
 inline double Select(double a, double b, double c) { return a >= 0.0 ? b : c; }
 
-// Truncation towards zero; the caller keeps x inside the 32-bit range.
-inline int32_t ToInt(double x) { return static_cast<int32_t>(x); }
+// Truncation towards zero; NaN and values outside the 32-bit range give INT32_MIN, the
+// integer-indefinite value of the hardware conversion.
+inline int32_t ToInt(double x) {
+    if (!(x > -2147483649.0 && x < 2147483648.0))
+        return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
 
 inline bool IsWithinAbs(float a, float b) { return std::fabs(a) <= b; }
 inline bool IsNearlyEqual(float a, float b, float eps) { return std::fabs(a - b) <= eps; }
@@ -63,7 +69,7 @@ float RoundToDecimals(float x, int n);
 float EaseInOut(float t, float e);
 // a^(1/b).
 float Root(float a, float b);
-// From 1/b at t = 0 through 1 at t = 0.5 to b at t = 1.
+// From 1/b at t = 0 through 1 at t = 0.5 to b at t = 1; 1 for b <= 0.
 float ScaleFactorCurve(float t, float b);
 
 // Tag for the tolerance form whose bound is twice the given epsilon (formed in double):

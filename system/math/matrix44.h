@@ -26,7 +26,9 @@ struct alignas(16) zefMatrix44 {
 
     static zefMatrix44 MakeTranslation(const zefVector4& t);
     // Row 3 with w cleared.
-    zefVector4 GetTranslation() const { return zefVector4::From(_mm_and_ps(row[3].Load(), zefVector4::MaskXYZ().Load())); }
+    zefVector4 GetTranslation() const {
+        return zefVector4::From(_mm_and_ps(row[3].Load(), zefVector4::MaskXYZ().Load()));
+    }
     // Row 3 = (t.x, t.y, t.z, 1); the w of t is ignored.
     void SetTranslation(const zefVector4& t) {
         row[3].Store(_mm_or_ps(_mm_and_ps(t.Load(), zefVector4::MaskXYZ().Load()),

@@ -5,6 +5,7 @@
 
 #include "kestle/random/subtractiverandom.h"
 
+#include <climits>
 #include <cmath>
 
 namespace Noise {
@@ -28,10 +29,18 @@ struct Cell {
     float r0, r1;
 };
 
+// Truncation towards zero; NaN and coordinates beyond the 32-bit range give INT_MIN (as
+// the hardware conversion does) rather than undefined behaviour.
+int Truncate(double t) {
+    if (!(t > -2147483649.0 && t < 2147483648.0))
+        return INT_MIN;
+    return static_cast<int>(t);
+}
+
 // Reference set-up of one coordinate: shifted by the offset, truncated, masked.
 Cell Setup(float v) {
     const float t = v + kLatticeOffset;
-    const int i = static_cast<int>(t);
+    const int i = Truncate(t);
     Cell c;
     c.b0 = i & kLatticeMask;
     c.b1 = (c.b0 + 1) & kLatticeMask;
@@ -40,7 +49,10 @@ Cell Setup(float v) {
     return c;
 }
 
-int Floor(float x) { return static_cast<int>(std::floor(static_cast<double>(x))); }
+int Floor(float x) { return Truncate(std::floor(static_cast<double>(x))); }
+
+// The lattice index d cells away, wrapping like the table lookups do.
+int Step(int x, int d) { return static_cast<int>(static_cast<uint32_t>(x) + static_cast<uint32_t>(d)); }
 
 float At2(const float* q, float rx, float ry) { return rx * q[0] + ry * q[1]; }
 float At3(const float* q, float rx, float ry, float rz) { return rx * q[0] + ry * q[1] + rz * q[2]; }
@@ -158,16 +170,21 @@ float Improved3(float x, float y, float z) {
                      Lerp(u, Grad3(g_p[AB + 1], x, y - 1, z - 1), Grad3(g_p[BB + 1], x - 1, y - 1, z - 1))));
 }
 
-float LatticeValue1(int x) { return g_g1[g_p[x & kLatticeMask]]; }
-float LatticeValue2(int x, int y) { return g_g1[g_p[(x + g_p[y & kLatticeMask]) & kLatticeMask]]; }
+// Lattice sums wrap (only their low 8 bits matter), so they are formed unsigned.
+float LatticeValue1(int x) { return g_g1[g_p[static_cast<uint32_t>(x) & kLatticeMask]]; }
+float LatticeValue2(int x, int y) {
+    return g_g1[g_p[(static_cast<uint32_t>(x) + g_p[static_cast<uint32_t>(y) & kLatticeMask]) & kLatticeMask]];
+}
 float LatticeValue3(int x, int y, int z) {
-    return g_g1[g_p[(x + g_p[(y + g_p[z & kLatticeMask]) & kLatticeMask]) & kLatticeMask]];
+    const uint32_t hz = g_p[static_cast<uint32_t>(z) & kLatticeMask];
+    const uint32_t hy = g_p[(static_cast<uint32_t>(y) + hz) & kLatticeMask];
+    return g_g1[g_p[(static_cast<uint32_t>(x) + hy) & kLatticeMask]];
 }
 
 float Value1(float x) {
     const int X = Floor(x);
     const float f = x - static_cast<float>(X);
-    return CubicSegment(LatticeValue1(X - 1), LatticeValue1(X), LatticeValue1(X + 1), LatticeValue1(X + 2)).Value(f);
+    return CubicSegment(LatticeValue1(Step(X, -1)), LatticeValue1(X), LatticeValue1(Step(X, 1)), LatticeValue1(Step(X, 2))).Value(f);
 }
 
 float Value2(float x, float y) {
@@ -175,9 +192,9 @@ float Value2(float x, float y) {
     const float fx = x - static_cast<float>(X), fy = y - static_cast<float>(Y);
     float rows[4];
     for (int j = 0; j < 4; ++j) {
-        const int yy = Y - 1 + j;
-        rows[j] = CubicSegment(LatticeValue2(X - 1, yy), LatticeValue2(X, yy), LatticeValue2(X + 1, yy),
-                               LatticeValue2(X + 2, yy))
+        const int yy = Step(Y, j - 1);
+        rows[j] = CubicSegment(LatticeValue2(Step(X, -1), yy), LatticeValue2(X, yy), LatticeValue2(Step(X, 1), yy),
+                               LatticeValue2(Step(X, 2), yy))
                       .Value(fx);
     }
     return CubicSegment(rows[0], rows[1], rows[2], rows[3]).Value(fy);
@@ -188,12 +205,12 @@ float Value3(float x, float y, float z) {
     const float fx = x - static_cast<float>(X), fy = y - static_cast<float>(Y), fz = z - static_cast<float>(Z);
     float planes[4];
     for (int k = 0; k < 4; ++k) {
-        const int zz = Z - 1 + k;
+        const int zz = Step(Z, k - 1);
         float rows[4];
         for (int j = 0; j < 4; ++j) {
-            const int yy = Y - 1 + j;
-            rows[j] = CubicSegment(LatticeValue3(X - 1, yy, zz), LatticeValue3(X, yy, zz),
-                                   LatticeValue3(X + 1, yy, zz), LatticeValue3(X + 2, yy, zz))
+            const int yy = Step(Y, j - 1);
+            rows[j] = CubicSegment(LatticeValue3(Step(X, -1), yy, zz), LatticeValue3(X, yy, zz),
+                                   LatticeValue3(Step(X, 1), yy, zz), LatticeValue3(Step(X, 2), yy, zz))
                           .Value(fx);
         }
         planes[k] = CubicSegment(rows[0], rows[1], rows[2], rows[3]).Value(fy);
@@ -209,7 +226,7 @@ float OctaveWeight(float H, float lacunarity, int i) {
 
 template <typename Point>
 float SumOctaves(Point p, float H, float lacunarity, float octaves) {
-    const int n = octaves > 0.0f ? static_cast<int>(octaves) : 0;
+    const int n = octaves > 0.0f ? Truncate(octaves) : 0;
     float value = 0.0f;
     for (int i = 0; i < n; ++i) {
         value += p.Sample() * OctaveWeight(H, lacunarity, i);

@@ -32,12 +32,14 @@ void NoiseFractal::SetLacunarity(float lacunarity) {
 
 void NoiseFractal::SetOctaves(float octaves) {
     m_octaves = octaves;
-    int32_t count = static_cast<int32_t>(octaves);
     // The weights hold octaves 0..31. Beyond that the count is clamped; a negative count
-    // other than -1 (which leaves the weights as they are) means no octaves.
-    if (count > kMaxOctaves)
+    // other than -1 (which leaves the weights as they are), and NaN, mean no octaves.
+    int32_t count;
+    if (octaves >= static_cast<float>(kMaxOctaves))
         count = kMaxOctaves;
-    else if (count < -1)
+    else if (octaves > -2.0f)
+        count = static_cast<int32_t>(octaves);
+    else
         count = 0;
     m_octaveCount = count;
     UpdateWeights();

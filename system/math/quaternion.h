@@ -55,6 +55,24 @@ struct alignas(16) zefQuaternion {
     zefQuaternion& operator*=(const zefQuaternion& b) { return *this = Multiply(*this, b); }
     zefQuaternion operator*(const zefQuaternion& b) const { return Multiply(*this, b); }
 
+    // Stored forms: the result written to a caller's quaternion (which may be an input).
+    static zefQuaternion* Multiply(zefQuaternion* out, const zefQuaternion& a, const zefQuaternion& b) {
+        *out = Multiply(a, b);
+        return out;
+    }
+    static zefQuaternion* FromAxisAngle(zefQuaternion* out, const zefVector4& axis, float angle) {
+        *out = FromAxisAngle(axis, angle);
+        return out;
+    }
+    static zefQuaternion* Slerp(zefQuaternion* out, const zefQuaternion& a, const zefQuaternion& b, float t) {
+        *out = Slerp(a, b, t);
+        return out;
+    }
+    static zefVector4* RotateVector(zefVector4* out, const zefQuaternion& q, const zefVector4& v) {
+        *out = RotateVector(q, v);
+        return out;
+    }
+
     // Exact bit equality of all four lanes.
     bool operator==(const zefQuaternion& b) const { return AsVector() == b.AsVector(); }
     bool operator!=(const zefQuaternion& b) const { return !(*this == b); }

@@ -77,6 +77,40 @@ struct alignas(16) zefVector4 {
     // No zero check.
     static zefVector4 DivScalar(const zefVector4& a, float s) { return From(_mm_div_ps(a.Load(), _mm_set1_ps(s))); }
 
+    // Stored forms: the result written to a caller's vector (which may be an input).
+    static zefVector4* Add(zefVector4* out, const zefVector4& a, const zefVector4& b) {
+        out->Store(_mm_add_ps(a.Load(), b.Load()));
+        return out;
+    }
+    static zefVector4* Sub(zefVector4* out, const zefVector4& a, const zefVector4& b) {
+        out->Store(_mm_sub_ps(a.Load(), b.Load()));
+        return out;
+    }
+    static zefVector4* MulComponents(zefVector4* out, const zefVector4& a, const zefVector4& b) {
+        out->Store(_mm_mul_ps(a.Load(), b.Load()));
+        return out;
+    }
+    static zefVector4* MulAdd(zefVector4* out, const zefVector4& a, const zefVector4& b, const zefVector4& c) {
+        out->Store(_mm_add_ps(_mm_mul_ps(a.Load(), b.Load()), c.Load()));
+        return out;
+    }
+    static zefVector4* Negate(zefVector4* out, const zefVector4& a) {
+        out->Store(_mm_xor_ps(a.Load(), SignMask().Load()));
+        return out;
+    }
+    static zefVector4* Cross3(zefVector4* out, const zefVector4& a, const zefVector4& b) {
+        *out = Cross3(a, b);
+        return out;
+    }
+    static zefVector4* GetNormalized(zefVector4* out, const zefVector4& a) {
+        out->Store(NormalizedLanes(a.Load()));
+        return out;
+    }
+    static zefVector4* RotateAroundAxis(zefVector4* out, const zefVector4& v, const zefVector4& axis, float angle) {
+        *out = RotateAroundAxis(v, axis, angle);
+        return out;
+    }
+
     // Horizontal sums in the fixed orders; the result is in every lane.
     static __m128 Sum4(__m128 p) {
         const __m128 s = _mm_add_ps(p, _mm_movehl_ps(p, p));                       // x+z, y+w
@@ -150,7 +184,9 @@ struct alignas(16) zefVector4 {
     static zefVector4 GreaterEqual(const zefVector4& a, const zefVector4& b) {
         return From(_mm_cmpge_ps(a.Load(), b.Load()));
     }
-    static bool AllLess(const zefVector4& a, const zefVector4& b) { return _mm_movemask_ps(_mm_cmplt_ps(a.Load(), b.Load())) == 15; }
+    static bool AllLess(const zefVector4& a, const zefVector4& b) {
+        return _mm_movemask_ps(_mm_cmplt_ps(a.Load(), b.Load())) == 15;
+    }
     static bool AllLessEqual(const zefVector4& a, const zefVector4& b) {
         return _mm_movemask_ps(_mm_cmple_ps(a.Load(), b.Load())) == 15;
     }

@@ -97,6 +97,10 @@ TEST_F(AllocatorMapTest, OnePageRunsAreMarkedAndFreedSeparately) {
     EXPECT_EQ(map.FindAllocator(reinterpret_cast<void*>(kBase + 100)), &a);
     EXPECT_EQ(a.SystemBytes(), 2 * kPage);
 
+    // Only the owner can release a run, and only from a marked page.
+    EXPECT_FALSE(map.FreePages(reinterpret_cast<void*>(kBase), 0, PageSource::kRelease, &b, &fake));
+    EXPECT_FALSE(map.FreePages(reinterpret_cast<void*>(kBase + 2 * kPage), 0, PageSource::kRelease, &a, &fake));
+    EXPECT_TRUE(fake.freed.empty());
     ASSERT_TRUE(map.FreePages(reinterpret_cast<void*>(kBase), 0, PageSource::kRelease, &a, &fake));
     ASSERT_EQ(fake.freed.size(), 1u);
     EXPECT_EQ(fake.freed[0].start, kBase);

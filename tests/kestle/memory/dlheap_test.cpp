@@ -2,6 +2,7 @@
 #include "kestle/memory/dlheap283.h"
 
 #include "kestle/memory/allocatormap.h"
+#include "kestle/memory/arenapagesource.h"
 #include "kestle/memory/mempagemarker.h"
 #include "kestle/memory/pagesource.h"
 #include "kestle/memory/systempagesource.h"
@@ -14,16 +15,15 @@
 #endif
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
-#include <new>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <new>
 #include <random>
 #include <string>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -355,6 +355,37 @@ TEST_P(HeapKindTest, ChurnOnScatteredRangesWithEagerRelease) {
     EXPECT_EQ(SystemBytesAdded(), 0u);
 }
 
+// The arena source answers queries with gaps that the map fills in, and its
+// granularity is its page size: the heaps must work with both.
+TEST_P(HeapKindTest, ChurnOnTheArenaPageSourceGivesEveryPageBack) {
+    const size_t arenaSize = size_t(256) << 20;
+    void* memory = mmap(nullptr, arenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    {
+        Kestle::ArenaPageSource arena;
+        ASSERT_TRUE(arena.Initialise(memory, arenaSize, 4096));
+        Allocator* heap = GetParam().make(m_storage, &arena);
+        heap->SetTrimOnFree(true);
+        std::vector<Block> live;
+        for (uint32_t seed = 40; seed < 44; ++seed) {
+            ASSERT_TRUE(Churn(heap, Map(), seed, 3000, live)) << seed;
+            if (seed % 2 == 1) {
+                for (const Block& b : live)
+                    heap->Free(b.p);
+                live.clear();
+                heap->Trim();
+            }
+        }
+        heap->Destroy(0);
+        size_t used = 0;
+        for (size_t page = arena.FirstUsablePage(); page < arena.PageCount(); ++page)
+            used += arena.StateOf(page) != 0;
+        EXPECT_EQ(used, 0u);
+        EXPECT_EQ(SystemBytesAdded(), 0u);
+    }
+    munmap(memory, arenaSize);
+}
+
 TEST_P(HeapKindTest, ThreadsChurnAndFreeEachOthersBlocks) {
     Allocator* heap = GetParam().make(m_storage, System());
     for (int threads : {2, 4}) {
@@ -466,6 +497,14 @@ TEST_P(HeapKindTest, FreedMemoryIsPoisoned) {
     EXPECT_DEATH(p[100] = 1, "use-after-poison");
     EXPECT_DEATH(heap->Free(const_cast<char*>(p)), "is not in use");
     EXPECT_DEATH(heap->Reallocate(const_cast<char*>(p), 300), "is not in use");
+    // One byte past the usable end of a live block is the next chunk's header.
+    volatile char* live = static_cast<char*>(heap->Allocate(100));
+    volatile char* after = static_cast<char*>(heap->Allocate(100));
+    size_t usable = Payload(heap, const_cast<char*>(live));
+    live[usable - 1] = 1;
+    EXPECT_DEATH(live[usable] = 1, "use-after-poison");
+    heap->Free(const_cast<char*>(after));
+    heap->Free(const_cast<char*>(live));
     keep[0] = 1;
     heap->Free(const_cast<char*>(keep));
     heap->Destroy(0);
@@ -579,6 +618,36 @@ TEST_F(Heap283Test, AdjacentRangesExtendOrPrependTheirSegment) {
         heap->Destroy(0);
         EXPECT_EQ(m_source.Ranges(), 0u);
     }
+}
+
+TEST_F(Heap283Test, TopBeyondTheTrimThresholdGivesBackWholeTailRanges) {
+    m_source.gap = 0; // every range extends the top's segment
+    DLHeap283* heap = new (m_storage) DLHeap283(&m_source);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40; ++i)
+        blocks.push_back(heap->Allocate(100000)); // 4 MB, below the mapping threshold
+    ASSERT_EQ(heap->SegmentCount(), 1u);
+    size_t full = heap->Footprint();
+    size_t ranges = m_source.Ranges();
+    EXPECT_GE(full, size_t(4000000));
+    for (size_t i = blocks.size(); i-- > 1;)
+        heap->Free(blocks[i]); // the top grows past 2 MB and is trimmed
+    EXPECT_LT(heap->Footprint() + 0x100000, full); // past 2 MB of top, the tail went back
+    EXPECT_LT(m_source.Ranges(), ranges);
+    heap->Trim(); // the rest of the top, down to the range that holds the first block
+    EXPECT_LE(heap->Footprint(), size_t(0x40000));
+    // The trimmed top still serves, growing again.
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        blocks[i] = heap->Allocate(100000);
+        Fill(static_cast<uint8_t*>(blocks[i]), 100000, uint32_t(i));
+    }
+    for (size_t i = 1; i < blocks.size(); ++i)
+        EXPECT_TRUE(Check(static_cast<uint8_t*>(blocks[i]), 100000, uint32_t(i)));
+    for (void* b : blocks)
+        heap->Free(b);
+    heap->Destroy(0);
+    EXPECT_EQ(m_source.Ranges(), 0u);
+    EXPECT_EQ(SystemBytesAdded(), 0u);
 }
 
 TEST_F(Heap283Test, RefusedSystemMemoryGivesNull) {

@@ -138,3 +138,31 @@ TEST(MemoryInterface, ObjectsAllocateAndDeleteThroughTheInterface) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MemoryHook, EarlyLayerGoesAboveTheCountingLayer) {
+    Kestle::MemoryHook* running = Kestle::GetMemoryHook();
+    TrackingLayer early;
+    Kestle::MemoryGlobals::earlyLayer = &early;
+    {
+        Kestle::MemoryHook hook;
+        EXPECT_EQ(Kestle::GetMemoryHook(), &hook);
+        EXPECT_EQ(hook.Active(), &early);
+        EXPECT_EQ(early.Below(), hook.Counting());
+        hook.Active()->Marker("x");
+        EXPECT_EQ(early.markers.size(), 1u);
+        hook.Uninstall();
+        EXPECT_EQ(hook.Active(), hook.Counting());
+        EXPECT_EQ(early.Owner(), nullptr);
+        hook.Install();  // installing again links the early layer once more
+        EXPECT_EQ(hook.Active(), &early);
+    }
+    EXPECT_EQ(Kestle::GetMemoryHook(), nullptr);
+    EXPECT_EQ(early.Owner(), nullptr);
+    Kestle::MemoryGlobals::earlyLayer = nullptr;
+    // Back to the hook the test program runs with.
+    Kestle::MemoryGlobals::hook = running;
+}
+
+} // namespace

@@ -123,6 +123,31 @@ TEST(ZigguratRandom, TablesMatchThePublishedSetUp) {
         ASSERT_LT(z.Kn(i), 0x80000000u) << i; // so the magnitude of INT_MIN always misses
 }
 
+// Draws of a model that rounds as the published code does on floats; the folded runs
+// pass through the wedge and tail paths (12 normal draws beyond r in the first run).
+TEST(ZigguratRandom, GoldenDraws) {
+    Kestle::CriticalSection lock;
+    Kestle::ZigguratRandom z(&lock, 12345u);
+    const uint32_t normal[] = {0x40E65DD5u, 0x4085461Fu, 0x3F492688u, 0xC00F3A10u, 0x405BE587u, 0xBF877796u,
+                               0x40D85672u, 0x4080B1B1u, 0x40CE8518u, 0x3F54C20Cu, 0x406DC65Du, 0x40B82C43u};
+    for (uint32_t b : normal)
+        EXPECT_EQ(Bits(z.Normal(2.0f, 3.0f)), b);
+    const uint32_t exponential[] = {0x3F77F55Cu, 0x3EB57E1Du, 0x3E7F98A7u, 0x3F1EF0E1u, 0x3DE60328u, 0x40045F5Eu,
+                                    0x3FA8F782u, 0x3D73E111u, 0x4019FBECu, 0x3F0F3FF4u, 0x3E97F7A0u, 0x3F91E757u};
+    for (uint32_t b : exponential)
+        EXPECT_EQ(Bits(z.Exponential()), b);
+
+    Kestle::ZigguratRandom folded(&lock, 777u);
+    uint32_t fold = 0;
+    for (int n = 0; n < 20000; ++n)
+        fold = fold * 31 + Bits(folded.Normal(0.0f, 1.0f));
+    EXPECT_EQ(fold, 0x790B8EA4u);
+    fold = 0;
+    for (int n = 0; n < 20000; ++n)
+        fold = fold * 31 + Bits(folded.Exponential());
+    EXPECT_EQ(fold, 0x19DE410Bu);
+}
+
 TEST(ZigguratRandom, MomentsOfTheVariates) {
     Kestle::CriticalSection lock;
     Kestle::ZigguratRandom z(&lock, 12345u);

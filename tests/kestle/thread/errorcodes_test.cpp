@@ -30,6 +30,8 @@ uint32_t FakeAccessor(uint32_t operation, uint32_t code) {
 }
 
 TEST(ErrorCodes, AccessorReplacementAndCurrentName) {
+    // The built-in accessor, whatever the framework's start-up installed.
+    const Kestle::ErrorAccessor started = Kestle::SetErrorAccessor(nullptr);
     Kestle::SetErrorCode(ErrorCode::TimeOut);
     EXPECT_EQ(Kestle::GetErrorCode(), ErrorCode::TimeOut);
     EXPECT_STREQ(Kestle::GetErrorName(Kestle::kCurrentErrorCode), "TimeOut");
@@ -47,6 +49,7 @@ TEST(ErrorCodes, AccessorReplacementAndCurrentName) {
     EXPECT_EQ(Kestle::GetErrorAccessor(), builtIn) << "null restores the built-in accessor";
     EXPECT_EQ(Kestle::GetErrorCode(), ErrorCode::TimeOut) << "the process-wide code was kept";
     Kestle::SetErrorCode(ErrorCode::Ok);
+    Kestle::SetErrorAccessor(started);
 }
 
 } // namespace

@@ -149,6 +149,8 @@ TEST_F(Registry, ThreadIdsByPosition) {
 }
 
 TEST_F(Registry, ErrorCodesArePerThreadAfterStartUp) {
+    // The built-in accessor, whatever the framework's start-up installed.
+    const Kestle::ErrorAccessor started = Kestle::SetErrorAccessor(nullptr);
     Kestle::SetErrorCode(Kestle::ErrorCode::Corrupted);
     Kestle::ThreadErrorState state;
     ASSERT_TRUE(state.StartUp(&m_registry));
@@ -184,6 +186,7 @@ TEST_F(Registry, ErrorCodesArePerThreadAfterStartUp) {
     EXPECT_EQ(Kestle::GetErrorCode(), Kestle::ErrorCode::Corrupted) << "the process-wide code is back";
     EXPECT_EQ(m_registry.AllocateSlot(), 0) << "both slots were freed";
     Kestle::SetErrorCode(Kestle::ErrorCode::Ok);
+    Kestle::SetErrorAccessor(started);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include "platform/pipe/pipe.h"
 #include "qv/common/dumpprotocol.h"
+#include "qv/common/logger.h"
 #include "tests/qv/common/dumptestsupport.h"
 
 using namespace qv::common;
@@ -80,15 +81,46 @@ public:
     uint32_t lastProductId = 0;
 };
 
-extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void CrashByBadWrite()
+extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void CrashByNullWrite()
 {
-    // Not null: a null store would be caught by the undefined-behaviour checks first.
-    *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(16)) = 1;
+    // Read through a volatile pointer, so the compiler cannot see the null and trap instead.
+    int* volatile target = nullptr;
+    *target = 1;
 }
 
 extern "C" __attribute__((noinline)) void CrashByAbort()
 {
     abort();
+}
+
+extern "C" __attribute__((noinline)) void CrashByInvariant()
+{
+    QV_ASSERT(!"a failed check");
+}
+
+__attribute__((noinline)) void ThrowingBody()
+{
+    throw 42;
+}
+
+// An exception that leaves a noexcept function ends in terminate.
+extern "C" __attribute__((noinline)) void CrashByThrow() noexcept
+{
+    ThrowingBody();
+}
+
+void CrashTwoThreadsAtOnce()
+{
+    static std::atomic<int> ready{0};
+    auto body = [] {
+        ++ready;
+        while (ready < 2) {
+        }
+        CrashByNullWrite();
+    };
+    std::thread a(body), b(body);
+    a.join();
+    b.join();
 }
 
 struct CrashRun {
@@ -105,16 +137,6 @@ CrashRun RunCrashingChild(void (*crash)(), const std::string& folder, RecordingL
     int server = CreateDumpServerPipe();
     if (server < 0)
         return run;
-    std::atomic<bool> served{false};
-    std::thread serving([&] {
-        int error = 0;
-        int client = Platform::PacketAccept(server, &error);
-        if (client >= 0) {
-            ServeDumpClient(client);
-            Platform::PipeClose(client);
-            served = true;
-        }
-    });
     RunDumpServerOn(-1, &listener);  // installs the listener; returns at once on a bad pipe
     std::string output = folder + "/child.txt";
     pid_t pid = fork();
@@ -126,6 +148,18 @@ CrashRun RunCrashingChild(void (*crash)(), const std::string& folder, RecordingL
         crash();
         _exit(0);
     }
+    // The serving thread starts after the fork: a child forked beside a running thread
+    // can inherit a lock that thread held.
+    std::atomic<bool> served{false};
+    std::thread serving([&] {
+        int error = 0;
+        int client = Platform::PacketAccept(server, &error);
+        if (client >= 0) {
+            ServeDumpClient(client);
+            Platform::PipeClose(client);
+            served = true;
+        }
+    });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!served && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -144,7 +178,7 @@ CrashRun RunCrashingChild(void (*crash)(), const std::string& folder, RecordingL
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     run.served = served;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 1000 + WTERMSIG(status) : -1;
     FILE* in = fopen(output.c_str(), "r");
     if (in) {
         char buffer[4096];
@@ -190,16 +224,16 @@ protected:
 
 } // namespace
 
-TEST_F(CrashTest, BadWriteIsDumpedAndOpensInGdb)
+TEST_F(CrashTest, NullWriteIsDumpedAndOpensInGdb)
 {
     RecordingListener listener;
     std::vector<uint32_t> hashes;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         testing::internal::CaptureStderr();
-        CrashRun result = RunCrashingChild(CrashByBadWrite, folder, listener);
+        CrashRun result = RunCrashingChild(CrashByNullWrite, folder, listener);
         std::string serverText = testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(result.served) << result.childOutput;
+        ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
         EXPECT_EQ(result.exitCode, 128 + SIGSEGV) << result.childOutput;
         ASSERT_EQ(listener.seen.size(), static_cast<size_t>(run + 1));
         hashes.push_back(listener.seen.back());
@@ -217,7 +251,7 @@ TEST_F(CrashTest, BadWriteIsDumpedAndOpensInGdb)
         if (run == 0) {
             std::string trace = GdbBacktrace(folder + "/" + listener.files.back());
             if (!trace.empty()) {
-                EXPECT_NE(trace.find("CrashByBadWrite"), std::string::npos) << trace;
+                EXPECT_NE(trace.find("CrashByNullWrite"), std::string::npos) << trace;
             }
         }
     }
@@ -225,18 +259,48 @@ TEST_F(CrashTest, BadWriteIsDumpedAndOpensInGdb)
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
-TEST_F(CrashTest, AbortIsHandledAndKnownStacksAreSkipped)
+TEST_F(CrashTest, EveryCrashKindIsHandledAndKnownStacksAreSkipped)
+{
+    struct Case {
+        const char* title;
+        void (*crash)();
+        int signal;
+        const char* caller;  // a frame the text must name
+    } cases[] = {
+        {"abort", CrashByAbort, SIGABRT, "CrashByAbort"},
+        {"failed invariant", CrashByInvariant, SIGILL, "CrashByInvariant"},
+        {"uncaught exception", CrashByThrow, SIGABRT, "CrashByThrow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        RecordingListener listener;
+        listener.skipAll = true;
+        testing::internal::CaptureStderr();
+        CrashRun result = RunCrashingChild(c.crash, folder, listener);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
+        EXPECT_EQ(result.exitCode, 128 + c.signal) << result.childOutput;
+        EXPECT_TRUE(listener.files.empty());
+        EXPECT_NE(result.childOutput.find(c.caller), std::string::npos) << result.childOutput;
+        EXPECT_NE(result.childOutput.find("server dumped to \n"), std::string::npos) << result.childOutput;
+    }
+}
+
+TEST_F(CrashTest, TwoThreadsCrashingAtOnceSendOneRequest)
 {
     RecordingListener listener;
     listener.skipAll = true;
     testing::internal::CaptureStderr();
-    CrashRun result = RunCrashingChild(CrashByAbort, folder, listener);
+    CrashRun result = RunCrashingChild(CrashTwoThreadsAtOnce, folder, listener);
     testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(result.served) << result.childOutput;
-    EXPECT_EQ(result.exitCode, 128 + SIGABRT) << result.childOutput;
-    EXPECT_TRUE(listener.files.empty());
-    EXPECT_NE(result.childOutput.find("CrashByAbort"), std::string::npos) << result.childOutput;
-    EXPECT_NE(result.childOutput.find("server dumped to \n"), std::string::npos) << result.childOutput;
+    ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
+    EXPECT_EQ(result.exitCode, 128 + SIGSEGV) << result.childOutput;
+    EXPECT_EQ(listener.seen.size(), 1u);
+    size_t requests = 0;
+    for (size_t at = result.childOutput.find("req                0x"); at != std::string::npos;
+         at = result.childOutput.find("req                0x", at + 1))
+        ++requests;
+    EXPECT_EQ(requests, 1u) << result.childOutput;
 }
 
 TEST_F(CrashTest, NoServerStillEndsTheProcess)
@@ -248,7 +312,7 @@ TEST_F(CrashTest, NoServerStillEndsTheProcess)
         (void)out;
         dup2(fileno(stderr), fileno(stdout));
         AutoDumper::GetInstance();
-        CrashByBadWrite();
+        CrashByNullWrite();
         _exit(0);
     }
     int status = 0;

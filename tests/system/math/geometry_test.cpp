@@ -69,9 +69,15 @@ TEST(Geometry, ScalarRoutines) {
         SCOPED_TRACE(testing::Message() << c.t << " " << c.b);
         EXPECT_FLOAT_EQ(Math::ScaleFactorCurve(c.t, c.b), c.out);
     }
+    EXPECT_EQ(Math::ScaleFactorCurve(0.3f, -2.0f), 1.0f);
+    EXPECT_EQ(Math::ScaleFactorCurve(0.3f, 0.0f), 1.0f);
     EXPECT_EQ(Math::Select(0.0, 1.0, 2.0), 1.0);
     EXPECT_EQ(Math::Select(-0.5, 1.0, 2.0), 2.0);
     EXPECT_EQ(Math::ToInt(-2.9), -2);
+    EXPECT_EQ(Math::ToInt(2147483647.9), 2147483647);
+    EXPECT_EQ(Math::ToInt(-2147483648.9), INT32_MIN);
+    EXPECT_EQ(Math::ToInt(3e9), INT32_MIN);
+    EXPECT_EQ(Math::ToInt(NAN), INT32_MIN);
     EXPECT_EQ(Math::Acos(0.5f), static_cast<float>(std::acos(0.5)));
 }
 

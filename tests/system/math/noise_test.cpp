@@ -76,6 +76,23 @@ TEST_F(NoiseTest, GoldenSamples) {
     EXPECT_NEAR(Noise::FBm3(0.3f, 0.7f, 0.1f, 1.0f, 2.0f, 3.5f), -0.0147979975f, 2e-6);
 }
 
+// Bit patterns of a model that rounds every operation to float as the reference does.
+TEST_F(NoiseTest, GoldenSampleBits) {
+    const struct { float x, y, z; uint32_t perlin1, perlin2, perlin3, improved3; } cases[] = {
+        {0.3f, 0.7f, 0.1f, 0x3EB119B9u, 0xBE61862Du, 0x3D87FABDu, 0x3EFC38A4u},
+        {12.25f, -3.5f, 7.75f, 0xBE61791Cu, 0x3E582739u, 0x3D0B7EE8u, 0x3EF49310u},
+        {-100.1f, 55.5f, -0.25f, 0xBB001500u, 0xBD6AA8C0u, 0xBD90B54Du, 0x3E5C69C4u},
+        {1000.5f, 2000.25f, -3000.75f, 0x3DB20A30u, 0x3CA91DE4u, 0x3B156A88u, 0xBEA193F0u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
+        EXPECT_EQ(Bits(Noise::Perlin1(c.x)), c.perlin1);
+        EXPECT_EQ(Bits(Noise::Perlin2(c.x, c.y)), c.perlin2);
+        EXPECT_EQ(Bits(Noise::Perlin3(c.x, c.y, c.z)), c.perlin3);
+        EXPECT_EQ(Bits(Noise::Improved3(c.x, c.y, c.z)), c.improved3);
+    }
+}
+
 TEST_F(NoiseTest, ZeroAtLatticePoints) {
     for (int x = -20; x <= 20; x += 3)
         for (int y = -7; y <= 7; y += 7) {
@@ -99,18 +116,31 @@ TEST_F(NoiseTest, ContinuousAcrossCellBorders) {
     const float borders[] = {1.0f, 17.0f, 255.0f, 256.0f, -1.0f, -37.0f, -256.0f, -4000.0f};
     for (float k : borders) {
         SCOPED_TRACE(k);
-        const float lo = k - 1e-3f, hi = k + 1e-3f;
+        const float lo = k - 1e-4f, hi = k + 1e-4f;
         const float o = 0.37f;
-        EXPECT_NEAR(Noise::Perlin1(lo), Noise::Perlin1(hi), 5e-3);
-        EXPECT_NEAR(Noise::Perlin2(lo, o), Noise::Perlin2(hi, o), 5e-3);
-        EXPECT_NEAR(Noise::Perlin3(o, lo, o), Noise::Perlin3(o, hi, o), 5e-3);
-        EXPECT_NEAR(Noise::Perlin3(o, o, lo), Noise::Perlin3(o, o, hi), 5e-3);
-        EXPECT_NEAR(Noise::Improved1(lo), Noise::Improved1(hi), 5e-3);
-        EXPECT_NEAR(Noise::Improved2(o, lo), Noise::Improved2(o, hi), 5e-3);
-        EXPECT_NEAR(Noise::Improved3(lo, o, o), Noise::Improved3(hi, o, o), 5e-3);
-        EXPECT_NEAR(Noise::Value1(lo), Noise::Value1(hi), 5e-3);
-        EXPECT_NEAR(Noise::Value2(o, lo), Noise::Value2(o, hi), 5e-3);
-        EXPECT_NEAR(Noise::Value3(o, o, lo), Noise::Value3(o, o, hi), 5e-3);
+        EXPECT_NEAR(Noise::Perlin1(lo), Noise::Perlin1(hi), 1e-3);
+        EXPECT_NEAR(Noise::Perlin2(lo, o), Noise::Perlin2(hi, o), 1e-3);
+        EXPECT_NEAR(Noise::Perlin3(o, lo, o), Noise::Perlin3(o, hi, o), 1e-3);
+        EXPECT_NEAR(Noise::Perlin3(o, o, lo), Noise::Perlin3(o, o, hi), 1e-3);
+        EXPECT_NEAR(Noise::Improved1(lo), Noise::Improved1(hi), 1e-3);
+        EXPECT_NEAR(Noise::Improved2(o, lo), Noise::Improved2(o, hi), 1e-3);
+        EXPECT_NEAR(Noise::Improved3(lo, o, o), Noise::Improved3(hi, o, o), 1e-3);
+        EXPECT_NEAR(Noise::Value1(lo), Noise::Value1(hi), 1e-3);
+        EXPECT_NEAR(Noise::Value2(o, lo), Noise::Value2(o, hi), 1e-3);
+        EXPECT_NEAR(Noise::Value3(o, o, lo), Noise::Value3(o, o, hi), 1e-3);
+    }
+}
+
+TEST_F(NoiseTest, HugeAndNaNCoordinatesStayDefined) {
+    for (float v : {3e9f, -3e9f, 1e30f, NAN, INFINITY}) {
+        SCOPED_TRACE(v);
+        // Any value will do; the calls must neither trap nor read outside the tables.
+        (void)Noise::Perlin3(v, 0.5f, v);
+        (void)Noise::Improved3(v, 0.5f, v);
+        (void)Noise::Value3(v, 0.5f, v);
+        (void)Noise::Perlin1(v);
+        (void)Noise::Improved1(v);
+        (void)Noise::Value1(v);
     }
 }
 
@@ -196,6 +226,10 @@ TEST_F(NoiseTest, FractalOctaveClamping) {
     f.SetOctaves(-7.0f);
     EXPECT_EQ(f.GetOctaveCount(), 0);
     EXPECT_EQ(f.FBm(0.3f, 0.7f, 0.1f), 0.0f);
+    f.SetOctaves(NAN);
+    EXPECT_EQ(f.GetOctaveCount(), 0);
+    f.SetOctaves(1e20f);
+    EXPECT_EQ(f.GetOctaveCount(), NoiseFractal::kMaxOctaves);
     f.SetOctaves(2.0f);
     f.SetH(0.5f);
     EXPECT_FLOAT_EQ(f.GetWeight(2), 0.5f);

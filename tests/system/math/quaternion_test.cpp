@@ -168,6 +168,12 @@ TEST(Quaternion, EulerRoundTrip) {
     float a, b, c;
     g.ToEulerAngles(&a, &b, &c);
     EXPECT_NEAR(b, Math::HalfPi, 1e-3);
+    EXPECT_EQ(a, 0.0f);
+    // h exactly 0: the first angle is 0 and the third takes the whole turn about the vertical.
+    const zefQuaternion e = zefQuaternion::Set(0.5f, 0.5f, -0.5f, 0.5f);
+    e.ToEulerAngles(&a, &b, &c);
+    EXPECT_EQ(a, 0.0f);
+    EXPECT_FLOAT_EQ(b, Math::HalfPi);
 }
 
 TEST(Quaternion, SlerpNlerpAndInterpolate) {

@@ -213,3 +213,25 @@ TEST(Vector3, ExtendedPrecisionAndTolerances) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Vector4, StoredFormsMatchTheReturnedOnes) {
+    const zefVector4 a = zefVector4::Set(1, 2, 3, 0), b = zefVector4::Set(-2, 0.5f, 4, 0);
+    zefVector4 out;
+    EXPECT_EQ(*zefVector4::Add(&out, a, b), zefVector4::Add(a, b));
+    EXPECT_EQ(*zefVector4::Sub(&out, a, b), zefVector4::Sub(a, b));
+    EXPECT_EQ(*zefVector4::MulComponents(&out, a, b), zefVector4::MulComponents(a, b));
+    EXPECT_EQ(*zefVector4::MulAdd(&out, a, b, a), zefVector4::MulAdd(a, b, a));
+    EXPECT_EQ(*zefVector4::Negate(&out, a), zefVector4::Negate(a));
+    EXPECT_EQ(*zefVector4::Cross3(&out, a, b), zefVector4::Cross3(a, b));
+    EXPECT_EQ(*zefVector4::GetNormalized(&out, a), a.GetNormalized());
+    EXPECT_EQ(*zefVector4::RotateAroundAxis(&out, a, zefVector4::UnitZ(), 0.5f),
+              zefVector4::RotateAroundAxis(a, zefVector4::UnitZ(), 0.5f));
+    // The output may be an input.
+    out = a;
+    zefVector4::Add(&out, out, b);
+    EXPECT_EQ(out, zefVector4::Add(a, b));
+}
+
+} // namespace

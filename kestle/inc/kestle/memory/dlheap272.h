@@ -85,6 +85,7 @@ private:
     void** InternalComalloc(size_t count, const size_t* sizes, int opts, void** chunks);
     void Consolidate();
     size_t UsableSizeLocked(const void* pointer) const;
+    void MarkHandedOut(void* mem) const;
     void InitState();
     void* SysMalloc(size_t nb);
     bool SysTrim(size_t pad);

@@ -1,12 +1,12 @@
 #pragma once
-// Memory set-up and teardown until the framework start-up takes them over; the
-// start-up will replace the body of these functions, not their callers.
+// The framework and the engine allocators for programs without the engine's system
+// start-up (tests, benchmarks, tools).
 //
-// BootstrapStart builds, in this order: the system page source, the address map,
-// the memory hook, the framework's default heap, then the engine allocators that
-// SelectAllocator reads: the engine default heap (the framework's own heap), the
-// sixteen small-block pools and the page allocator. BootstrapStop tears them down
-// in reverse. Nested starts only count; the last stop tears down.
+// BootstrapStart starts the framework (Kestle::StartUp: memory hook, page source,
+// address map, thread contexts, error state, the framework's default heap) and
+// builds the engine allocators in mode 0 (the engine default heap is the
+// framework's own). BootstrapStop releases them and shuts the framework down.
+// Nested starts only count; the last stop tears down.
 
 #include <cstddef>
 

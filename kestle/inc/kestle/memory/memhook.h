@@ -14,6 +14,11 @@ public:
     MemoryHook();
     // Removes the early layer and clears the process-wide pointer when it is this.
     ~MemoryHook();
+    // Makes this hook the process-wide one: its counting layer becomes active and
+    // the early layer (if any) goes above it. The constructor does this.
+    void Install();
+    // Removes the early layer from this hook's chain.
+    void Uninstall();
     MemoryHook(const MemoryHook&) = delete;
     MemoryHook& operator=(const MemoryHook&) = delete;
 

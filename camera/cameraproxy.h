@@ -1,0 +1,27 @@
+#pragma once
+// The one camera proxy of the process. It owns the camera clock, a child of the engine's
+// global clock, whose last step drives camera damping and the aim routines.
+
+namespace System {
+class Clock;
+}
+
+class CameraProxy {
+public:
+    // Publishes the instance, creates the camera clock from the engine default heap,
+    // attaches it to the global clock (when one exists) and installs it as the aim clock.
+    CameraProxy();
+    // Removes and frees the clock and clears the published instance.
+    ~CameraProxy();
+    CameraProxy(const CameraProxy&) = delete;
+    CameraProxy& operator=(const CameraProxy&) = delete;
+
+    // Null when the clock's storage could not be had.
+    System::Clock* GetClock() const { return m_clock; }
+
+    static CameraProxy* GetInstance();
+
+private:
+    System::Clock* m_clock = nullptr;
+    System::Clock* m_parent = nullptr; // the global clock it was attached to
+};
