@@ -1,6 +1,6 @@
 #include "engine/binaryserializerbackend.h"
 
-#include "engine/lstring.h"
+#include "kestle/containers/lstring.h"
 #include "kestle/containers/string.h"
 #include "kestle/file/byteswap.h"
 #include "kestle/file/serializationstream.h"

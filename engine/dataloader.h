@@ -1,10 +1,17 @@
 #pragma once
-// The data loader's services that keyed streams use: load by key, write-out of a
-// file description, and the compressed-block test and inflate. Data comes from
-// a key -> bytes source filled by whoever holds it (the archive layer, or tests).
-// Inflating is refused until the block format is built: a compressed block fails
-// to load and says so.
+// The data loader's services: load by key, write-out of a file description, and
+// the compressed-block test and inflate for keyed streams (data comes from a
+// key -> bytes source filled by whoever holds it: the archive layer, or tests;
+// inflating is refused until the block format is built, so a compressed block
+// fails to load and says so); and for the binary readers a load context that
+// keeps the link requests of one load (resolved through the object manager or
+// the loaded-object map once every object of the request is read), the objects
+// it is asked to load, and the load's own table of local objects.
 
+#include "engine/judylarray.h"
+#include "engine/propertytype.h"
+#include "kestle/containers/smallarray.h"
+#include "kestle/file/binaryloadcontext.h"
 #include "kestle/memory/memallochelper.h"
 
 #include <cstdint>
@@ -12,10 +19,49 @@
 #include <vector>
 
 struct StreamDescription;
+class LoadedObjectMap;
+class ObjectManager;
 
 class DataLoader {
 public:
     KESTLE_MEMORY_OPERATORS
+
+    struct LinkRequest {
+        void** field;
+        ObjectID id;
+    };
+    using LinkList = SmallArray<LinkRequest>;
+
+    struct ObjectRequest {
+        ObjectID id;
+        ClassID classID;
+        uint8_t loadMode;
+    };
+
+    // Writes the object now when it is known (1), else queues {field, id} (0);
+    // -1 when the request could not be queued. force writes null when unknown.
+    static int32_t LinkObjectID(void** field, ObjectID id, LinkList* list, ObjectManager* objects, bool force);
+    static int32_t LinkLoadedObjectID(void** field, ObjectID id, LinkList* list, const LoadedObjectMap* map,
+                                      bool force);
+
+    class Context : public BinaryLoadContext {
+    public:
+        bool RegisterObject(uint32_t id, void* object) override;
+        bool EnterLoadedObject(uint32_t id, void* object, LoadBlockAllocator* allocator) override;
+        bool LoadObjectBody(void* object, BinaryReadStream& stream) override;
+
+        void* FindLocalObject(ObjectID id) const { return reinterpret_cast<void*>(m_local.Get(id)); }
+        bool RequestObject(ObjectID id, ClassID classID, uint8_t loadMode);
+        // Resolves every queued link that can be resolved now; the rest stay queued.
+        uint32_t ResolveLinks();
+
+        LinkList objectLinks;  // through the object manager
+        LinkList loadedLinks;  // through the loaded-object map
+        SmallArray<ObjectRequest> requests;
+
+    private:
+        Engine::JudyLArray m_local;
+    };
 
     // Magic words of a compressed block at byte offsets 4 and 8.
     static constexpr uint32_t kCompressedMagic1 = 0x57FBAA33u;

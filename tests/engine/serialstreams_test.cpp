@@ -4,7 +4,7 @@
 #include "engine/dataloader.h"
 #include "engine/fanoutserializerbackend.h"
 #include "engine/keyedmemorystream.h"
-#include "engine/lstring.h"
+#include "kestle/containers/lstring.h"
 #include "engine/memorystream.h"
 #include "kestle/containers/bigarray.h"
 #include "kestle/containers/string.h"
