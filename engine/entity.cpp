@@ -2,6 +2,7 @@
 
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
+#include "engine/component.h"
 #include "engine/hierarchy.h"
 
 constinit ClassDescriptor Entity::s_classDescriptor =
@@ -12,14 +13,32 @@ void Entity::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); 
 Entity::Entity() : m_worldMatrix(*zefMatrix44::Identity()) {}
 
 const zefMatrix44& Entity::GetWorldMatrix() const {
-    return m_hierarchy ? m_hierarchy->GetWorldMatrix() : m_worldMatrix;
+    // Bringing the matrix up to date changes the cached value only.
+    return m_hierarchy ? Hierarchy::GetWorldMatrix(const_cast<Entity*>(this)) : m_worldMatrix;
 }
 
-void Entity::SetWorldMatrix(const zefMatrix44& matrix) {
-    if (m_hierarchy)
-        m_hierarchy->SetWorldMatrix(matrix);
-    else
-        m_worldMatrix = matrix;
+void Entity::SetWorldMatrixDirect(const zefMatrix44& matrix, bool notifyComponents) {
+    m_worldMatrix = matrix;
+    m_transformDirty = true;
+    if (!notifyComponents)
+        return;
+    for (Component* component : m_components)
+        component->OnTransformUpdate(&m_worldMatrix);
+}
+
+bool Entity::AddComponent(Component* component) {
+    const uint32_t size = m_components.GetSize();
+    if (!component || m_components.PushBack(component) == size)
+        return false;
+    component->SetOwner(this);
+    return true;
+}
+
+Component* Entity::GetComponent(const ClassDescriptor* descriptor) const {
+    for (Component* component : m_components)
+        if (component->IsKindOf(descriptor))
+            return component;
+    return nullptr;
 }
 
 zefVector4 Entity::GetPosition() const { return GetWorldMatrix().GetTranslation(); }
