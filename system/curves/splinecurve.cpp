@@ -3,6 +3,7 @@
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/initializer.h"
+#include "engine/binarystream.h"
 #include "kestle/file/binaryreadstream.h"
 #include <cassert>
 #include <cmath>
@@ -141,6 +142,63 @@ Object* SplineCurve::Clone(Object* destination) const {
     Engine::Initializer::RecordPointer(this, copy);
     CopyInto(copy);
     return copy;
+}
+
+namespace {
+
+// Stored bytes of one embedded point: id, class id, three vectors and two flag bytes.
+constexpr uint32_t kStoredPointBytes = 4 + 4 + 3 * 16 + 2;
+
+void LoadPointBody(void* object, BinaryStream* stream) { SplineCurvePoint::LoadBinary(object, stream); }
+
+// A signed 32-bit count that the bytes left can hold at minimumBytes an element.
+bool ReadStoredCount(BinaryStream* stream, uint32_t minimumBytes, uint32_t* count) {
+    int32_t n = 0;
+    if (!stream->ReadValue(n))
+        return false;
+    if (n < 0 || uint64_t(n) * minimumBytes > stream->Remaining()) {
+        stream->MarkFailed();
+        return false;
+    }
+    *count = uint32_t(n);
+    return true;
+}
+
+} // namespace
+
+void SplineCurve::LoadBinary(BinaryReadStream* readStream) {
+    Object::LoadBinary(readStream);
+    auto* stream = static_cast<BinaryStream*>(readStream);
+    // Read into new arrays first: a short or bad record leaves the curve as it was.
+    SmallArray<SplineCurvePoint> points;
+    SmallArray<float> times;
+    points.SetKeepOrder(true);
+    times.SetKeepOrder(true);
+    uint32_t count = 0;
+    if (!ReadStoredCount(stream, kStoredPointBytes, &count))
+        return;
+    if (!points.ResizeCopyConstruct(count, SplineCurvePoint())) {
+        stream->MarkFailed();
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (!stream->ReadTypedObject(&LoadPointBody, &points[i]))
+            return;
+    if (!ReadStoredCount(stream, sizeof(float), &count))
+        return;
+    if (count && (!times.SetSizeUninit(count) || !stream->ReadFixed(times.GetData(), count * uint32_t(sizeof(float))))) {
+        stream->MarkFailed();
+        return;
+    }
+    uint8_t flag = 0;
+    float factor = 0.0f, length = 0.0f;
+    if (!stream->ReadValue(flag) || !stream->ReadValue(factor) || !stream->ReadValue(length))
+        return;
+    m_points.Swap(points);
+    m_pointTimes.Swap(times);
+    m_curveFlag = flag & 1;
+    m_tangentFactor = factor;
+    m_length = length;
 }
 
 void SplineCurve::Detach() {}

@@ -69,6 +69,8 @@ public:
     SplineCurve& operator=(const SplineCurve&) = delete;
 
     Object* Clone(Object* destination) const override;
+    // The fast-load form; the curve is left as it was when the data is short or bad.
+    void LoadBinary(BinaryReadStream* stream) override;
     // Runs the (empty) per-point hook on every point.
     void Detach() override;
 

@@ -5,6 +5,7 @@
 #include "engine/classmanager.h"
 #include "engine/entity.h"
 #include "engine/initializer.h"
+#include "engine/binarystream.h"
 #include "kestle/file/binaryreadstream.h"
 #include "kestle/memory/memalloc.h"
 
@@ -99,8 +100,8 @@ constexpr ClassDescriptor WithLoader(ClassDescriptor d, ClassDescriptor::LoadBin
 constinit ClassDescriptor SplineTangentHandle::s_classDescriptor = WithLoader(
     Engine::DescribeValueClass<SplineTangentHandle>("SplineTangentHandle", 0, SplineTangentHandle::s_properties, 1),
     &SplineTangentHandle::LoadBinary);
-constinit ClassDescriptor SplinePoint::s_classDescriptor =
-    Engine::DescribeValueClass<SplinePoint>("SplinePoint", 0, SplinePoint::s_properties, 5);
+constinit ClassDescriptor SplinePoint::s_classDescriptor = WithLoader(
+    Engine::DescribeValueClass<SplinePoint>("SplinePoint", 0, SplinePoint::s_properties, 5), &SplinePoint::LoadBinary);
 constinit ClassDescriptor SplineIndex::s_classDescriptor = WithLoader(
     Engine::DescribeValueClass<SplineIndex>("SplineIndex", 0, SplineIndex::s_properties, 2), &SplineIndex::LoadBinary);
 constinit ClassDescriptor SplinePath::s_classDescriptor =
@@ -131,6 +132,44 @@ void SplineIndex::LoadBinary(void* object, BinaryReadStream* stream) {
     SplineIndex* index = static_cast<SplineIndex*>(object);
     index->m_point = point;
     index->m_subPoint = subPoint;
+}
+
+namespace {
+
+void LoadHandleBody(void* object, BinaryStream* stream) { SplineTangentHandle::LoadBinary(object, stream); }
+
+} // namespace
+
+void SplinePoint::LoadBinary(void* object, BinaryReadStream* readStream) {
+    auto* stream = static_cast<BinaryStream*>(readStream);
+    SplinePoint loaded;
+    uint8_t flag = 0;
+    float xyz[3];
+    if (!stream->ReadValue(flag) || !stream->ReadValue(xyz))
+        return;
+    loaded.m_pointFlag = flag != 0;
+    loaded.m_position = zefVector3::Set(xyz[0], xyz[1], xyz[2]);
+    if (!stream->ReadTypedObject(&LoadHandleBody, &loaded.m_incomingTangent) ||
+        !stream->ReadTypedObject(&LoadHandleBody, &loaded.m_outgoingTangent))
+        return;
+    int32_t count = 0;
+    if (!stream->ReadValue(count))
+        return;
+    if (count < 0 || uint64_t(count) * sizeof(zefVector4) > stream->Remaining()) {
+        stream->MarkFailed();
+        return;
+    }
+    if (count && (!loaded.m_subPoints.SetSizeUninit(uint32_t(count)) ||
+                  !stream->ReadFixed(loaded.m_subPoints.GetData(), uint32_t(count) * uint32_t(sizeof(zefVector4))))) {
+        stream->MarkFailed();
+        return;
+    }
+    SplinePoint* point = static_cast<SplinePoint*>(object);
+    point->m_pointFlag = loaded.m_pointFlag;
+    point->m_position = loaded.m_position;
+    point->m_incomingTangent = loaded.m_incomingTangent;
+    point->m_outgoingTangent = loaded.m_outgoingTangent;
+    point->m_subPoints.Swap(loaded.m_subPoints);
 }
 
 SplinePoint::SplinePoint()
@@ -213,6 +252,47 @@ Object* SplinePath::Clone(Object* destination) const {
         copy->m_points[i] = source->Clone(slot);
     }
     return copy;
+}
+
+void SplinePath::LoadBinary(BinaryReadStream* readStream) {
+    Component::LoadBinary(readStream);
+    auto* stream = static_cast<BinaryStream*>(readStream);
+    int32_t count = 0;
+    if (stream->Failed() || !stream->ReadValue(count))
+        return;
+    // Each entry takes at least its tag byte.
+    if (count < 0 || uint64_t(count) > stream->Remaining()) {
+        stream->MarkFailed();
+        return;
+    }
+    TruncatePoints(0);
+    if (!m_points.ResizeFill(uint32_t(count), nullptr)) {
+        stream->MarkFailed();
+        return;
+    }
+    for (uint32_t i = 0; i < uint32_t(count); ++i) {
+        uint8_t tag = 0;
+        if (!stream->ReadValue(tag))
+            return;
+        if (tag == BinaryStream::kTagNull)
+            continue;
+        // The path owns its points: only a point stored in place is accepted.
+        uint32_t id = 0, classID = 0;
+        if (tag != BinaryStream::kTagInline || !stream->ReadValue(id) || !stream->ReadValue(classID) ||
+            classID != SplinePoint::kClassID) {
+            stream->MarkFailed();
+            return;
+        }
+        SplinePoint* point = SplinePoint::Create();
+        if (!point) {
+            stream->MarkFailed();
+            return;
+        }
+        m_points[i] = point;
+        SplinePoint::LoadBinary(point, stream);
+        if (stream->Failed())
+            return;
+    }
 }
 
 void SplinePath::Detach() {

@@ -37,6 +37,10 @@ struct alignas(16) SplinePoint {
 public:
     SplinePoint();
 
+    // The fast-load form (the stream is the engine's binary stream); nothing
+    // changes unless the whole record is read.
+    static void LoadBinary(void* object, BinaryReadStream* stream);
+
     // Allocated through the memory interface and constructed with the defaults; null when out of memory.
     static SplinePoint* Create();
     // Destroys and frees a point made by Create or Clone; null does nothing.
@@ -86,6 +90,9 @@ public:
     SplinePath& operator=(const SplinePath&) = delete;
 
     Object* Clone(Object* destination) const override;
+    // The component part, then the points; a bad point record ends the load with
+    // the points read so far (the path owns them).
+    void LoadBinary(BinaryReadStream* stream) override;
     void Detach() override;
     // A sphere around the origin reaching every control point from the owner, radius at least 1.
     bool GetBoundingVolume(BoundingVolume* volume) const override;
