@@ -338,8 +338,14 @@ void SplineCurve::KeepRelativeTimes() {
 }
 
 void SplineCurve::FindSegment(float time, int32_t* hint, uint32_t* from, uint32_t* to) const {
-    const uint32_t n = m_points.GetSize();
+    // Times and points grow together; a curve without both has no segment.
+    const uint32_t n = m_points.GetSize() < m_pointTimes.GetSize() ? m_points.GetSize() : m_pointTimes.GetSize();
     const float* times = m_pointTimes.GetData();
+    if (n == 0) {
+        *from = *to = 0;
+        *hint = -1;
+        return;
+    }
     int32_t start = *hint;
     // A stale hint (the curve shrank since) counts as none.
     if (start < 0 || uint32_t(start) >= n)
@@ -374,6 +380,8 @@ void SplineCurve::FindSegment(float time, int32_t* hint, uint32_t* from, uint32_
 }
 
 void SplineCurve::Evaluate(float time, zefVector4* out, int32_t* hint) const {
+    if (m_points.IsEmpty() || m_pointTimes.IsEmpty())
+        return; // nothing to evaluate: out is left as it was
     uint32_t from = 0, to = 0;
     FindSegment(time, hint, &from, &to);
     const float* times = m_pointTimes.GetData();

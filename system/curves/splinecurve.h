@@ -1,8 +1,8 @@
 #pragma once
 // A time-parameterised piecewise cubic Bezier curve built at run time: clear,
 // append points, set Length, Prepare (automatic tangents, then the time of
-// every point), then Evaluate at any time. Evaluate and FindSegment need at
-// least one point.
+// every point), then Evaluate at any time. On an empty curve Evaluate leaves
+// its output alone and FindSegment gives (0, 0) with no hint.
 
 #include "engine/object.h"
 #include "engine/propertydescriptor.h"
