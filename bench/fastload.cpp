@@ -51,11 +51,12 @@ void EnsureObjectModel() {
     LoadedObjectMap::Create();
 }
 
-// Per object: tag 0, id, class id, value, four floats (29 bytes).
-std::vector<uint8_t> SyntheticStream() {
+// Per object: tag 0, id, class id, value, four floats (29 bytes). Objects with
+// ids are also entered into the loaded-object map.
+std::vector<uint8_t> SyntheticStream(bool withIDs = true) {
     Bytes b;
     for (uint32_t i = 0; i < kObjects; ++i) {
-        b.u8(0).u32(i + 1).u32(BenchObject::kClassID).u32(i);
+        b.u8(0).u32(withIDs ? i + 1 : 0).u32(BenchObject::kClassID).u32(i);
         for (int k = 0; k < 4; ++k)
             b.f32(float(i + k));
     }
@@ -74,7 +75,7 @@ void DestroyAll(std::vector<ManagedObject*>& slots, Engine::LoadBlockAllocator& 
 
 void BM_FastLoad10k(benchmark::State& state) {
     EnsureObjectModel();
-    ByteSource source(SyntheticStream());
+    ByteSource source(SyntheticStream(state.range(0) != 0));
     std::vector<ManagedObject*> slots(kObjects, nullptr);
     BinaryStream stream;
     DataLoader::Context context;
@@ -87,7 +88,7 @@ void BM_FastLoad10k(benchmark::State& state) {
         DestroyAll(slots, block);
         source.Rewind();
         stream.Attach(&source, source.Size());
-        block.Init(0, 0, 0, 0, uint32_t(kObjects * ((sizeof(BenchObject) + 15) & ~size_t(15))));
+        block.Init(0, 0, 0, uint32_t(kObjects * sizeof(BenchObject)), 0);
         stream.SetLoadBlock(&block);
         state.ResumeTiming();
         for (uint32_t i = 0; i < kObjects; ++i)
@@ -100,7 +101,7 @@ void BM_FastLoad10k(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.Size()));
 }
-BENCHMARK(BM_FastLoad10k);
+BENCHMARK(BM_FastLoad10k)->ArgName("ids")->Arg(0)->Arg(1);
 
 void BM_MemcpySameBytes(benchmark::State& state) {
     const std::vector<uint8_t> bytes = SyntheticStream();
