@@ -1,5 +1,6 @@
 #include "engine/dynamicpropertiesset.h"
 
+#include "engine/binarystream.h"
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/managedobject.h"
@@ -352,6 +353,10 @@ namespace {
 
 void DestructSet(void* object) { static_cast<DynamicPropertiesSet*>(object)->~DynamicPropertiesSet(); }
 void DetachSet(void* object) { static_cast<DynamicPropertiesSet*>(object)->Detach(); }
+// Fast loads always read through a BinaryStream.
+void LoadSet(void* object, BinaryReadStream* stream) {
+    static_cast<BinaryStream*>(stream)->ReadDynamicProperties(static_cast<DynamicPropertiesSet*>(object));
+}
 void* CloneSet(const void* source, void* destination) {
     if (!destination) {
         destination = Engine::AllocateObjectStorage(sizeof(DynamicPropertiesSet), alignof(DynamicPropertiesSet));
@@ -380,6 +385,7 @@ constinit ClassDescriptor g_setDescriptor = [] {
     d.clone = &CloneSet;
     d.destruct = &DestructSet;
     d.detach = &DetachSet;
+    d.loadBinary = &LoadSet;
     return d;
 }();
 

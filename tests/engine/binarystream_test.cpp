@@ -412,6 +412,12 @@ TEST_F(FastLoad, DynamicPropertiesAddOrOverwriteAndRefuseCleanly) {
                         .append(DynamicEntry(2, kTypeS32, Bytes().u32(0))).data);
     EXPECT_FALSE(mismatch.stream.ReadDynamicProperties(&set));
     EXPECT_EQ(*static_cast<int32_t*>(set.GetValue(1)), 6);
+    // The set's own class reads it as a BaseObject value.
+    DynamicPropertiesSet typed;
+    Reader asValue(Bytes().u32(0).u32(DynamicPropertiesSet::kClassID).u32(1)
+                       .append(DynamicEntry(9, kTypeU8, Bytes().u8(0x5A))).data);
+    ASSERT_TRUE(asValue.stream.ReadTypedValue({DynamicPropertiesSet::kClassID, Word(kTypeBaseObject)}, &typed));
+    EXPECT_EQ(*static_cast<uint8_t*>(typed.GetValue(9)), 0x5A);
 }
 
 TEST_F(FastLoad, HolderBodyWithLoadBlockAndQueuedLinks) {
