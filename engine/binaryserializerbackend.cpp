@@ -193,6 +193,9 @@ void BinarySerializerBackend::SeekMark(int32_t index) {
         return;
     }
     m_stream->SeekTo(m_marks[index]);
+    // A stream that could not reach the mark (beyond its data) has not moved.
+    if (m_stream->DistanceFrom(m_marks[index]) != 0)
+        SetFailed();
 }
 
 int32_t BinarySerializerBackend::MarkDistance(int32_t index) {
