@@ -5,6 +5,7 @@
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/dataloader.h"
+#include "engine/fanoutserializerbackend.h"
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
 #include "engine/keyedmemorystream.h"
@@ -16,6 +17,7 @@
 #include "engine/objectmodel.h"
 #include "engine/objectserializer.h"
 #include "kestle/containers/string.h"
+#include "kestle/thread/scopedlock.h"
 #include "system/math/crc32.h"
 #include "system/math/matrix33.h"
 #include "system/math/matrix44.h"
@@ -53,8 +55,16 @@ class SingleU32 : public ManagedObject {
     KV_REFLECTED_CLASS(SingleU32)
 public:
     uint32_t value = 0;
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    // Order in which objects were read (not reflected).
+    uint32_t readSequence = 0;
+    static uint32_t s_sequence;
+    void Serialize(ObjectSerializer* s) override {
+        SerializeMembers(this, s);
+        if (s->IsReading())
+            readSequence = ++s_sequence;
+    }
 };
+uint32_t SingleU32::s_sequence = 0;
 
 enum class Mood : int32_t { Calm = 3, Angry = 9 };
 
@@ -505,4 +515,163 @@ TEST_F(Serializer, OlderStreamVersionsRead) {
         EXPECT_EQ(ObjectManager::Get()->GetObjectID(static_cast<ManagedObject*>(slot)), c.id);
         Object::Delete(slot);
     }
+}
+
+namespace {
+
+// A reading serializer over a keyed stream: the link queue reopens it on the
+// data of each id it loads.
+struct KeyedReader {
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(KeyedMemoryStream::Create(0, false, 0));
+    ObjectSerializer serializer{backend};
+    ~KeyedReader() { delete backend; }
+};
+
+} // namespace
+
+TEST_F(Serializer, LinkQueueLoadsPrerequisitesFirstAndRefusesTooDeepChains) {
+    // Objects 0xA00.. each list the next id as a prerequisite; the last has none.
+    constexpr uint32_t kChain = 18;
+    for (uint32_t i = 0; i < kChain; ++i) {
+        SingleU32* o = Make<SingleU32>(0xA00 + i);
+        o->value = i;
+        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        {
+            ObjectSerializer s(backend);
+            s.SetCurrentObject(o);
+            s.BeginStream(nullptr);
+            Object* root = o;
+            s.SerializeObject(&root, nullptr);
+            if (i + 1 < kChain)
+                s.AddPrerequisite(0xA00 + i + 1);
+            s.EndStream();
+        }
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        stream->GetWritten(&data, &size);
+        DataLoader::Get()->SetData(0xA00 + i, data, size);
+        delete backend;
+        Object::Delete(o);
+    }
+    // Starting two below the end: the prerequisite is read first, one level deeper.
+    {
+        Object* pointer = nullptr;
+        KeyedReader reader;
+        ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+        Kestle::ScopedLock hold(&queue->GetLock());
+        queue->PushSerializer(&reader.serializer);
+        queue->QueueRequest(kLinkCheckedPointer, 0xA00 + kChain - 2, &pointer, 0, 0, SingleU32::kClassID, 0, 0, 0, 0);
+        queue->Flush();
+        EXPECT_EQ(queue->GetTopFrame(), nullptr);
+        ASSERT_NE(pointer, nullptr);
+        EXPECT_EQ(static_cast<SingleU32*>(pointer)->value, kChain - 2);
+        ManagedObject* first = ObjectManager::Get()->FindObject(0xA00 + kChain - 1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_LT(static_cast<SingleU32*>(first)->readSequence, static_cast<SingleU32*>(pointer)->readSequence);
+        Object::Delete(pointer);
+        Object::Delete(first);
+    }
+    // From the start the chain needs 18 levels: the request at the 16th is reset,
+    // the ones above it still load.
+    {
+        Object* pointer = nullptr;
+        KeyedReader reader;
+        ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+        queue->PushSerializer(&reader.serializer);
+        queue->QueueRequest(kLinkCheckedPointer, 0xA00, &pointer, 0, 0, 0, 0, 0, 0, 0);
+        queue->Flush();
+        EXPECT_EQ(queue->GetRefusedPrerequisiteCount(), 1u);
+        ASSERT_NE(pointer, nullptr);
+        for (uint32_t i = 0; i < kChain; ++i) {
+            SCOPED_TRACE(i);
+            ManagedObject* o = ObjectManager::Get()->FindObject(0xA00 + i);
+            EXPECT_EQ(o != nullptr, i < LinkFrame::kLevels - 1);
+            Object::Delete(o);
+        }
+    }
+}
+
+TEST_F(Serializer, LinkQueueRequestsFollowTheirRules) {
+    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+    SingleU32* known = Make<SingleU32>(0x3000);
+    {
+        // Reading: a known object of the wrong class resets the member at once; a
+        // generated id resets it and queues nothing; a missing object is queued.
+        KeyedReader reader;
+        queue->PushSerializer(&reader.serializer);
+        Reference wrong;
+        wrong.Acquire(0x3000, nullptr);
+        queue->QueueRequest(kLinkReference, 0x3000, &wrong, 0, 0, Revised::kClassID, 0, 0, 0, 0);
+        EXPECT_TRUE(wrong.IsNull());
+        Object* generated = known;
+        queue->QueueRequest(kLinkCheckedPointer, ObjectManager::kGeneratedFirst + 5, &generated, 0, 0, 0, 0, 0, 0, 0);
+        EXPECT_EQ(generated, nullptr);
+        Object* right = nullptr;
+        queue->QueueRequest(kLinkCheckedPointer, 0x3000, &right, 0, 0, SingleU32::kClassID, 0, 0, 0, 0);
+        EXPECT_EQ(right, known);
+        Object* missing = known;
+        queue->QueueRequest(kLinkCheckedPointer, 0x3001, &missing, 0, 0, SingleU32::kClassID, 0, 0, 0, 0);
+        EXPECT_EQ(missing, nullptr);
+        uint32_t requests = 0, late = 0;
+        queue->GetRequestCounts(&requests, &late);
+        EXPECT_EQ(requests, 1u);
+        queue->Flush(); // the missing object's data is absent: the member stays null
+        EXPECT_EQ(missing, nullptr);
+    }
+    {
+        // Writing: ids below 2048 are never queued for writing.
+        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        ObjectSerializer writer(backend);
+        queue->PushSerializer(&writer);
+        queue->QueueRequest(kLinkCheckedPointer, 2047, nullptr, 0, 0, 0, 0, 0, 0, 0);
+        uint32_t requests = 0, late = 0;
+        queue->GetRequestCounts(&requests, &late);
+        EXPECT_EQ(requests, 0u);
+        queue->QueueRequest(kLinkCheckedPointer, 2048, nullptr, 0, 0, 0, 0, 0, 0, 0);
+        queue->GetRequestCounts(&requests, &late);
+        EXPECT_EQ(requests, 1u);
+        queue->PopSerializer();
+        delete backend;
+    }
+    Object::Delete(known);
+}
+
+TEST_F(Serializer, FanOutOfTwoBinaryWritersGivesIdenticalStreams) {
+    SingleU32* object = Make<SingleU32>(0x1234);
+    object->value = 7;
+    MemoryStream* s1 = MemoryStream::CreateWriter(0, 256, true);
+    MemoryStream* s2 = MemoryStream::CreateWriter(0, 256, true);
+    SerializerBackend* children[2] = {BinarySerializerBackend::Create(s1), BinarySerializerBackend::Create(s2)};
+    FanOutSerializerBackend* fan = FanOutSerializerBackend::Create(children, 2);
+    {
+        ObjectSerializer s(fan);
+        s.SetCurrentObject(object);
+        s.BeginStream(nullptr);
+        Object* root = object;
+        s.SerializeObject(&root, nullptr);
+        s.EndStream();
+        EXPECT_FALSE(s.Failed());
+    }
+    const uint8_t* d1 = nullptr;
+    const uint8_t* d2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    s1->GetWritten(&d1, &n1);
+    s2->GetWritten(&d2, &n2);
+    EXPECT_EQ(std::vector<uint8_t>(d1, d1 + n1), GoldenBytes());
+    EXPECT_EQ(std::vector<uint8_t>(d2, d2 + n2), GoldenBytes());
+    delete fan;
+
+    FanOutSerializerBackend* empty = FanOutSerializerBackend::Create(nullptr, 0);
+    {
+        ObjectSerializer s(empty);
+        s.SetCurrentObject(object);
+        s.BeginStream(nullptr);
+        Object* root = object;
+        EXPECT_TRUE(s.SerializeObject(&root, nullptr));
+        s.EndStream();
+    }
+    delete empty;
+    Object::Delete(object);
 }
