@@ -1,6 +1,6 @@
 #include "engine/binaryserializerbackend.h"
 
-#include "engine/lstring.h"
+#include "kestle/containers/lstring.h"
 #include "kestle/containers/string.h"
 #include "kestle/file/byteswap.h"
 #include "kestle/file/serializationstream.h"
@@ -436,11 +436,13 @@ void BinarySerializerBackend::LString(::LString* value) {
     } else if (!Account(bytes) || m_stream->ReadBytes(text, bytes) != bytes) {
         SetFailed();
     }
-    if (m_failed || !value->Assign(text, length)) {
-        SetFailed();
+    if (m_failed) {
         value->Clear();
+        System::Memory::FreeBlock(text);
+        return;
     }
-    System::Memory::FreeBlock(text);
+    text[length] = 0;
+    value->Adopt(text);
 }
 
 void BinarySerializerBackend::CountedText(char** value) {

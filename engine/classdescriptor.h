@@ -150,4 +150,15 @@ public:
     bool FindInlinedProperty(uint32_t propertyID, InlinedMatch* match) const;
     // The class's own member with that id, or null (bases not searched).
     const PropertyDescriptor* FindOwnProperty(uint32_t propertyID) const;
+
+    // Searches the class, then each base in turn: a member declared again in a
+    // derived class hides the base's. Defined with the property lookups.
+    static const PropertyDescriptor* FindProperty(const ClassDescriptor* descriptor, uint32_t propertyID);
+    // The object's own property list (class flag 2) answers first.
+    static const PropertyDescriptor* FindPropertyForObject(const ClassDescriptor* descriptor, uint32_t propertyID,
+                                                           const void* object);
+    static const PropertyDescriptor* FindPropertyAtAddress(const ClassDescriptor* descriptor, const void* object,
+                                                           const void* member);
+    // The first member (most derived class first) whose location carries the offset.
+    static const PropertyDescriptor* FindPropertyAtOffset(const ClassDescriptor* descriptor, uint32_t offset);
 };

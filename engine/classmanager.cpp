@@ -2,6 +2,7 @@
 
 #include "engine/enginethreadcontext.h"
 #include "engine/object.h"
+#include "engine/profilescope.h"
 #include "engine/sparsehashallocator.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/memallochelper.h"
@@ -58,7 +59,7 @@ void ClassManager::Destroy() {
     System::Memory::DeleteObject(instance);
 }
 
-void ClassManager::Init() {}
+void ClassManager::Init() { Engine::ProfileScope scope("ClassManager"); }
 
 ClassDescriptor* ClassManager::Find(const SmallArray<ClassPair>& map, ClassID id) {
     const ClassPair* begin = map.GetData();
@@ -233,6 +234,7 @@ void ClassManager::BuildVersionTable(ClassDescriptor* descriptor) {
 }
 
 void ClassManager::Validate() {
+    Engine::ProfileScope scope("::Engine::Init::ClassManager::Validate");
     ClassManager* self = s_instance;
     SmallArray<ClassPair> pending;
     pending.SetKeepOrder(true);
@@ -287,6 +289,10 @@ void ClassManager::Shutdown() {
     self->m_validated = 0;
     self->m_treeCounter = 1;
 }
+
+namespace Engine::Init::ClassManager {
+void Validate() { ::ClassManager::Validate(); }
+} // namespace Engine::Init::ClassManager
 
 namespace Engine {
 uint32_t StringToID(const char* text) { return Crc32::HashString(text); }

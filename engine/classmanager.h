@@ -78,6 +78,11 @@ private:
     int16_t m_treeCounter = 1;
 };
 
+namespace Engine::Init::ClassManager {
+// The validation pass, run once after every registration list.
+void Validate();
+} // namespace Engine::Init::ClassManager
+
 namespace Engine {
 // The CRC-32 of the text; 0 for null.
 uint32_t StringToID(const char* text);

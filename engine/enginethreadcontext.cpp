@@ -1,5 +1,6 @@
 #include "engine/enginethreadcontext.h"
 
+#include "kestle/memory/engineallocators.h"
 #include "kestle/thread/systemthread.h"
 #include "kestle/thread/threadlocal.h"
 
@@ -11,11 +12,16 @@ thread_local ThreadContext t_context;
 
 ThreadContext& ThreadContext::Get() { return t_context; }
 
+uintptr_t ThreadContext::GetVisibilityMask() { return System::ThreadLocal::Get(kVisibilityMaskWord); }
+void ThreadContext::SetVisibilityMask(uintptr_t mask) { System::ThreadLocal::Set(kVisibilityMaskWord, mask); }
+
 Kestle::Allocator* ThreadContext::SetContainerHeap(Kestle::Allocator* heap) {
-    Kestle::Allocator* previous = t_context.containerHeap;
-    t_context.containerHeap = heap;
+    Kestle::Allocator* previous = System::Memory::GetThreadJudyAllocator();
+    System::Memory::SetThreadJudyAllocator(heap);
     return previous;
 }
+
+Kestle::Allocator* ThreadContext::GetContainerHeap() { return System::Memory::GetThreadJudyAllocator(); }
 
 uint32_t ThreadContext::GetRole() {
     return uint32_t(System::ThreadLocal::Get(System::Thread::kRoleWord));

@@ -1,7 +1,8 @@
 #pragma once
-// The calling thread's engine record: role-independent words the object model
-// reads on every handle access, so they live in one thread_local struct instead
-// of going through the framework's slot lookup.
+// The calling thread's engine record. The words other subsystems share live in
+// the framework's thread-local positions (the handle visibility mask in 13, the
+// container heap in the Judy allocator's 11); the object model's own per-thread
+// state is a thread_local struct.
 
 #include <cstdint>
 
@@ -14,11 +15,6 @@ namespace Engine {
 struct InitializerStack;
 
 struct ThreadContext {
-    // Handle reads AND an unpublished container's object with this mask: 0 on
-    // engine threads, all ones on the loading thread and the archive reader.
-    uintptr_t visibilityMask = 0;
-    // Heap the sparse-hash adapter allocates from (null: the default heap).
-    Kestle::Allocator* containerHeap = nullptr;
     // Created on first use, freed by the thread's clean-up.
     InitializerStack* initializerStack = nullptr;
     // Set while this thread runs the handle manager's deferred-release flush.
@@ -26,11 +22,16 @@ struct ThreadContext {
 
     static ThreadContext& Get();
 
-    static uintptr_t GetVisibilityMask() { return Get().visibilityMask; }
-    static void SetVisibilityMask(uintptr_t mask) { Get().visibilityMask = mask; }
-    // Returns the previous heap.
+    // Thread-local position of the handle visibility mask.
+    static constexpr uint32_t kVisibilityMaskWord = 13;
+    // Handle reads AND an unpublished container's object with this mask: 0 on
+    // engine threads, all ones on the loading thread and the archive reader.
+    static uintptr_t GetVisibilityMask();
+    static void SetVisibilityMask(uintptr_t mask);
+    // The heap the thread's Judy nodes and sparse-hash blocks come from (null:
+    // the default heap). Returns the previous heap.
     static Kestle::Allocator* SetContainerHeap(Kestle::Allocator* heap);
-    static Kestle::Allocator* GetContainerHeap() { return Get().containerHeap; }
+    static Kestle::Allocator* GetContainerHeap();
     // The thread's role word (thread-local position 0).
     static uint32_t GetRole();
 };

@@ -4,6 +4,7 @@
 #include "engine/managedobject.h"
 #include "engine/objectfault.h"
 #include "engine/objectmanager.h"
+#include "engine/profilescope.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/memallochelper.h"
 #include "kestle/containers/bigarray.h"
@@ -81,6 +82,9 @@ void DestroyNow(ManagedObject* object) {
 } // namespace
 
 HandleManager::HandleManager() {
+    // Containers and their id table live on the object heap (the default heap
+    // while the engine heaps are not built).
+    m_idTable.SetHeap(System::Memory::ObjectHeap);
     m_blocks.SetKeepOrder(true);
     PresetNullContainer();
 }
@@ -118,6 +122,7 @@ void HandleManager::PresetNullContainer() {
 }
 
 void HandleManager::Reset() {
+    Engine::ProfileScope scope("HandleManager");
     Kestle::ScopedLock hold(&m_lock);
     m_releases.SetCapacity(kReleaseGrowth, false);
     System::ThreadLocal::Reserve(kCleanupSlot, nullptr);
@@ -211,7 +216,7 @@ HandleContainer* HandleManager::TakeFreeContainer(ObjectID id) {
         }
     }
     if (!block) {
-        block = static_cast<Block*>(System::Memory::AllocateBlock(sizeof(Block)));
+        block = static_cast<Block*>(System::Memory::AllocateBlock(sizeof(Block), System::Memory::ObjectHeap));
         if (!block)
             return nullptr;
         for (uint32_t i = 0; i < kBlockSize; ++i) {
@@ -235,6 +240,7 @@ HandleContainer* HandleManager::TakeFreeContainer(ObjectID id) {
 }
 
 HandleContainer* HandleManager::GetOrCreateContainer(ObjectID id, ManagedObject* object) {
+    Engine::ProfileScope scope("::Engine::HandleManager::HandleContainer");
     ObjectID foundID = id;
     ManagedObject* foundObject = object;
     if (HandleContainer* container = FindContainer(foundID, foundObject)) {

@@ -26,7 +26,8 @@ public:
     static constexpr uint32_t kMaxTiedIndex = 0x3FFFF - 1;
     static constexpr int32_t kPendingGrowth = 2048;
     static constexpr int32_t kReleaseGrowth = 16384;
-    static constexpr uint32_t kCleanupSlot = 13;
+    // Thread-local position of the handle visibility mask, reserved by Reset.
+    static constexpr uint32_t kCleanupSlot = Engine::ThreadContext::kVisibilityMaskWord;
     static constexpr int32_t kModeDeferred = 0;
     static constexpr int32_t kModeImmediate = 1;
 

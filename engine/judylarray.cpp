@@ -1,6 +1,6 @@
 #include "engine/judylarray.h"
 
-#include "engine/enginethreadcontext.h"
+#include "kestle/memory/engineallocators.h"
 
 #include <Judy.h>
 
@@ -8,21 +8,17 @@ namespace Engine {
 
 namespace {
 
-// Switches the thread's Judy allocator for one insertion or deletion.
+// Sets the thread's Judy allocator for one insertion or deletion and resets it
+// to none afterwards.
 class JudyHeapScope {
 public:
-    explicit JudyHeapScope(Kestle::Allocator* heap) : m_previous(SetThreadJudyHeap(heap)) {}
-    ~JudyHeapScope() { SetThreadJudyHeap(m_previous); }
+    explicit JudyHeapScope(Kestle::Allocator* heap) { System::Memory::SetThreadJudyAllocator(heap); }
+    ~JudyHeapScope() { System::Memory::ResetThreadJudyAllocator(); }
     JudyHeapScope(const JudyHeapScope&) = delete;
     JudyHeapScope& operator=(const JudyHeapScope&) = delete;
-
-private:
-    Kestle::Allocator* m_previous;
 };
 
 } // namespace
-
-Kestle::Allocator* SetThreadJudyHeap(Kestle::Allocator* heap) { return ThreadContext::SetContainerHeap(heap); }
 
 uintptr_t JudyLArray::Get(uintptr_t key) const {
     PWord_t value = reinterpret_cast<PWord_t>(JudyLGet(m_array, Word_t(key), PJE0));

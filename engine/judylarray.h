@@ -37,8 +37,4 @@ private:
     Kestle::Allocator* m_heap;
 };
 
-// The calling thread's Judy allocator; returns the previous one. Callers set it
-// around each Judy insertion and deletion and reset it to none afterwards.
-Kestle::Allocator* SetThreadJudyHeap(Kestle::Allocator* heap);
-
 } // namespace Engine

@@ -3,6 +3,8 @@
 #include "engine/classmanager.h"
 #include "engine/handlemanager.h"
 #include "engine/managedobject.h"
+#include "engine/profilescope.h"
+#include "kestle/memory/memalloc.h"
 #include "kestle/memory/memallochelper.h"
 
 #include <new>
@@ -31,7 +33,12 @@ private:
 
 } // namespace
 
-ObjectManager::ObjectManager() { m_newObjects.SetKeepOrder(true); }
+ObjectManager::ObjectManager() {
+    // The maps' nodes come from the heap the handle manager uses.
+    m_idMap.SetHeap(System::Memory::ObjectHeap);
+    m_objectMap.SetHeap(System::Memory::ObjectHeap);
+    m_newObjects.SetKeepOrder(true);
+}
 
 ObjectManager* ObjectManager::Create() {
     if (!s_instance)
@@ -49,6 +56,7 @@ void ObjectManager::Destroy() {
 }
 
 void ObjectManager::RegisterCoreClasses() {
+    Engine::ProfileScope scope("::Engine::ObjectManager");
     Object::RegisterClass();
     ObjectAllocator::RegisterClass();
 }

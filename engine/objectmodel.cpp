@@ -8,6 +8,15 @@
 
 namespace Engine::ObjectModel {
 
+namespace {
+
+using RegisterFunction = void (*)();
+
+// The core classes, parent before child: Object and ObjectAllocator first.
+constexpr RegisterFunction kCoreClasses[] = {&ObjectManager::RegisterCoreClasses, &ManagedObject::RegisterClass};
+
+} // namespace
+
 bool StartUp() {
     if (!ClassManager::Create() || !HandleManager::Create() || !ObjectManager::Create()) {
         ShutDown();
@@ -15,8 +24,8 @@ bool StartUp() {
     }
     ClassManager::Init();
     HandleManager::Get()->Reset();
-    ObjectManager::RegisterCoreClasses();
-    ManagedObject::RegisterClass();
+    for (RegisterFunction registerClasses : kCoreClasses)
+        registerClasses();
     Initializer::RegisterCoreInitializers();
     return true;
 }

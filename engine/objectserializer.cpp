@@ -3,7 +3,7 @@
 #include "engine/classmanager.h"
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
-#include "engine/lstring.h"
+#include "kestle/containers/lstring.h"
 #include "engine/managedobject.h"
 #include "engine/object.h"
 #include "engine/objectlinkqueue.h"

@@ -4,17 +4,13 @@
 // location word when the class is registered.
 
 #include "engine/propertytype.h"
+#include "engine/propertytypeinfo.h"
 
 #include <cstdint>
 
 class ClassDescriptor;
 class Object;
 
-// The 8-byte type information of a member: value class (or enum) id and type word.
-struct PropertyTypeInfo {
-    ClassID valueClassID;
-    uint32_t typeWord;
-};
 
 class PropertyDescriptor {
 public:

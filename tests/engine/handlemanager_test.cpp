@@ -5,6 +5,7 @@
 #include "engine/handlemanager.h"
 #include "engine/objectfault.h"
 #include "engine/objectmanager.h"
+#include "engine/propertydescriptor.h"
 #include "kestle/thread/threadlocal.h"
 
 #include <gtest/gtest.h>
@@ -242,12 +243,28 @@ TEST_F(Handles, LoadingThreadBindingsStayHiddenUntilCommitAndPublish) {
     }
     EXPECT_EQ(r.Get(), nullptr);
     EXPECT_EQ(r.GetRaw(), dog);
+    // Reflection reads a handle member through the same rule.
+    struct Holder {
+        Reference member;
+    } holder{r};
+    const PropertyDescriptor member =
+        PropertyDescriptor::Make({Dog::kClassID, PropertyDescriptor::MakeTypeWord(kTypeReference)}, 0);
+    EXPECT_EQ(member.GetValueAddress(&holder), nullptr);
+    {
+        AsLoadingThread loading;
+        EXPECT_EQ(member.GetValueAddress(&holder), dog);
+    }
     manager->PublishCommittedBindings();
     EXPECT_EQ(r.Get(), nullptr);  // not committed yet
     manager->CommitPendingBindings();
     EXPECT_EQ(r.Get(), nullptr);  // committed, not yet published
     manager->PublishCommittedBindings();
     EXPECT_EQ(r.Get(), dog);
+    EXPECT_EQ(member.GetValueAddress(&holder), dog);
+    uint32_t counts[64];
+    manager->CountLiveObjectsByClass(counts, 64);
+    EXPECT_EQ(counts[Dog::s_classDescriptor.classIndex], 1u);
+    holder.member.Release();
     r.Release();
     manager->FlushAll();
     manager->SetMode(HandleManager::kModeImmediate);

@@ -4,12 +4,12 @@
 #include "engine/binaryserializerbackend.h"
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
-#include "engine/dataloader.h"
+#include "engine/keyedsource.h"
 #include "engine/fanoutserializerbackend.h"
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
 #include "engine/keyedmemorystream.h"
-#include "engine/lstring.h"
+#include "kestle/containers/lstring.h"
 #include "engine/managedobject.h"
 #include "engine/memorystream.h"
 #include "engine/objectlinkqueue.h"
@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -200,10 +201,10 @@ protected:
         Original::RegisterClass();
         ClassManager::Validate();
         ObjectLinkQueue::Create();
-        DataLoader::Create();
+        DataLoader::KeyedSource::Create();
     }
     void TearDown() override {
-        DataLoader::Destroy();
+        DataLoader::KeyedSource::Destroy();
         ObjectLinkQueue::Destroy();
         Engine::ObjectModel::ShutDown();
     }
@@ -418,7 +419,7 @@ TEST_F(Serializer, EveryValueTypeRoundTripsPlainAndSwapped) {
         EXPECT_EQ(b->handle.GetObjectID(), 0x5000u);
         EXPECT_EQ(b->handle.GetRaw(), target);
         EXPECT_STREQ(b->text.CStr(), "hello");
-        EXPECT_TRUE(b->wide == LString(u"wide"));
+        EXPECT_TRUE(std::u16string(b->wide.Data()) == u"wide");
         EXPECT_EQ(b->mood, int32_t(Mood::Angry));
         EXPECT_EQ(b->reference.GetObjectID(), 0x5000u);
         EXPECT_EQ(b->sloppy.GetObjectID(), 0x6000u);
@@ -550,7 +551,7 @@ TEST_F(Serializer, LinkQueueLoadsPrerequisitesFirstAndRefusesTooDeepChains) {
         const uint8_t* data = nullptr;
         uint32_t size = 0;
         stream->GetWritten(&data, &size);
-        DataLoader::Get()->SetData(0xA00 + i, data, size);
+        DataLoader::KeyedSource::Get()->SetData(0xA00 + i, data, size);
         delete backend;
         Object::Delete(o);
     }

@@ -2,6 +2,7 @@
 #include "kestle/memory/dlheap283.h"
 
 #include "kestle/memory/allocatormap.h"
+#include "kestle/memory/arenapagesource.h"
 #include "kestle/memory/mempagemarker.h"
 #include "kestle/memory/pagesource.h"
 #include "kestle/memory/systempagesource.h"
@@ -352,6 +353,37 @@ TEST_P(HeapKindTest, ChurnOnScatteredRangesWithEagerRelease) {
     heap->Destroy(0);
     EXPECT_EQ(m_scattered.Ranges(), 0u);
     EXPECT_EQ(SystemBytesAdded(), 0u);
+}
+
+// The arena source answers queries with gaps that the map fills in, and its
+// granularity is its page size: the heaps must work with both.
+TEST_P(HeapKindTest, ChurnOnTheArenaPageSourceGivesEveryPageBack) {
+    const size_t arenaSize = size_t(256) << 20;
+    void* memory = mmap(nullptr, arenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    {
+        Kestle::ArenaPageSource arena;
+        ASSERT_TRUE(arena.Initialise(memory, arenaSize, 4096));
+        Allocator* heap = GetParam().make(m_storage, &arena);
+        heap->SetTrimOnFree(true);
+        std::vector<Block> live;
+        for (uint32_t seed = 40; seed < 44; ++seed) {
+            ASSERT_TRUE(Churn(heap, Map(), seed, 3000, live)) << seed;
+            if (seed % 2 == 1) {
+                for (const Block& b : live)
+                    heap->Free(b.p);
+                live.clear();
+                heap->Trim();
+            }
+        }
+        heap->Destroy(0);
+        size_t used = 0;
+        for (size_t page = arena.FirstUsablePage(); page < arena.PageCount(); ++page)
+            used += arena.StateOf(page) != 0;
+        EXPECT_EQ(used, 0u);
+        EXPECT_EQ(SystemBytesAdded(), 0u);
+    }
+    munmap(memory, arenaSize);
 }
 
 TEST_P(HeapKindTest, ThreadsChurnAndFreeEachOthersBlocks) {

@@ -101,6 +101,8 @@ public:
     void GetInitializerCounts(uint16_t counts[InitializerTable::kSubTables]) const;
 
     bool Failed() const { return m_failed; }
+    // For readers above the stream that find the data itself corrupt.
+    void MarkFailed() { m_failed = true; }
     // Bytes not yet read: in the window and in the source.
     uint64_t Remaining() const { return uint64_t(m_end - m_cursor) + m_bytesLeft; }
     const uint8_t* Cursor() const { return m_cursor; }

@@ -1,6 +1,6 @@
 #pragma once
-// The engine's 16-bit text: one owned pointer to a heap copy of NUL-terminated
-// char16_t text, null when empty (an empty text is never stored).
+// The engine's wide string: one owned pointer to 16-bit NUL-terminated text from
+// the memory interface, null for the empty string. Assignment copies the text.
 
 #include <cstdint>
 
@@ -16,17 +16,16 @@ public:
     }
     ~LString() { Clear(); }
 
-    // Replaces the text with a copy of the first length characters (the copy is
-    // terminated); length 0 leaves the string empty. False on allocation failure,
-    // the old text kept.
-    bool Assign(const char16_t* text, uint32_t length);
+    // Copies the text (null or empty: the string becomes empty). The old text
+    // stays when the copy cannot be allocated (false).
     bool Assign(const char16_t* text);
+    // Takes a block from the memory interface holding terminated text.
+    void Adopt(char16_t* block);
     void Clear();
 
     const char16_t* Data() const { return m_text; }
     bool IsEmpty() const { return m_text == nullptr; }
     uint32_t Length() const;
-    bool operator==(const LString& other) const;
 
 private:
     char16_t* m_text = nullptr;

@@ -1,0 +1,42 @@
+#include "kestle/containers/lstring.h"
+
+#include "kestle/memory/memalloc.h"
+
+#include <cstring>
+
+namespace {
+uint32_t WideLength(const char16_t* text) {
+    uint32_t n = 0;
+    if (text)
+        while (text[n])
+            ++n;
+    return n;
+}
+} // namespace
+
+bool LString::Assign(const char16_t* text) {
+    const uint32_t n = WideLength(text);
+    if (n == 0) {
+        Clear();
+        return true;
+    }
+    auto* block = static_cast<char16_t*>(System::Memory::AllocateBlockAligned((size_t(n) + 1) * 2, 2));
+    if (!block)
+        return false;
+    std::memcpy(block, text, (size_t(n) + 1) * 2);
+    Clear();
+    m_text = block;
+    return true;
+}
+
+void LString::Adopt(char16_t* block) {
+    Clear();
+    m_text = block;
+}
+
+void LString::Clear() {
+    System::Memory::FreeBlock(m_text);
+    m_text = nullptr;
+}
+
+uint32_t LString::Length() const { return WideLength(m_text); }
