@@ -1,6 +1,9 @@
 #include "engine/objectserializer.h"
 
 #include "engine/classmanager.h"
+#include "engine/dynamicpropertiesset.h"
+#include "engine/genericobject.h"
+#include "engine/classfactory.h"
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
 #include "kestle/containers/lstring.h"
@@ -308,10 +311,174 @@ void ObjectSerializer::EndObject() {
     if (IsReading())
         ReadRemainingProperties();
     m_backend->EndNode("Properties");
-    // Dynamic properties are not exchanged here: written empty, skipped when read.
-    if (m_backend->BeginNode("Dynamic Properties"))
+    if (m_backend->BeginNode("Dynamic Properties")) {
+        if (auto* set = static_cast<DynamicPropertiesSet*>(m_state.pendingDynamicProperties))
+            DynamicProperties(set);
         m_backend->EndNode("Dynamic Properties");
+    }
+    m_state.pendingDynamicProperties = nullptr;
     m_backend->EndNode("Object");
+}
+
+void ObjectSerializer::SetDynamicProperties(DynamicPropertiesSet* set) {
+    if (m_mode == 3)
+        DynamicProperties(set);
+    else
+        m_state.pendingDynamicProperties = set;
+}
+
+void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
+    const SerializerObjectState saved = m_state;
+    m_state.flags &= uint8_t(~kFromLoadBlock);
+    m_state.flags |= kInArrayValues;
+    if (IsReading()) {
+        while (!Failed() && !m_backend->IsNodeEnd()) {
+            if (m_mode != 3 && !m_backend->BeginNode("Property"))
+                break;
+            char* name = nullptr;
+            if (m_mode != 3) {
+                m_backend->BeginElement("Name");
+                m_backend->CountedText(&name);
+                m_backend->EndElement("Name");
+                System::Memory::FreeAndNull(name);
+            }
+            uint32_t id = 0;
+            m_backend->BeginElement("ID");
+            m_backend->U32(&id);
+            m_backend->EndElement("ID");
+            id = ReadIDFixup(id);
+            PropertyTypeInfo type{0, 0};
+            ExchangeTypeInfo(&type);
+            if (m_mode != 3) {
+                uint8_t header = 0;
+                PropertyHeaderFlags(&header);
+            }
+            if (PropertyTypeTable::IsObjectKind(TypeOf(type.typeWord)))
+                if (const ClassDescriptor* real = ClassManager::FindClassByAlias(type.valueClassID))
+                    type.valueClassID = real->classID;
+            const uint32_t typeWord = type.typeWord | ((saved.flags & kPlaceholders) ? PropertyDescriptor::kGenericValue : 0);
+            const PropertyDescriptor* added =
+                Failed() ? nullptr : set->AddProperty(id, type.valueClassID, typeWord, PropertyDescriptor::kSaved);
+            void* address = added ? set->GetValueAddress(added) : nullptr;
+            if (!address || !Property(address, added, false)) {
+                // A value the set cannot hold is skipped with its node.
+                if (m_mode == 0 && !Failed())
+                    m_backend->SkipNode();
+            }
+            m_state.flags |= kInArrayValues;
+        }
+    } else {
+        uint32_t written = 0;
+        for (const PropertyDescriptor* d = set->Begin(); d && d != set->End(); ++d) {
+            const uint32_t type = d->GetType();
+            if (PropertyTypeTable::IsObjectKind(type) && !ClassManager::FindClass(d->valueClassID))
+                continue;
+            ++written;
+        }
+        if (m_mode == 3) {
+            m_backend->BeginElement("NbDynamicProperties");
+            m_backend->U32(&written);
+            m_backend->EndElement("NbDynamicProperties");
+        }
+        for (const PropertyDescriptor* d = set->Begin(); d && d != set->End() && !Failed(); ++d) {
+            const uint32_t type = d->GetType();
+            if (PropertyTypeTable::IsObjectKind(type) && !ClassManager::FindClass(d->valueClassID))
+                continue;
+            if (m_mode != 3) {
+                m_backend->BeginNode("Property");
+                char* empty = nullptr;
+                m_backend->BeginElement("Name");
+                m_backend->CountedText(&empty);
+                m_backend->EndElement("Name");
+            }
+            uint32_t id = d->propertyID;
+            m_backend->BeginElement("ID");
+            m_backend->U32(&id);
+            m_backend->EndElement("ID");
+            PropertyTypeInfo info = d->GetTypeInfo();
+            ExchangeTypeInfo(&info);
+            if (m_mode != 3) {
+                uint8_t header = 0;
+                PropertyHeaderFlags(&header);
+            }
+            PropertyDescriptor saved_d = *d;
+            saved_d.flags |= PropertyDescriptor::kSaved;
+            if (!Property(set->GetValueAddress(d), &saved_d, false) && m_mode == 0)
+                m_backend->EndNode("Property");
+            m_state.flags |= kInArrayValues;
+        }
+    }
+    m_state = saved;
+}
+
+GenericObject* ObjectSerializer::CurrentGeneric() const {
+    auto* object = static_cast<Object*>(m_state.currentObject);
+    if (!object || !object->IsKindOf(GenericObject::GetStaticClassDescriptor()))
+        return nullptr;
+    return static_cast<GenericObject*>(object);
+}
+
+bool ObjectSerializer::KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo storedType) {
+    GenericObject* generic = CurrentGeneric();
+    const uint32_t type = TypeOf(storedType.typeWord);
+    // Only a generic object has a list to keep values in; values of other
+    // objects, and values the exchange cannot hold here, are skipped.
+    if (!generic || PropertyTypeTable::IsArrayKind(type) || type == kTypeObject || type == kTypeBaseObject)
+        return SkipStoredProperty(storedType);
+    const PropertyDescriptor* added = generic->properties.AddProperty(
+        storedID, storedType.valueClassID, storedType.typeWord, DynamicPropertiesSet::kDescriptorFlags);
+    void* address = added ? generic->properties.GetValueAddress(added) : nullptr;
+    if (!address)
+        return SkipStoredProperty(storedType);
+    const SerializerObjectState saved = m_state;
+    m_state.flags |= kInArrayValues | kReadingGeneric;
+    m_state.currentDynamicProperty = const_cast<PropertyDescriptor*>(added);
+    m_state.patchBase = generic;
+    m_state.nestedFlags &= uint8_t(~1);
+    PropertyDescriptor asStored = *added;
+    asStored.flags |= PropertyDescriptor::kSaved;
+    const bool done = Property(address, &asStored, false);
+    m_state = saved;
+    return done;
+}
+
+bool ObjectSerializer::ReadGenericObject(Object** slot, bool readHeader, bool allocate) {
+    HeaderValues h;
+    if (readHeader) {
+        ObjectHeader(nullptr, &h);
+        if (Failed())
+            return false;
+        if (allocate && !*slot)
+            *slot = static_cast<Object*>(Engine::CreateInstance<GenericObject>(0, nullptr));
+    }
+    if (!*slot || !(*slot)->IsKindOf(GenericObject::GetStaticClassDescriptor())) {
+        m_backend->EndNode("Properties");
+        m_backend->EndNode("Object");
+        return false;
+    }
+    auto* generic = static_cast<GenericObject*>(*slot);
+    if (readHeader) {
+        generic->ObjectClassID = h.classID;
+        generic->FatherID = h.fatherID;
+        generic->ObjectIDValue = h.objectID;
+        SmallArray<GenericObject::ClassVersion> versions;
+        for (uint32_t i = 0; i < h.versionCount; ++i)
+            versions.PushBack(GenericObject::ClassVersion{h.versions[i].classID, uint16_t(h.versions[i].version)});
+        generic->SetClassVersions(versions.GetData(), versions.GetSize());
+    }
+    const SerializerObjectState saved = m_state;
+    m_state.currentObject = generic;
+    m_state.flags |= kReadingGeneric;
+    ReadRemainingProperties();
+    m_backend->EndNode("Properties");
+    if (m_backend->BeginNode("Dynamic Properties")) {
+        if (!m_backend->IsNodeEnd())
+            DynamicProperties(&generic->properties);
+        m_backend->EndNode("Dynamic Properties");
+    }
+    m_backend->EndNode("Object");
+    m_state = saved;
+    return !Failed();
 }
 
 void ObjectSerializer::ReadRemainingProperties() {
@@ -1149,12 +1316,12 @@ bool ObjectSerializer::ReadStoredProperty(uint32_t storedID, PropertyTypeInfo st
         return SkipStoredProperty(storedType);
     uint8_t header = 0;
     PropertyHeaderFlags(&header);
-    if ((header & kHeaderSkipOnRead) || notSerialized || !found || Failed())
+    if ((header & kHeaderSkipOnRead) || notSerialized || Failed())
         return SkipStoredProperty(storedType);
-    if (!AreTypesIdentical(storedType, found->GetTypeInfo()))
-        // Values that no longer fit their member are kept only by a generic
-        // object's dynamic properties; an ordinary object drops them.
-        return SkipStoredProperty(storedType);
+    if (!found || !AreTypesIdentical(storedType, found->GetTypeInfo()))
+        // Kept as a "DeprecatedProperty" of a generic object; an ordinary object
+        // has no list to keep it in and drops it.
+        return KeepAsDeprecated(storedID, storedType);
     void* address = found->GetRawAddress(m_state.currentObject);
     if (!address || found->IsBitField() || !m_state.currentObject)
         return SkipStoredProperty(storedType);

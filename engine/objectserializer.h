@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class DynamicPropertiesSet;
+class GenericObject;
 class Handle;
 class LString;
 class ManagedObject;
@@ -123,6 +125,9 @@ public:
     bool SerializeObject(Object** slot, LoadInformation* information);
     bool SerializeObjectAs(Object** slot, ClassDescriptor::SerializeFunction function, ClassID classID,
                            bool create);
+    // Reads an object of a class that is not present into a GenericObject that
+    // keeps every stored property as a "DeprecatedProperty".
+    bool ReadGenericObject(Object** slot, bool readHeader, bool allocate);
     ObjectID PersistentIDOf(const Object* object, bool searchNew) const;
     Object* CreateObject(ClassID classID, ObjectID objectID);
 
@@ -160,6 +165,11 @@ public:
     // Dispatches on the (element) type code; the caller opened the node or is in array values.
     bool Property(void* value, const PropertyDescriptor* descriptor, bool isElement);
 
+    // Dynamic properties: handed over before EndObject, exchanged in the
+    // object's "Dynamic Properties" node.
+    void SetDynamicProperties(DynamicPropertiesSet* set);
+    void DynamicProperties(DynamicPropertiesSet* set);
+
     // Stored properties that do not match the declared one.
     bool ReadStoredProperty(uint32_t storedID, PropertyTypeInfo storedType);
     bool SkipStoredProperty(PropertyTypeInfo storedType);
@@ -180,6 +190,8 @@ private:
     };
 
     void ObjectHeader(const char* typeName, HeaderValues* header);
+    GenericObject* CurrentGeneric() const;
+    bool KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo storedType);
     void ValueElement(uint32_t type, void* value);
     template <typename T>
     bool Scalar(uint32_t type, T* value, const PropertyDescriptor* descriptor);

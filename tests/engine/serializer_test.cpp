@@ -5,7 +5,9 @@
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/keyedsource.h"
+#include "engine/dynamicpropertiesset.h"
 #include "engine/fanoutserializerbackend.h"
+#include "engine/genericobject.h"
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
 #include "engine/keyedmemorystream.h"
@@ -101,6 +103,23 @@ public:
     void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
 };
 
+// A class with properties beyond its members.
+class WithExtras : public ManagedObject {
+    KV_REFLECTED_CLASS(WithExtras)
+public:
+    uint32_t base = 0;
+    DynamicPropertiesSet extras;
+    void Serialize(ObjectSerializer* s) override {
+        s->SetCurrentObject(this);
+        if (!s->IsReading())
+            s->BeginObject("WithExtras", nullptr, kClassID, 0, 0);
+        for (uint32_t i = 0; i < s_classDescriptor.propertyCount; ++i)
+            s->MemberProperty(this, &s_classDescriptor.properties[i]);
+        s->SetDynamicProperties(&extras);
+        s->EndObject();
+    }
+};
+
 // The current layout of a class whose stored members moved and changed.
 class Revised : public ManagedObject {
     KV_REFLECTED_CLASS(Revised)
@@ -157,6 +176,9 @@ PropertyDescriptor g_all[] = {
 };
 #undef KV_MEMBER
 
+PropertyDescriptor g_extras[] = {
+    {kSaved, P("base"), 0, W(kTypeU32), L(offsetof(WithExtras, base)), nullptr, nullptr, 0}};
+
 PropertyDescriptor g_revised[] = {
     {kSaved, P("kept"), 0, W(kTypeU32), L(offsetof(Revised, kept)), nullptr, nullptr, 0},
     {kSaved, P("retyped"), 0, W(kTypeFloat), L(offsetof(Revised, retyped)), nullptr, nullptr, 0},
@@ -180,12 +202,15 @@ constinit ClassDescriptor SingleU32::s_classDescriptor =
     Engine::DescribeClass<SingleU32>("SingleU32", ManagedObject::kClassID, 0, g_single, 1);
 constinit ClassDescriptor AllTypes::s_classDescriptor = Engine::DescribeClass<AllTypes>(
     "AllTypes", ManagedObject::kClassID, 0, g_all, sizeof(g_all) / sizeof(g_all[0]), &kMoodEnum, 1);
+constinit ClassDescriptor WithExtras::s_classDescriptor =
+    Engine::DescribeClass<WithExtras>("WithExtras", ManagedObject::kClassID, 0, g_extras, 1);
 constinit ClassDescriptor Revised::s_classDescriptor =
     Engine::DescribeClass<Revised>("Revised", ManagedObject::kClassID, 0, g_revised, 3);
 constinit ClassDescriptor Original::s_classDescriptor =
     Engine::DescribeClass<Original>("Original", ManagedObject::kClassID, 0, g_original, 5);
 void SingleU32::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void AllTypes::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void WithExtras::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void Revised::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void Original::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 
@@ -199,6 +224,9 @@ protected:
         AllTypes::RegisterClass();
         Revised::RegisterClass();
         Original::RegisterClass();
+        WithExtras::RegisterClass();
+        if (!ClassManager::FindClass(GenericObject::kClassID))
+            GenericObject::RegisterClass();
         ClassManager::Validate();
         ObjectLinkQueue::Create();
         DataLoader::KeyedSource::Create();
@@ -675,4 +703,70 @@ TEST_F(Serializer, FanOutOfTwoBinaryWritersGivesIdenticalStreams) {
     }
     delete empty;
     Object::Delete(object);
+}
+
+TEST_F(Serializer, UnknownLayoutsReadIntoAGenericObjectAsDeprecatedProperties) {
+    Original* o = Make<Original>(0x9100);
+    o->moved = 1;
+    o->kept = 2;
+    o->retyped = 3;
+    o->removed = 4;
+    o->skipped = 5;
+    const std::vector<uint8_t> bytes = Write(o);
+    Object::Delete(o);
+
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    Object* slot = nullptr;
+    {
+        ObjectSerializer s(backend);
+        s.BeginStream(nullptr);
+        EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
+        EXPECT_FALSE(s.Failed());
+        EXPECT_EQ(backend->GetDepth(), 0u);
+    }
+    delete backend;
+    ASSERT_NE(slot, nullptr);
+    auto* generic = static_cast<GenericObject*>(slot);
+    EXPECT_EQ(generic->ObjectClassID, Original::kClassID);
+    EXPECT_EQ(generic->ObjectIDValue, 0x9100u);
+    // The skip-on-read member is not kept.
+    EXPECT_EQ(generic->properties.GetCount(), 4u);
+    EXPECT_EQ(generic->properties.FindByID(P("skipped")), nullptr);
+    const struct {
+        const char* name;
+        uint32_t value;
+    } kept[] = {{"moved", 1}, {"kept", 2}, {"retyped", 3}, {"removed", 4}};
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.name);
+        const PropertyDescriptor* d = generic->properties.FindByID(P(k.name));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->flags, DynamicPropertiesSet::kDescriptorFlags);
+        EXPECT_EQ(*static_cast<uint32_t*>(generic->properties.GetValueAddress(d)), k.value);
+    }
+    Object::Delete(generic);
+}
+
+TEST_F(Serializer, DynamicPropertiesRoundTrip) {
+    WithExtras* w = Make<WithExtras>(0x9200);
+    w->base = 10;
+    const PropertyDescriptor* a = w->extras.AddProperty(P("extraA"), 0, W(kTypeU32), 1);
+    const PropertyDescriptor* b = w->extras.AddProperty(P("extraB"), 0, W(kTypeFloat), 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    *static_cast<uint32_t*>(w->extras.GetValueAddress(a)) = 123;
+    *static_cast<float*>(w->extras.GetValueAddress(b)) = 2.5f;
+    const std::vector<uint8_t> bytes = Write(w);
+    ObjectManager::Get()->UnregisterObject(w);
+
+    Object* slot = nullptr;
+    ASSERT_TRUE(Read(bytes, &slot));
+    ASSERT_NE(slot, nullptr);
+    auto* r = static_cast<WithExtras*>(slot);
+    EXPECT_EQ(r->base, 10u);
+    ASSERT_EQ(r->extras.GetCount(), 2u);
+    EXPECT_EQ(*static_cast<uint32_t*>(r->extras.GetValue(P("extraA"))), 123u);
+    EXPECT_EQ(*static_cast<float*>(r->extras.GetValue(P("extraB"))), 2.5f);
+    Object::Delete(r);
+    Object::Delete(w);
 }
