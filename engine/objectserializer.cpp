@@ -12,8 +12,10 @@
 #include "engine/objectlinkqueue.h"
 #include "engine/objectmanager.h"
 #include "engine/persistencemanager.h"
+#include "engine/propertyarrayaccessor.h"
 #include "engine/serializerbackend.h"
 #include "engine/serializerfilter.h"
+#include "kestle/containers/bigarray.h"
 #include "kestle/containers/string.h"
 #include "kestle/memory/memalloc.h"
 #include "system/math/matrix33.h"
@@ -1235,10 +1237,18 @@ bool ObjectSerializer::Property(void* value, const PropertyDescriptor* descripto
     case kTypeLString: done = LStringProperty(static_cast<::LString*>(value), descriptor); break;
     case kTypeReference: done = ReferenceProperty(static_cast<Reference*>(value), descriptor); break;
     case kTypeStaticArray:
+        if (!isElement) {
+            // The caller opened the node; the array's own operations open none.
+            done = StaticArrayMember(value, descriptor);
+            return done;
+        }
+        break;
     case kTypeBigArray:
     case kTypeSmallArray:
-        // Array values need the typed array accessors; the stored value is skipped.
-        done = false;
+        if (!isElement) {
+            done = ArrayMember(value, descriptor);
+            return done;
+        }
         break;
     default: done = HandleProperty(static_cast<Handle*>(value), descriptor); break;
     }
@@ -1252,8 +1262,12 @@ bool ObjectSerializer::Property(void* value, const PropertyDescriptor* descripto
 bool ObjectSerializer::MemberProperty(void* object, const PropertyDescriptor* descriptor) {
     void* address = descriptor->GetRawAddress(object);
     const uint32_t type = descriptor->GetType();
-    if (!address || descriptor->IsBitField() || PropertyTypeTable::IsArrayKind(type))
+    if (!address || descriptor->IsBitField())
         return false;
+    if (IsDynamicArray(type))
+        return ArrayMember(address, descriptor);
+    if (type == kTypeStaticArray)
+        return StaticArrayMember(address, descriptor);
     const uint8_t inValues = m_state.flags & kInArrayValues;
     m_state.flags &= uint8_t(~kInArrayValues);
     bool done = false;
@@ -1332,4 +1346,214 @@ bool ObjectSerializer::ReadStoredProperty(uint32_t storedID, PropertyTypeInfo st
     const bool done = Property(address, &asStored, false);
     m_state = saved;
     return done;
+}
+
+void ObjectSerializer::ArraySizeAndValues(uint32_t* count) {
+    m_backend->BeginElement("Size");
+    m_backend->U32(count);
+    m_backend->EndElement("Size");
+    m_backend->BeginElement("Values");
+    m_state.flags |= kInArrayValues;
+}
+
+bool ObjectSerializer::PlainOldDataBlock(void* data, uint32_t scalarSize, uint32_t components, uint32_t count) {
+    if (!(m_state.flags & kInArrayValues))
+        return true;
+    m_backend->BeginElement("PlainOldDataBlock");
+    m_backend->RawValues(data, scalarSize, components, count);
+    m_backend->EndElement("PlainOldDataBlock");
+    return true;
+}
+
+void ObjectSerializer::DropElement(const PropertyDescriptor* descriptor) {
+    PropertyTypeInfo info = descriptor->GetTypeInfo();
+    info.typeWord = (info.typeWord & ~(0x3Fu << 16)) | (kTypeBigArray << 16);
+    BigArray<uint8_t> temporary;
+    PropertyArrayAccessor scratch(ArrayRef{&temporary, false}, info, true);
+    if (scratch.Append() < 0) {
+        m_backend->SetFailed();
+        return;
+    }
+    Property(scratch.ElementAddress(0), descriptor, true);
+    scratch.Clear();
+}
+
+bool ObjectSerializer::BeginArray(ArrayRef array, uint32_t* count, const PropertyDescriptor* descriptor) {
+    // With flags bit 0 set the caller has opened the node already.
+    if (!ShouldSerialize(descriptor) || !BeginProperty(descriptor))
+        return false;
+    if (m_state.version < 4) {
+        ArraySizeAndValues(count);
+        return !Failed();
+    }
+    if (!IsReading()) {
+        if (m_mode == 0) {
+            uint8_t code = 1;
+            m_backend->BeginElement("ContentCode");
+            m_backend->U8(&code);
+            m_backend->EndElement("ContentCode");
+        }
+        ArraySizeAndValues(count);
+        return !Failed();
+    }
+    m_state.flags &= uint8_t(~kCompactArray);
+    m_state.flags |= kInArrayValues;
+    PropertyArrayAccessor accessor(array, descriptor->GetTypeInfo(), descriptor->OwnsObjects());
+    uint32_t requests = 0, lateLinks = 0;
+    if (ObjectLinkQueue* queue = ObjectLinkQueue::Get())
+        queue->GetRequestCounts(&requests, &lateLinks);
+    m_state.linkContext[0] = requests;
+    m_state.linkContext[1] = lateLinks;
+    accessor.context = requests;
+    for (;;) {
+        if (Failed())
+            break;
+        uint8_t code = 1;
+        if (m_mode == 0) {
+            if (m_backend->IsNodeEnd()) {
+                code = 0;
+            } else {
+                m_backend->BeginElement("ContentCode");
+                m_backend->U8(&code);
+                m_backend->EndElement("ContentCode");
+            }
+        }
+        if (code == 1) {
+            ArraySizeAndValues(count);
+            return !Failed();
+        }
+        if (code == 0)
+            break;
+        if (code > 4)
+            continue;
+        uint32_t n = 0;
+        const char* countName = code == 2 ? "NbModifiedMembers" : (code == 3 ? "NbAdditionalMembers" : "NbDeletedMembers");
+        m_backend->BeginElement(countName);
+        m_backend->U32(&n);
+        m_backend->EndElement(countName);
+        if (code == 2) {
+            SmallArray<uint32_t> matched;
+            for (uint32_t i = 0; i < n && !Failed(); ++i) {
+                uint32_t father = 0;
+                m_backend->BeginElement("ModifiedMemberFather");
+                m_backend->U32(&father);
+                m_backend->EndElement("ModifiedMemberFather");
+                int32_t index = -1;
+                for (uint32_t start = 0;;) {
+                    index = accessor.FindByFatherID(father, start);
+                    if (index < 0)
+                        break;
+                    bool used = false;
+                    for (uint32_t m : matched)
+                        used = used || m == uint32_t(index);
+                    if (!used)
+                        break;
+                    start = uint32_t(index) + 1;
+                }
+                if (index >= 0) {
+                    matched.PushBack(uint32_t(index));
+                    m_lastMemberFather = father;
+                    Property(accessor.ElementAddress(uint32_t(index)), descriptor, true);
+                } else {
+                    DropElement(descriptor);
+                }
+            }
+        } else if (code == 3) {
+            for (uint32_t i = 0; i < n && !Failed(); ++i) {
+                uint32_t original = 0;
+                m_backend->BeginElement("OriginalIndex");
+                m_backend->U32(&original);
+                m_backend->EndElement("OriginalIndex");
+                const int32_t at = accessor.InsertAt(original);
+                if (at < 0) {
+                    m_backend->SetFailed();
+                    break;
+                }
+                Property(accessor.ElementAddress(uint32_t(at)), descriptor, true);
+            }
+        } else {
+            for (uint32_t i = 0; i < n && !Failed(); ++i) {
+                uint32_t father = 0;
+                m_backend->BeginElement("DeletedMember");
+                m_backend->U32(&father);
+                m_backend->EndElement("DeletedMember");
+                const int32_t index = accessor.FindByFatherID(father, 0);
+                if (index >= 0)
+                    accessor.RemoveAt(uint32_t(index));
+            }
+        }
+    }
+    m_state.flags &= uint8_t(~kInArrayValues);
+    EndProperty();
+    return false;
+}
+
+void ObjectSerializer::EndArray() {
+    m_state.flags &= uint8_t(~kInArrayValues);
+    m_backend->EndElement("Values");
+    m_state.flags &= uint8_t(~kForceNull);
+    if (m_mode != 0)
+        return;
+    m_backend->EndNode("Property");
+}
+
+bool ObjectSerializer::BeginStaticArray(uint32_t* count, const PropertyDescriptor* descriptor) {
+    if (!ShouldSerialize(descriptor) || !BeginProperty(descriptor))
+        return false;
+    if (m_mode != 3) {
+        m_backend->BeginElement("Size");
+        m_backend->U32(count);
+        m_backend->EndElement("Size");
+    }
+    m_backend->BeginElement("Values");
+    m_state.flags |= kInArrayValues;
+    return !Failed();
+}
+
+void ObjectSerializer::EndStaticArray() {
+    m_state.flags &= uint8_t(~kInArrayValues);
+    m_backend->EndElement("Values");
+    m_state.flags &= uint8_t(~kForceNull);
+    if (m_mode == 0)
+        m_backend->EndNode("Property");
+}
+
+bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* descriptor) {
+    const PropertyTypeInfo info = descriptor->GetTypeInfo();
+    const ArrayRef array{address, descriptor->GetType() == kTypeSmallArray};
+    PropertyArrayAccessor accessor(array, info, descriptor->OwnsObjects());
+    if (accessor.GetElementSize() == 0)
+        return false;
+    uint32_t count = accessor.Count();
+    if (!BeginArray(array, &count, descriptor))
+        return false;
+    if (IsReading() && !accessor.Resize(count)) {
+        m_backend->SetFailed();
+        count = 0;
+    }
+    for (uint32_t i = 0; i < count && !Failed(); ++i)
+        Property(accessor.ElementAddress(i), descriptor, true);
+    EndArray();
+    return !Failed();
+}
+
+bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor* descriptor) {
+    const int32_t size = descriptor->GetTypeInfo().GetSize(true);
+    const uint32_t stride = size > 0 ? uint32_t(size) : 0;
+    const uint32_t declared = descriptor->GetStaticCount();
+    if (stride == 0)
+        return false;
+    uint32_t count = declared;
+    if (!BeginStaticArray(&count, descriptor))
+        return false;
+    // More stored elements than declared: the rest is skipped with the node.
+    if (count > declared)
+        count = declared;
+    for (uint32_t i = 0; i < count && !Failed(); ++i)
+        Property(static_cast<char*>(address) + size_t(i) * stride, descriptor, true);
+    m_state.flags &= uint8_t(~kInArrayValues);
+    m_backend->EndElement("Values");
+    if (m_mode == 0)
+        m_backend->EndNode("Property");
+    return !Failed();
 }

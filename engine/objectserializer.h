@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+struct ArrayRef;
 class DynamicPropertiesSet;
 class GenericObject;
 class Handle;
@@ -165,6 +166,17 @@ public:
     // Dispatches on the (element) type code; the caller opened the node or is in array values.
     bool Property(void* value, const PropertyDescriptor* descriptor, bool isElement);
 
+    // Arrays. BeginArray true: the caller exchanges count elements (reading: after
+    // sizing the array to count) and calls EndArray. False: nothing to exchange
+    // (not taking part, or a patched array was applied in place).
+    bool BeginArray(ArrayRef array, uint32_t* count, const PropertyDescriptor* descriptor);
+    void EndArray();
+    bool BeginStaticArray(uint32_t* count, const PropertyDescriptor* descriptor);
+    void EndStaticArray();
+    void ArraySizeAndValues(uint32_t* count);
+    bool PlainOldDataBlock(void* data, uint32_t scalarSize, uint32_t components, uint32_t count);
+    uint32_t GetLastMemberFather() const { return m_lastMemberFather; }
+
     // Dynamic properties: handed over before EndObject, exchanged in the
     // object's "Dynamic Properties" node.
     void SetDynamicProperties(DynamicPropertiesSet* set);
@@ -191,6 +203,10 @@ private:
 
     void ObjectHeader(const char* typeName, HeaderValues* header);
     GenericObject* CurrentGeneric() const;
+    bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
+    bool StaticArrayMember(void* address, const PropertyDescriptor* descriptor);
+    // Reads one stored element into a temporary of the element type and drops it.
+    void DropElement(const PropertyDescriptor* descriptor);
     bool KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo storedType);
     void ValueElement(uint32_t type, void* value);
     template <typename T>

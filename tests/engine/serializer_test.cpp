@@ -18,6 +18,8 @@
 #include "engine/objectmanager.h"
 #include "engine/objectmodel.h"
 #include "engine/objectserializer.h"
+#include "kestle/containers/bigarray.h"
+#include "kestle/containers/smallarray.h"
 #include "kestle/containers/string.h"
 #include "kestle/thread/scopedlock.h"
 #include "system/math/crc32.h"
@@ -103,6 +105,15 @@ public:
     void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
 };
 
+class Arrays : public ManagedObject {
+    KV_REFLECTED_CLASS(Arrays)
+public:
+    BigArray<uint32_t> list;
+    SmallArray<String> names;
+    uint16_t fixed[3] = {0, 0, 0};
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
 // A class with properties beyond its members.
 class WithExtras : public ManagedObject {
     KV_REFLECTED_CLASS(WithExtras)
@@ -176,6 +187,15 @@ PropertyDescriptor g_all[] = {
 };
 #undef KV_MEMBER
 
+PropertyDescriptor g_arrays[] = {
+    {kSaved, P("list"), 0, PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeU32), L(offsetof(Arrays, list)),
+     nullptr, nullptr, 0},
+    {kSaved, P("names"), 0, PropertyDescriptor::MakeTypeWord(kTypeSmallArray, kTypeString),
+     L(offsetof(Arrays, names)), nullptr, nullptr, 0},
+    {kSaved, P("fixed"), 0, PropertyDescriptor::MakeTypeWord(kTypeStaticArray, kTypeU16, 3),
+     L(offsetof(Arrays, fixed)), nullptr, nullptr, 0},
+};
+
 PropertyDescriptor g_extras[] = {
     {kSaved, P("base"), 0, W(kTypeU32), L(offsetof(WithExtras, base)), nullptr, nullptr, 0}};
 
@@ -202,6 +222,8 @@ constinit ClassDescriptor SingleU32::s_classDescriptor =
     Engine::DescribeClass<SingleU32>("SingleU32", ManagedObject::kClassID, 0, g_single, 1);
 constinit ClassDescriptor AllTypes::s_classDescriptor = Engine::DescribeClass<AllTypes>(
     "AllTypes", ManagedObject::kClassID, 0, g_all, sizeof(g_all) / sizeof(g_all[0]), &kMoodEnum, 1);
+constinit ClassDescriptor Arrays::s_classDescriptor =
+    Engine::DescribeClass<Arrays>("Arrays", ManagedObject::kClassID, 0, g_arrays, 3);
 constinit ClassDescriptor WithExtras::s_classDescriptor =
     Engine::DescribeClass<WithExtras>("WithExtras", ManagedObject::kClassID, 0, g_extras, 1);
 constinit ClassDescriptor Revised::s_classDescriptor =
@@ -210,6 +232,7 @@ constinit ClassDescriptor Original::s_classDescriptor =
     Engine::DescribeClass<Original>("Original", ManagedObject::kClassID, 0, g_original, 5);
 void SingleU32::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void AllTypes::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void Arrays::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void WithExtras::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void Revised::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void Original::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
@@ -225,6 +248,7 @@ protected:
         Revised::RegisterClass();
         Original::RegisterClass();
         WithExtras::RegisterClass();
+        Arrays::RegisterClass();
         if (!ClassManager::FindClass(GenericObject::kClassID))
             GenericObject::RegisterClass();
         ClassManager::Validate();
@@ -769,4 +793,112 @@ TEST_F(Serializer, DynamicPropertiesRoundTrip) {
     EXPECT_EQ(*static_cast<float*>(r->extras.GetValue(P("extraB"))), 2.5f);
     Object::Delete(r);
     Object::Delete(w);
+}
+
+TEST_F(Serializer, ArraysRoundTrip) {
+    Arrays* a = Make<Arrays>(0x9300);
+    for (uint32_t v : {5u, 6u, 7u})
+        a->list.PushBack(v);
+    a->names.PushBack(String("one"));
+    a->names.PushBack(String());
+    a->names.PushBack(String("three"));
+    a->fixed[0] = 1;
+    a->fixed[2] = 3;
+    const std::vector<uint8_t> bytes = Write(a);
+    ObjectManager::Get()->UnregisterObject(a);
+    Object* slot = nullptr;
+    ASSERT_TRUE(Read(bytes, &slot));
+    auto* r = static_cast<Arrays*>(slot);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->list.GetSize(), 3u);
+    EXPECT_EQ(r->list[2], 7u);
+    ASSERT_EQ(r->names.GetSize(), 3u);
+    EXPECT_STREQ(r->names[0].CStr(), "one");
+    EXPECT_TRUE(r->names[1].IsEmpty());
+    EXPECT_STREQ(r->names[2].CStr(), "three");
+    EXPECT_EQ(r->fixed[0], 1);
+    EXPECT_EQ(r->fixed[2], 3);
+    Object::Delete(r);
+    Object::Delete(a);
+}
+
+namespace {
+
+std::vector<uint8_t> Node(const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> b;
+    PutU32(b, uint32_t(content.size()));
+    b.insert(b.end(), content.begin(), content.end());
+    return b;
+}
+
+// A whole stream of one Arrays object (id 0) whose "list" property holds content.
+std::vector<uint8_t> ListStream(const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> property;
+    PutU32(property, P("list"));
+    PutU32(property, 0);
+    PutU32(property, PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeU32));
+    property.push_back(0x0B);
+    property.insert(property.end(), content.begin(), content.end());
+    std::vector<uint8_t> properties = Node(property);
+    std::vector<uint8_t> object = Node(properties);
+    const std::vector<uint8_t> dynamic = Node({});
+    object.insert(object.end(), dynamic.begin(), dynamic.end());
+    std::vector<uint8_t> b = {0x10, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    PutU32(b, 0); // name
+    PutU32(b, 0); // id
+    b.push_back(0);
+    PutU32(b, Arrays::kClassID);
+    const std::vector<uint8_t> framed = Node(object);
+    b.insert(b.end(), framed.begin(), framed.end());
+    return b;
+}
+
+} // namespace
+
+TEST_F(Serializer, PatchedArraySequences) {
+    auto u32 = [](std::initializer_list<uint32_t> words) {
+        std::vector<uint8_t> b;
+        for (uint32_t w : words)
+            PutU32(b, w);
+        return b;
+    };
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> b;
+        for (const auto& p : parts)
+            b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> content;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"full list", join({{1}, u32({2, 8, 9})}), {8, 9}},
+        {"insert then end", join({{3}, u32({1, 1, 50}), {0}}), {1, 50, 2, 3}},
+        {"insert beyond the end appends, end of node ends", join({{3}, u32({1, 99, 60})}), {1, 2, 3, 60}},
+        {"unknown code ignored", join({{7}, {3}, u32({1, 0, 40}), {0}}), {40, 1, 2, 3}},
+        {"insert then delete of a missing member", join({{3}, u32({1, 2, 70}), {4}, u32({1, 12345}), {0}}),
+         {1, 2, 70, 3}},
+        {"modified member without its father is read and dropped", join({{2}, u32({1, 777, 55}), {0}}), {1, 2, 3}},
+        {"patch then full list", join({{3}, u32({1, 0, 40}), {1}, u32({1, 4})}), {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arrays* target = Make<Arrays>(0);
+        for (uint32_t v : {1u, 2u, 3u})
+            target->list.PushBack(v);
+        Object* slot = target;
+        ASSERT_TRUE(Read(ListStream(c.content), &slot));
+        ASSERT_EQ(slot, target);
+        ASSERT_EQ(target->list.GetSize(), c.expected.size());
+        for (uint32_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(target->list[i], c.expected[i]);
+        Object::Delete(target);
+    }
+    // A patch count beyond the node fails cleanly.
+    Arrays* target = Make<Arrays>(0);
+    Object* slot = target;
+    EXPECT_FALSE(Read(ListStream(join({{3}, u32({1000000, 0, 1})})), &slot));
+    Object::Delete(target);
 }
