@@ -11,6 +11,7 @@
 #include "engine/object.h"
 #include "engine/objectlinkqueue.h"
 #include "engine/objectmanager.h"
+#include "engine/partialserializationinfo.h"
 #include "engine/persistencemanager.h"
 #include "engine/propertyarrayaccessor.h"
 #include "engine/serializerbackend.h"
@@ -128,15 +129,73 @@ void ObjectSerializer::BeginStream(LoadInformation* information) {
         }
     }
     if (m_state.version >= 10) {
-        // A block-allocator description cannot be exchanged here, so none is announced.
+        PartialSerializationInfo* description = information ? information->blockDescription : nullptr;
         bool haveBlockAllocator = false;
+        if (!reading) {
+            // True without a description to follow would leave the stream unreadable.
+            const auto* current = static_cast<const Object*>(m_state.currentObject);
+            haveBlockAllocator = description && current &&
+                                 current->GetClassDescriptor()->HasFlag(ClassDescriptor::kPartialSerialization);
+        }
         m_backend->BeginElement("HaveBlockAllocator");
         m_backend->Bool(&haveBlockAllocator);
         m_backend->EndElement("HaveBlockAllocator");
-        if (reading && haveBlockAllocator) {
-            std::fprintf(stderr, "ObjectSerializer: stream carries a block-allocator description, which cannot be read\n");
+        if (haveBlockAllocator && !Failed()) {
+            PartialSerializationInfo dropped;
+            ExchangeBlockDescription(description ? description : &dropped);
+        }
+    }
+}
+
+void ObjectSerializer::ExchangeBlockDescription(PartialSerializationInfo* info) {
+    const bool reading = IsReading();
+    uint16_t version = reading ? 0 : PartialSerializationInfo::kVersion;
+    m_backend->BeginElement("Version");
+    m_backend->U16(&version);
+    m_backend->EndElement("Version");
+    if (reading)
+        info->version = version;
+    auto records = [&](SmallArray<PartialSerializationInfo::Record>& list, const char* countName) {
+        uint32_t count = list.GetSize();
+        m_backend->BeginElement(countName);
+        m_backend->U32(&count);
+        m_backend->EndElement(countName);
+        if (reading && !Failed() &&
+            (count > kMaxPrerequisites || !list.ResizeFill(count, PartialSerializationInfo::Record{{0, 0}, 0, 0}))) {
             m_streamRefused = true;
             m_backend->SetFailed();
+            return;
+        }
+        for (uint32_t i = 0; i < list.GetSize() && !Failed(); ++i) {
+            uint64_t type = uint64_t(list[i].type.valueClassID) | (uint64_t(list[i].type.typeWord) << 32);
+            m_backend->BeginElement("Type");
+            m_backend->NamedID64(nullptr, &type);
+            m_backend->EndElement("Type");
+            m_backend->BeginElement("Size");
+            m_backend->U32(&list[i].count);
+            m_backend->EndElement("Size");
+            list[i].type.valueClassID = uint32_t(type);
+            list[i].type.typeWord = uint32_t(type >> 32);
+        }
+    };
+    if (version == 2) {
+        m_backend->BeginElement("PartialSerialization");
+        m_backend->Bool(&info->partial);
+        m_backend->EndElement("PartialSerialization");
+        records(info->records, "Size");
+        if (info->partial)
+            records(info->partialRecords, "PartialSerializationSize");
+    } else if (version == 1) {
+        records(info->records, "Size");
+    } else if (version == 0) {
+        uint32_t count = 0;
+        m_backend->BeginElement("Size");
+        m_backend->U32(&count);
+        m_backend->EndElement("Size");
+        for (uint32_t i = 0; i < count && !Failed(); ++i) {
+            uint32_t classID = 0, size = 0;
+            m_backend->U32(&classID);
+            m_backend->U32(&size);
         }
     }
 }

@@ -15,6 +15,7 @@
 struct ArrayRef;
 class DynamicPropertiesSet;
 class GenericObject;
+class PartialSerializationInfo;
 class Handle;
 class LString;
 class ManagedObject;
@@ -28,6 +29,9 @@ class String;
 // the serializer only passes it on.
 struct LoadInformation {
     void* block = nullptr;
+    // The stream's block-allocator description: written when the root's class
+    // carries one, filled when a stream announces one.
+    PartialSerializationInfo* blockDescription = nullptr;
 };
 
 // The per-object state: saved and restored as one unit around nested objects.
@@ -109,9 +113,12 @@ public:
     void SetCurrentObjectID(ObjectID id) { m_state.currentObjectID = id; }
     ObjectID GetLastObjectID() const { return m_lastObjectID; }
 
-    // Stream header. A class with block-allocator descriptions is written with
-    // "HaveBlockAllocator" false; a stream that says true cannot be read yet.
+    // Stream header. "HaveBlockAllocator" is written true only when the current
+    // object's class carries a block-allocator description and one is given, and
+    // the description then follows.
     void BeginStream(LoadInformation* information);
+    // The block-allocator description's own exchange (format version 2 written).
+    void ExchangeBlockDescription(PartialSerializationInfo* info);
     void EndStream();
     uint32_t AddPrerequisite(ObjectID id);
     uint32_t GetPrerequisiteCount() const { return m_prerequisites.GetSize(); }

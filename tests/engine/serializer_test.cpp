@@ -18,6 +18,7 @@
 #include "engine/objectmanager.h"
 #include "engine/objectmodel.h"
 #include "engine/objectserializer.h"
+#include "engine/partialserializationinfo.h"
 #include "kestle/containers/bigarray.h"
 #include "kestle/containers/smallarray.h"
 #include "kestle/containers/string.h"
@@ -901,4 +902,75 @@ TEST_F(Serializer, PatchedArraySequences) {
     Object* slot = target;
     EXPECT_FALSE(Read(ListStream(join({{3}, u32({1000000, 0, 1})})), &slot));
     Object::Delete(target);
+}
+
+TEST_F(Serializer, BlockAllocatorDescriptionFollowsItsFlag) {
+    // The class has no description flag: "HaveBlockAllocator" stays false even
+    // when a description is given.
+    SingleU32* object = Make<SingleU32>(0x1234);
+    object->value = 7;
+    PartialSerializationInfo description;
+    description.AddRecord(PropertyTypeInfo{0, W(kTypeU32)}, 12);
+    {
+        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        {
+            ObjectSerializer s(backend);
+            LoadInformation information;
+            information.blockDescription = &description;
+            s.SetCurrentObject(object);
+            s.BeginStream(&information);
+            Object* root = object;
+            s.SerializeObject(&root, &information);
+            s.EndStream();
+        }
+        EXPECT_EQ(stream->GetSize(), 58u);
+        delete backend;
+    }
+    // With the flag the description follows and reads back.
+    SingleU32::s_classDescriptor.classFlags |= ClassDescriptor::kPartialSerialization;
+    std::vector<uint8_t> bytes;
+    {
+        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        {
+            ObjectSerializer s(backend);
+            LoadInformation information;
+            information.blockDescription = &description;
+            s.SetCurrentObject(object);
+            s.BeginStream(&information);
+            Object* root = object;
+            s.SerializeObject(&root, &information);
+            s.EndStream();
+        }
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        stream->GetWritten(&data, &size);
+        bytes.assign(data, data + size);
+        delete backend;
+    }
+    SingleU32::s_classDescriptor.classFlags &= ~ClassDescriptor::kPartialSerialization;
+    ASSERT_EQ(bytes.size(), 58u + 2 + 1 + 4 + 12);
+    EXPECT_EQ(bytes[10], 1);
+    ObjectManager::Get()->UnregisterObject(object);
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    PartialSerializationInfo read;
+    Object* slot = nullptr;
+    {
+        ObjectSerializer s(backend);
+        LoadInformation information;
+        information.blockDescription = &read;
+        s.BeginStream(&information);
+        s.SerializeObject(&slot, &information);
+        EXPECT_FALSE(s.Failed());
+    }
+    delete backend;
+    ASSERT_EQ(read.records.GetSize(), 1u);
+    EXPECT_EQ(read.records[0].count, 12u);
+    EXPECT_EQ(read.records[0].type.typeWord, W(kTypeU32));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(static_cast<SingleU32*>(slot)->value, 7u);
+    Object::Delete(slot);
+    Object::Delete(object);
 }
