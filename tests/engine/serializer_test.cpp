@@ -103,6 +103,9 @@ public:
     SloppyHandle sloppy;
     Object* pointer = nullptr;
     SingleU32 inner;
+    Object* owned = nullptr;     // stored inline
+    Object* basePointer = nullptr; // of the declared class, stored inline
+    SingleU32 baseInner;
     void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
 };
 
@@ -185,6 +188,11 @@ PropertyDescriptor g_all[] = {
     KV_MEMBER(reference, kTypeReference, 0), KV_MEMBER(sloppy, kTypeSloppyHandle, 0),
     KV_MEMBER(pointer, kTypeObjectPtr, 0),
     KV_MEMBER(inner, kTypeObject, SingleU32::kClassID),
+    {kSaved | PropertyDescriptor::kOwnsPointer, P("owned"), 0, W(kTypeObjectPtr), L(offsetof(AllTypes, owned)),
+     nullptr, nullptr, 0},
+    {kSaved | PropertyDescriptor::kOwnsPointer, P("basePointer"), SingleU32::kClassID, W(kTypeBaseObjectPtr),
+     L(offsetof(AllTypes, basePointer)), nullptr, nullptr, 0},
+    KV_MEMBER(baseInner, kTypeBaseObject, SingleU32::kClassID),
 };
 #undef KV_MEMBER
 
@@ -425,6 +433,13 @@ TEST_F(Serializer, EveryValueTypeRoundTripsPlainAndSwapped) {
         a->sloppy.Acquire(0x6000, nullptr);
         a->pointer = target;
         a->inner.value = 41;
+        SingleU32* owned = Make<SingleU32>(0);
+        owned->value = 42;
+        a->owned = owned;
+        SingleU32* basePointer = Make<SingleU32>(0);
+        basePointer->value = 43;
+        a->basePointer = basePointer;
+        a->baseInner.value = 44;
         const std::vector<uint8_t> bytes = Write(a, swap);
         EXPECT_EQ(a->flag, 1); // normalised before it is written
 
@@ -478,6 +493,15 @@ TEST_F(Serializer, EveryValueTypeRoundTripsPlainAndSwapped) {
         EXPECT_EQ(b->sloppy.GetObjectID(), 0x6000u);
         EXPECT_EQ(b->pointer, target); // linked at once: the object is registered
         EXPECT_EQ(b->inner.value, 41u);
+        ASSERT_NE(b->owned, nullptr);
+        EXPECT_NE(b->owned, owned);
+        EXPECT_EQ(b->owned->GetClassID(), SingleU32::kClassID);
+        EXPECT_EQ(static_cast<SingleU32*>(b->owned)->value, 42u);
+        ASSERT_NE(b->basePointer, nullptr);
+        EXPECT_EQ(static_cast<SingleU32*>(b->basePointer)->value, 43u);
+        EXPECT_EQ(b->baseInner.value, 44u);
+        for (Object* o : {b->owned, b->basePointer, static_cast<Object*>(owned), static_cast<Object*>(basePointer)})
+            Object::Delete(o);
         Object::Delete(a);
         Object::Delete(b); // its reference was the target's last binding: the target goes too
         EXPECT_EQ(ObjectManager::Get()->FindObject(0x5000), nullptr);
@@ -797,6 +821,8 @@ TEST_F(Serializer, DynamicPropertiesRoundTrip) {
 }
 
 TEST_F(Serializer, ArraysRoundTrip) {
+  for (const bool swap : {false, true}) {
+    SCOPED_TRACE(swap ? "swapped" : "plain");
     Arrays* a = Make<Arrays>(0x9300);
     for (uint32_t v : {5u, 6u, 7u})
         a->list.PushBack(v);
@@ -805,10 +831,10 @@ TEST_F(Serializer, ArraysRoundTrip) {
     a->names.PushBack(String("three"));
     a->fixed[0] = 1;
     a->fixed[2] = 3;
-    const std::vector<uint8_t> bytes = Write(a);
+    const std::vector<uint8_t> bytes = Write(a, swap);
     ObjectManager::Get()->UnregisterObject(a);
     Object* slot = nullptr;
-    ASSERT_TRUE(Read(bytes, &slot));
+    ASSERT_TRUE(Read(bytes, &slot, swap));
     auto* r = static_cast<Arrays*>(slot);
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->list.GetSize(), 3u);
@@ -821,6 +847,7 @@ TEST_F(Serializer, ArraysRoundTrip) {
     EXPECT_EQ(r->fixed[2], 3);
     Object::Delete(r);
     Object::Delete(a);
+  }
 }
 
 namespace {
