@@ -821,33 +821,33 @@ TEST_F(Serializer, DynamicPropertiesRoundTrip) {
 }
 
 TEST_F(Serializer, ArraysRoundTrip) {
-  for (const bool swap : {false, true}) {
-    SCOPED_TRACE(swap ? "swapped" : "plain");
-    Arrays* a = Make<Arrays>(0x9300);
-    for (uint32_t v : {5u, 6u, 7u})
-        a->list.PushBack(v);
-    a->names.PushBack(String("one"));
-    a->names.PushBack(String());
-    a->names.PushBack(String("three"));
-    a->fixed[0] = 1;
-    a->fixed[2] = 3;
-    const std::vector<uint8_t> bytes = Write(a, swap);
-    ObjectManager::Get()->UnregisterObject(a);
-    Object* slot = nullptr;
-    ASSERT_TRUE(Read(bytes, &slot, swap));
-    auto* r = static_cast<Arrays*>(slot);
-    ASSERT_NE(r, nullptr);
-    ASSERT_EQ(r->list.GetSize(), 3u);
-    EXPECT_EQ(r->list[2], 7u);
-    ASSERT_EQ(r->names.GetSize(), 3u);
-    EXPECT_STREQ(r->names[0].CStr(), "one");
-    EXPECT_TRUE(r->names[1].IsEmpty());
-    EXPECT_STREQ(r->names[2].CStr(), "three");
-    EXPECT_EQ(r->fixed[0], 1);
-    EXPECT_EQ(r->fixed[2], 3);
-    Object::Delete(r);
-    Object::Delete(a);
-  }
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "plain");
+        Arrays* a = Make<Arrays>(0x9300);
+        for (uint32_t v : {5u, 6u, 7u})
+            a->list.PushBack(v);
+        a->names.PushBack(String("one"));
+        a->names.PushBack(String());
+        a->names.PushBack(String("three"));
+        a->fixed[0] = 1;
+        a->fixed[2] = 3;
+        const std::vector<uint8_t> bytes = Write(a, swap);
+        ObjectManager::Get()->UnregisterObject(a);
+        Object* slot = nullptr;
+        ASSERT_TRUE(Read(bytes, &slot, swap));
+        auto* r = static_cast<Arrays*>(slot);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->list.GetSize(), 3u);
+        EXPECT_EQ(r->list[2], 7u);
+        ASSERT_EQ(r->names.GetSize(), 3u);
+        EXPECT_STREQ(r->names[0].CStr(), "one");
+        EXPECT_TRUE(r->names[1].IsEmpty());
+        EXPECT_STREQ(r->names[2].CStr(), "three");
+        EXPECT_EQ(r->fixed[0], 1);
+        EXPECT_EQ(r->fixed[2], 3);
+        Object::Delete(r);
+        Object::Delete(a);
+    }
 }
 
 namespace {
@@ -1000,4 +1000,49 @@ TEST_F(Serializer, BlockAllocatorDescriptionFollowsItsFlag) {
     EXPECT_EQ(static_cast<SingleU32*>(slot)->value, 7u);
     Object::Delete(slot);
     Object::Delete(object);
+}
+
+TEST_F(Serializer, UnregisteredClassIsSkippedExactly) {
+    SingleU32* first = Make<SingleU32>(0x9400);
+    SingleU32* second = Make<SingleU32>(0x9401);
+    first->value = 1;
+    second->value = 2;
+    MemoryStream* out = MemoryStream::CreateWriter(0, 256, true);
+    BinarySerializerBackend* writer = BinarySerializerBackend::Create(out);
+    {
+        ObjectSerializer s(writer);
+        s.SetCurrentObject(first);
+        s.BeginStream(nullptr);
+        for (Object* root : {static_cast<Object*>(first), static_cast<Object*>(second)})
+            s.SerializeObject(&root, nullptr);
+        s.EndStream();
+    }
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    out->GetWritten(&data, &size);
+    std::vector<uint8_t> bytes(data, data + size);
+    delete writer;
+    Object::Delete(first);
+    Object::Delete(second);
+    // The first object's "Type" now names a class this program does not have.
+    const uint32_t unknown = 0xDEADBEEF;
+    std::memcpy(&bytes[21], &unknown, 4);
+
+    MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
+    Object* a = nullptr;
+    Object* b = nullptr;
+    {
+        ObjectSerializer s(reader);
+        s.BeginStream(nullptr);
+        EXPECT_TRUE(s.SerializeObject(&a, nullptr));
+        EXPECT_TRUE(s.SerializeObject(&b, nullptr));
+        EXPECT_FALSE(s.Failed());
+    }
+    EXPECT_TRUE(in->IsEmpty());
+    delete reader;
+    EXPECT_EQ(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(static_cast<SingleU32*>(b)->value, 2u);
+    Object::Delete(b);
 }
