@@ -15,6 +15,9 @@ struct SystemParameters {
     uint32_t tertiarySize = 0x8000;
     // The low three bits hold 2.
     uint8_t flags = 2;
+    // The engine default heap: 0 the framework's own, 1 a new general heap 2.83,
+    // anything else a new general heap 2.72.
+    uint32_t defaultHeapMode = 0;
 };
 
 } // namespace System

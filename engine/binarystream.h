@@ -7,6 +7,7 @@
 // the member as it was. Every reader returns false once the stream has failed,
 // and the load is then abandoned.
 
+#include "engine/dataloader.h"
 #include "engine/propertytypeinfo.h"
 #include "kestle/file/binaryreadstream.h"
 
@@ -20,9 +21,6 @@ class ManagedObject;
 class Object;
 class Reference;
 
-namespace DataLoader {
-class Context;
-}
 namespace Engine {
 class LoadBlockAllocator;
 }

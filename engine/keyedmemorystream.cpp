@@ -1,6 +1,6 @@
 #include "engine/keyedmemorystream.h"
 
-#include "engine/keyedsource.h"
+#include "engine/dataloader.h"
 #include "engine/serializerbackend.h"
 #include "kestle/memory/memalloc.h"
 
@@ -66,14 +66,14 @@ bool KeyedMemoryStream::OpenKey(uint32_t key, bool write) {
         }
         return false;
     }
-    DataLoader::KeyedSource* loader = DataLoader::KeyedSource::Get();
+    DataLoader* loader = DataLoader::Get();
     uint8_t* buffer = nullptr;
     uint32_t size = 0;
     if (!loader || !loader->Load(key, &buffer, &size))
         return false;
     bool owns = loader->CallerOwnsLoaded();
     m_version[1] = size;
-    if (DataLoader::KeyedSource::IsCompressedBlock(buffer, size)) {
+    if (DataLoader::IsCompressedBlock(buffer, size)) {
         uint8_t* inflated = nullptr;
         uint32_t inflatedSize = 0;
         const uint32_t consumed = loader->InflateCompressedBlock(buffer, size, &inflated, &inflatedSize);
@@ -119,7 +119,7 @@ bool KeyedMemoryStream::Open(const char* description, uintptr_t key) {
 }
 
 void KeyedMemoryStream::Describe(StreamDescription* out) {
-    if (DataLoader::KeyedSource* loader = DataLoader::KeyedSource::Get())
+    if (DataLoader* loader = DataLoader::Get())
         loader->WriteOut(*out);
 }
 

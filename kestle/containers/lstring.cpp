@@ -14,16 +14,18 @@ uint32_t WideLength(const char16_t* text) {
 }
 } // namespace
 
-bool LString::Assign(const char16_t* text) {
-    const uint32_t n = WideLength(text);
-    if (n == 0) {
+bool LString::Assign(const char16_t* text) { return Assign(text, WideLength(text)); }
+
+bool LString::Assign(const char16_t* text, uint32_t n) {
+    if (text == nullptr || n == 0) {
         Clear();
         return true;
     }
     auto* block = static_cast<char16_t*>(System::Memory::AllocateBlockAligned((size_t(n) + 1) * 2, 2));
     if (!block)
         return false;
-    std::memcpy(block, text, (size_t(n) + 1) * 2);
+    std::memcpy(block, text, size_t(n) * 2);
+    block[n] = 0;
     Clear();
     m_text = block;
     return true;
@@ -40,3 +42,8 @@ void LString::Clear() {
 }
 
 uint32_t LString::Length() const { return WideLength(m_text); }
+
+bool LString::operator==(const LString& other) const {
+    const uint32_t n = Length();
+    return n == other.Length() && (n == 0 || std::memcmp(m_text, other.m_text, n * sizeof(char16_t)) == 0);
+}

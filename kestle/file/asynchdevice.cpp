@@ -301,7 +301,12 @@ bool AsynchDevice::IsDeviceThread() { return m_thread.GetThreadId() == GetCurren
 void AsynchDevice::Stop() {
     if (m_stopped)
         return;
-    UnregisterFromFileSystem();
+    {
+        // The device thread reports errors under this lock: the error callback must
+        // not change under it.
+        ScopedLock lock(&m_lock);
+        UnregisterFromFileSystem();
+    }
     CancelAll(nullptr, true, true);
     m_stop.store(true);
     m_deviceEvent.Set();
@@ -392,6 +397,11 @@ AsynchDevice::RequestList* AsynchDevice::ListOf(AsynchRequest* request) {
     case kCallbackPending: return &m_callbacks;
     default: return nullptr;
     }
+}
+
+void AsynchDevice::AddBytesRead(AsynchFile* file, uint64_t bytes) {
+    ScopedLock lock(&m_lock);
+    file->m_bytesRead += bytes;
 }
 
 uint32_t AsynchDevice::GetState(uint32_t id) {
@@ -1139,7 +1149,7 @@ uint32_t AsynchFile::SubmitAt(void* destination, uint32_t size, uint64_t positio
                               void* context, uint32_t priority) {
     const uint32_t id = Owner()->Submit(this, destination, size, position, callback, context, priority);
     if (id != 0)
-        m_bytesRead += m_size - position < size ? m_size - position : size;
+        Owner()->AddBytesRead(this, m_size - position < size ? m_size - position : size);
     return id;
 }
 

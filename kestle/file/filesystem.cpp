@@ -325,6 +325,17 @@ void FileSystem::DeviceErrorCallback(void* context, Device* device, File* file, 
     fileSystem->Notify(kDeviceError, reinterpret_cast<uintptr_t>(&record));
 }
 
+bool FileSystem::SetDeviceRoots(Device* device, const char* list) {
+    bool set;
+    {
+        ScopedLock lock(&m_lock);
+        set = device->SetRoots(list);
+    }
+    if (set)
+        AdvanceGeneration();
+    return set;
+}
+
 bool FileSystem::RegisterDevice(Device* device) {
     if (device == nullptr) {
         SetErrorCode(ErrorCode::BadParameter);
@@ -837,6 +848,22 @@ AsynchDeviceBase* FileSystem::FindAsynchDevice(const char* text) {
         return nullptr;
     }
     return static_cast<AsynchDeviceBase*>(device);
+}
+
+AsynchFile* FileSystem::OpenAsynchFile(const char* text) {
+    char expanded[kTextMax + 1];
+    Expand(text, expanded, sizeof expanded);
+    uint32_t rootLength = 0;
+    Device* device = FindDevice(expanded, &rootLength, kModeRead);
+    if (device == nullptr || device->GetTypeName() != AsynchDeviceBase::kTypeAsynch) {
+        SetErrorCode(ErrorCode::DeviceNotFound);
+        return nullptr;
+    }
+    device->RewriteSeparators(expanded);
+    File* file = device->Open(expanded, rootLength, AsynchFile::kMode);
+    if (file != nullptr)
+        Notify(kFileOpened, reinterpret_cast<uintptr_t>(file));
+    return static_cast<AsynchFile*>(file);
 }
 
 bool FileSystem::GetNativeAttributes(const char* text, uint32_t* attributes) {

@@ -5,6 +5,7 @@
 #include "platform/debug/debug.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace Kestle {
 
@@ -14,6 +15,9 @@ std::atomic<AssertHandler> theAssertHandler{BreakingAssertHandler};
 std::atomic<AssertHandler> theMathAssertHandler{BreakingAssertHandler};
 std::atomic<bool> theAssertsEnabled{true};
 std::atomic<bool> theMathAssertsEnabled{true};
+
+char g_breakName[64] = {};
+std::atomic<bool> g_breakOnName{false};
 
 constexpr const char* kAssertFormat = "\n\n%s(%u) : ASSERT FAILURE: %s(%s)\n";
 
@@ -63,6 +67,20 @@ void ReportFatal(const char* message, const char* file, uint32_t line) {
     if (AssertHandler handler = theAssertHandler.load())
         handler("FATAL", message, file, line, nullptr);
     Platform::ExitProcessNow(3);
+}
+
+void SetBreakName(const char* name, bool enabled) {
+    g_breakOnName.store(false);
+    std::strncpy(g_breakName, name ? name : "", sizeof g_breakName - 1);
+    g_breakName[sizeof g_breakName - 1] = 0;
+    g_breakOnName.store(enabled);
+}
+
+bool BreakOnName(const char* name) {
+    if (!g_breakOnName.load() || !name || std::strcmp(name, g_breakName) != 0)
+        return false;
+    Platform::BreakIntoDebugger();
+    return true;
 }
 
 } // namespace Kestle

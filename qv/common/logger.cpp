@@ -36,8 +36,10 @@ void LoggerBackend::Log(int level, const char* file, int line, const char* messa
     if (myLocation && file)
         snprintf(location, sizeof location, "%s(%d)", file, line);
     char text[4096];
-    snprintf(text, sizeof text, "%s [%4u] [%-5s] %s : %s", stamp, Platform::GetCurrentThreadId(),
-             LevelName(level), location, message);
+    // A line longer than the buffer is cut.
+    if (snprintf(text, sizeof text, "%s [%4u] [%-5s] %s : %s", stamp, Platform::GetCurrentThreadId(),
+                 LevelName(level), location, message) < 0)
+        text[0] = 0;
     Write(text);
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/pipe/pipe.h"
+#include "platform/thread/thread.h"
 #include "qv/common/imessagehandler.h"
 #include "qv/common/logger.h"
 #include "qv/common/messagereader.h"
@@ -45,6 +46,8 @@ NamedPipeConnection::NamedPipeConnection(const char* name)
 NamedPipeConnection::~NamedPipeConnection()
 {
     if (myReaderStarted.load(std::memory_order_acquire)) {
+        // The reader cannot wait for itself: a connection is never destroyed on it.
+        QV_ASSERT(GetThreadId() != Platform::GetCurrentThreadId());
         RequestStop();
         Shutdown();  // the reader wakes at once
         Join();
@@ -105,12 +108,16 @@ bool NamedPipeConnection::PopMessage(MessageReader& message)
 
 bool NamedPipeConnection::Receive(MessageReader& message)
 {
-    // Messages that arrived before the close are still handed out.
+    // Messages that arrived before the close are still handed out. The end is the
+    // reader's to see: it queues what it read before it shuts the connection down.
     for (;;) {
         if (PopMessage(message))
             return true;
-        if (IsClosed())
-            return false;
+        {
+            MutexLock lock(myLock);
+            if (myPipe < 0)
+                return false;
+        }
         myDataAvailable.Wait();
     }
 }

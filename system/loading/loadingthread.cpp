@@ -5,6 +5,7 @@
 #include "kestle/memory/memallochelper.h"
 #include "kestle/thread/scopedlock.h"
 #include "kestle/thread/threadcontext.h"
+#include "engine/enginethreadcontext.h"
 #include "system/loading/loading.h"
 
 #include <new>
@@ -291,6 +292,8 @@ void LoadingThread::RunDeletionPhase() {
 }
 
 void LoadingThread::ThreadRun() {
+    // Loads bind objects before they are published; this thread must see them.
+    Engine::ThreadContext::SetVisibilityMask(~uintptr_t(0));
     while (!IsStopping()) {
         m_work.Wait();
         m_work.Reset();

@@ -4,7 +4,7 @@
 #include "engine/binaryserializerbackend.h"
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
-#include "engine/keyedsource.h"
+#include "engine/dataloader.h"
 #include "engine/dynamicpropertiesset.h"
 #include "engine/fanoutserializerbackend.h"
 #include "engine/genericobject.h"
@@ -262,10 +262,10 @@ protected:
             GenericObject::RegisterClass();
         ClassManager::Validate();
         ObjectLinkQueue::Create();
-        DataLoader::KeyedSource::Create();
+        DataLoader::Create();
     }
     void TearDown() override {
-        DataLoader::KeyedSource::Destroy();
+        DataLoader::Destroy();
         ObjectLinkQueue::Destroy();
         Engine::ObjectModel::ShutDown();
     }
@@ -628,7 +628,7 @@ TEST_F(Serializer, LinkQueueLoadsPrerequisitesFirstAndRefusesTooDeepChains) {
         const uint8_t* data = nullptr;
         uint32_t size = 0;
         stream->GetWritten(&data, &size);
-        DataLoader::KeyedSource::Get()->SetData(0xA00 + i, data, size);
+        DataLoader::Get()->SetData(0xA00 + i, data, size);
         delete backend;
         Object::Delete(o);
     }

@@ -1,7 +1,7 @@
 // Memory streams, keyed memory stream, binary chunked back-end and fan-out back-end.
 
 #include "engine/binaryserializerbackend.h"
-#include "engine/keyedsource.h"
+#include "engine/dataloader.h"
 #include "engine/fanoutserializerbackend.h"
 #include "engine/keyedmemorystream.h"
 #include "kestle/containers/lstring.h"
@@ -116,8 +116,8 @@ TEST(MemoryStream, TakeBufferHandsOwnershipOn) {
 
 class KeyedStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override { DataLoader::KeyedSource::Create(); }
-    void TearDown() override { DataLoader::KeyedSource::Destroy(); }
+    void SetUp() override { DataLoader::Create(); }
+    void TearDown() override { DataLoader::Destroy(); }
 };
 
 TEST_F(KeyedStreamTest, WriteGrowsByTwoMegabytesAndPatchesInPlace) {
@@ -139,13 +139,13 @@ TEST_F(KeyedStreamTest, WriteGrowsByTwoMegabytesAndPatchesInPlace) {
 
 TEST_F(KeyedStreamTest, ReadsLoadedDataAndRefusesBadLoads) {
     const uint8_t data[6] = {0x44, 0x33, 0x22, 0x11, 0xAA, 0xBB};
-    DataLoader::KeyedSource::Get()->SetData(7, data, 6);
+    DataLoader::Get()->SetData(7, data, 6);
     const uint8_t one[1] = {9};
-    DataLoader::KeyedSource::Get()->SetData(8, one, 1);
+    DataLoader::Get()->SetData(8, one, 1);
     uint8_t compressed[16] = {};
-    const uint32_t magic[2] = {DataLoader::KeyedSource::kCompressedMagic1, DataLoader::KeyedSource::kCompressedMagic2};
+    const uint32_t magic[2] = {DataLoader::kCompressedMagic1, DataLoader::kCompressedMagic2};
     std::memcpy(compressed + 4, magic, 8);
-    DataLoader::KeyedSource::Get()->SetData(9, compressed, 16);
+    DataLoader::Get()->SetData(9, compressed, 16);
 
     KeyedMemoryStream* stream = KeyedMemoryStream::Create(7, false, 0);
     uint32_t a = 0, b = 0;

@@ -1,6 +1,7 @@
 #include "kestle/file/filesystem.h"
 
 #include "filetestsupport.h"
+#include "kestle/file/defaultdevices.h"
 #include "kestle/file/path.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +351,23 @@ TEST(FileSystemText, PathMacros) {
     EXPECT_STREQ(ExpandPathMacros("a$xb$", "m", buffer, sizeof buffer), "a$xb$");
     char small[8];
     EXPECT_EQ(ExpandPathMacros("$N$N", "module", small, sizeof small), nullptr);
+}
+
+TEST(FileSystemGlobal, CreatedAndDestroyedExplicitly) {
+    ASSERT_EQ(GetFileSystem(), nullptr);
+    FileSystem* fs = CreateFileSystem();
+    ASSERT_NE(fs, nullptr);
+    EXPECT_EQ(GetFileSystem(), fs);
+    EXPECT_EQ(CreateFileSystem(), fs);
+    ASSERT_NE(CreateDefaultDevices(fs), nullptr);
+    EXPECT_EQ(GetDefaultDevices()->GetAsynch(), AsynchDevice::GetDefault());
+    Path path("game:");
+    EXPECT_TRUE(fs->IsDirectory(&path)); // the working folder
+    DestroyDefaultDevices();
+    EXPECT_EQ(GetDefaultDevices(), nullptr);
+    EXPECT_EQ(fs->GetFirstDevice(), nullptr);
+    DestroyFileSystem();
+    EXPECT_EQ(GetFileSystem(), nullptr);
 }
 
 TEST(FileSystemDevice, RootListRules) {

@@ -57,7 +57,10 @@ TEST(EngineAllocators, EveryModeBuildsAndReleasesBackToTheFrameworkAlone) {
     EXPECT_EQ(M::DefaultHeap, nullptr);
     EXPECT_EQ(M::LoadHeap, nullptr);
     EXPECT_EQ(M::SmallPools[3], nullptr);
-    const size_t baseline = Kestle::GetAllocatorMap()->TotalSystemBytes();
+    Kestle::AllocatorMap* map = Kestle::GetAllocatorMap();
+    const size_t baseline = map->TotalSystemBytes();
+    const size_t frameworkBaseline = framework->SystemBytes();
+    const uint32_t tableBaseline = map->PageTableCount();
     struct Case {
         uint32_t mode;
         const char* version;
@@ -88,7 +91,10 @@ TEST(EngineAllocators, EveryModeBuildsAndReleasesBackToTheFrameworkAlone) {
         M::ReleaseAllocators();
         EXPECT_EQ(M::Allocators::GetUserPoolCount(), 0u);
         EXPECT_EQ(Kestle::GetDefaultAllocator(), framework);
-        EXPECT_EQ(Kestle::GetAllocatorMap()->TotalSystemBytes(), baseline);
+        // Back to the framework alone: beyond the baseline only the framework heap (home
+        // of the allocator objects) and the map's page tables for new ranges may grow.
+        EXPECT_EQ(map->TotalSystemBytes() - baseline, framework->SystemBytes() - frameworkBaseline +
+                                                          (map->PageTableCount() - tableBaseline) * 4096);
     }
     M::Allocators::Create(0);
 }
@@ -182,6 +188,10 @@ public:
             ++allocations;
             live.insert(p);
             owners.insert(Kestle::FindAllocator(p));
+            if (size == M::kJudyNodeWords * M::kJudyWordSize) {
+                ++nodes;
+                nodeOwners.insert(Kestle::FindAllocator(p));
+            }
         }
         return p;
     }
@@ -198,6 +208,8 @@ public:
     int frees = 0;
     std::set<void*> live;
     std::set<Kestle::Allocator*> owners;
+    int nodes = 0;
+    std::set<Kestle::Allocator*> nodeOwners;
 };
 
 TEST(JudyHooks, TheLibraryCallsOurHooksForItsArrays) {
@@ -235,9 +247,11 @@ TEST(JudyHooks, TheLibraryCallsOurHooksForItsArrays) {
                 EXPECT_TRUE(expected) << owner->GetName();
             }
         }
-        if (!c.poolOnly) {
-            EXPECT_TRUE(probe.owners.count(M::JudyPool) == 1 || probe.owners.count(M::DefaultHeap) == 1);
-        }
+        // 32-word nodes come from the Judy pool with the default heap, from the load heap
+        // when that is the thread's Judy allocator.
+        EXPECT_GT(probe.nodes, 0);
+        const std::set<Kestle::Allocator*> nodeOwner = {c.poolOnly ? M::LoadHeap : M::JudyPool};
+        EXPECT_EQ(probe.nodeOwners, nodeOwner);
         const Word_t bytes = JudyLFreeArray(&array, PJE0);
         EXPECT_GT(bytes, 0u);
         EXPECT_EQ(array, nullptr);

@@ -199,6 +199,18 @@ TEST(AssertsDeathTest, BreakingHandlerPrintsTheReportCutTo255AndBreaks) {
         ::testing::KilledBySignal(SIGTRAP), expected + "$");
 }
 
+TEST(AssertsDeathTest, BreakOnNameBreaksOnlyWhenEnabledForThatName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_FALSE(Kestle::BreakOnName("Player"));
+    Kestle::SetBreakName("Player", false);
+    EXPECT_FALSE(Kestle::BreakOnName("Player"));
+    Kestle::SetBreakName("Player", true);
+    EXPECT_FALSE(Kestle::BreakOnName("Enemy"));
+    EXPECT_FALSE(Kestle::BreakOnName(nullptr));
+    EXPECT_EXIT(Kestle::BreakOnName("Player"), ::testing::KilledBySignal(SIGTRAP), "");
+    Kestle::SetBreakName(nullptr, false);
+}
+
 // Small known frames: each address must fall inside the function that made the call.
 __attribute__((noinline)) void Level1(Kestle::CallStack* stack) {
     stack->Capture(nullptr);

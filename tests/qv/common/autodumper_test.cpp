@@ -17,6 +17,7 @@
 
 #include "platform/pipe/pipe.h"
 #include "qv/common/dumpprotocol.h"
+#include "qv/common/logger.h"
 #include "tests/qv/common/dumptestsupport.h"
 
 using namespace qv::common;
@@ -80,15 +81,32 @@ public:
     uint32_t lastProductId = 0;
 };
 
-extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void CrashByBadWrite()
+extern "C" __attribute__((noinline, no_sanitize("address", "undefined"))) void CrashByNullWrite()
 {
-    // Not null: a null store would be caught by the undefined-behaviour checks first.
-    *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(16)) = 1;
+    // Read through a volatile pointer, so the compiler cannot see the null and trap instead.
+    int* volatile target = nullptr;
+    *target = 1;
 }
 
 extern "C" __attribute__((noinline)) void CrashByAbort()
 {
     abort();
+}
+
+extern "C" __attribute__((noinline)) void CrashByInvariant()
+{
+    QV_ASSERT(!"a failed check");
+}
+
+__attribute__((noinline)) void ThrowingBody()
+{
+    throw 42;
+}
+
+// An exception that leaves a noexcept function ends in terminate.
+extern "C" __attribute__((noinline)) void CrashByThrow() noexcept
+{
+    ThrowingBody();
 }
 
 void CrashTwoThreadsAtOnce()
@@ -98,7 +116,7 @@ void CrashTwoThreadsAtOnce()
         ++ready;
         while (ready < 2) {
         }
-        CrashByBadWrite();
+        CrashByNullWrite();
     };
     std::thread a(body), b(body);
     a.join();
@@ -206,14 +224,14 @@ protected:
 
 } // namespace
 
-TEST_F(CrashTest, BadWriteIsDumpedAndOpensInGdb)
+TEST_F(CrashTest, NullWriteIsDumpedAndOpensInGdb)
 {
     RecordingListener listener;
     std::vector<uint32_t> hashes;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         testing::internal::CaptureStderr();
-        CrashRun result = RunCrashingChild(CrashByBadWrite, folder, listener);
+        CrashRun result = RunCrashingChild(CrashByNullWrite, folder, listener);
         std::string serverText = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
         EXPECT_EQ(result.exitCode, 128 + SIGSEGV) << result.childOutput;
@@ -233,7 +251,7 @@ TEST_F(CrashTest, BadWriteIsDumpedAndOpensInGdb)
         if (run == 0) {
             std::string trace = GdbBacktrace(folder + "/" + listener.files.back());
             if (!trace.empty()) {
-                EXPECT_NE(trace.find("CrashByBadWrite"), std::string::npos) << trace;
+                EXPECT_NE(trace.find("CrashByNullWrite"), std::string::npos) << trace;
             }
         }
     }
@@ -241,18 +259,31 @@ TEST_F(CrashTest, BadWriteIsDumpedAndOpensInGdb)
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
-TEST_F(CrashTest, AbortIsHandledAndKnownStacksAreSkipped)
+TEST_F(CrashTest, EveryCrashKindIsHandledAndKnownStacksAreSkipped)
 {
-    RecordingListener listener;
-    listener.skipAll = true;
-    testing::internal::CaptureStderr();
-    CrashRun result = RunCrashingChild(CrashByAbort, folder, listener);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
-    EXPECT_EQ(result.exitCode, 128 + SIGABRT) << result.childOutput;
-    EXPECT_TRUE(listener.files.empty());
-    EXPECT_NE(result.childOutput.find("CrashByAbort"), std::string::npos) << result.childOutput;
-    EXPECT_NE(result.childOutput.find("server dumped to \n"), std::string::npos) << result.childOutput;
+    struct Case {
+        const char* title;
+        void (*crash)();
+        int signal;
+        const char* caller;  // a frame the text must name
+    } cases[] = {
+        {"abort", CrashByAbort, SIGABRT, "CrashByAbort"},
+        {"failed invariant", CrashByInvariant, SIGILL, "CrashByInvariant"},
+        {"uncaught exception", CrashByThrow, SIGABRT, "CrashByThrow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        RecordingListener listener;
+        listener.skipAll = true;
+        testing::internal::CaptureStderr();
+        CrashRun result = RunCrashingChild(c.crash, folder, listener);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
+        EXPECT_EQ(result.exitCode, 128 + c.signal) << result.childOutput;
+        EXPECT_TRUE(listener.files.empty());
+        EXPECT_NE(result.childOutput.find(c.caller), std::string::npos) << result.childOutput;
+        EXPECT_NE(result.childOutput.find("server dumped to \n"), std::string::npos) << result.childOutput;
+    }
 }
 
 TEST_F(CrashTest, TwoThreadsCrashingAtOnceSendOneRequest)
@@ -281,7 +312,7 @@ TEST_F(CrashTest, NoServerStillEndsTheProcess)
         (void)out;
         dup2(fileno(stderr), fileno(stdout));
         AutoDumper::GetInstance();
-        CrashByBadWrite();
+        CrashByNullWrite();
         _exit(0);
     }
     int status = 0;

@@ -1,6 +1,10 @@
 #include "qv/common/commandline.h"
+#include "qv/common/logger.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace qv::common;
 
@@ -92,4 +96,32 @@ TEST(CommandLine, MakeLowerKeyAndProcessWords)
     EXPECT_NE(Str8(words[0].GetBuffer()).Find("test_qv", 0), -1);
     EXPECT_NE(CommandLine::GetInstance(), nullptr);
     EXPECT_EQ(CommandLine::GetInstance(), CommandLine::GetInstance());
+}
+
+namespace {
+
+class LineCapture : public LoggerBackend {
+public:
+    LineCapture() : LoggerBackend(false) {}
+    void Flush() override {}
+    void Write(const char* line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST(CommandLine, LogsTheWholeLineAtDebugAsUtf8)
+{
+    LineCapture capture;
+    Logger* logger = Logger::GetLoggers();
+    int level = logger->GetLevel();
+    logger->AddBackend(&capture);
+    logger->SetLevel(LOG_INFO);
+    { CommandLine quiet(Words({u"-a"})); }
+    logger->SetLevel(LOG_DEBUG);
+    { CommandLine loud(Words({u"-name", u"\u00e9\u4e00"})); }
+    logger->SetLevel(level);
+    logger->RemoveBackend(&capture);
+    ASSERT_EQ(capture.lines.size(), 1u);
+    EXPECT_NE(capture.lines[0].find("argv: game -name \xC3\xA9\xE4\xB8\x80"), std::string::npos) << capture.lines[0];
 }

@@ -234,7 +234,11 @@ TEST_F(DumpServerTest, DumpsOfAChildAreNamedByTimePidAndCounterAndOpenInGdb)
     StopChild(child);
     if (trace.empty())
         GTEST_SKIP() << "gdb is not available";
+#if !defined(KV_TSAN)
+    // Under ThreadSanitizer gdb does not unwind the child's frames from a normal dump
+    // (frame #0 stays unresolved); the dump itself is still checked above.
     EXPECT_NE(trace.find("SleepingChildBody"), std::string::npos) << trace;
+#endif
 
     // An explicit name that exists already is refused; the old file is left alone.
     ChildProcess again = StartSleepingChild();
@@ -243,4 +247,40 @@ TEST_F(DumpServerTest, DumpsOfAChildAreNamedByTimePidAndCounterAndOpenInGdb)
     err = testing::internal::GetCapturedStderr();
     StopChild(again);
     EXPECT_NE(err.find("failed to create dump file, last error: 17\n"), std::string::npos) << err;
+}
+
+TEST_F(DumpServerTest, LongDumpPathComesBackCutAndTheListenerHearsOfIt)
+{
+    std::string path = folder;
+    while (path.size() < 300)
+        path += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(path);
+    path += "/dump.dmp";
+    ChildProcess child = StartSleepingChild();
+    DumpRequest request;
+    InitDumpRequest(request);
+    request.myPid = static_cast<uint32_t>(child.pid);
+    request.myCallstackHash = 77;
+    request.myProductId = 1;
+    strcpy(request.myCallstack, "stack text");
+    strcpy(request.myLogGuid, "guid text");
+    DumpResponse response;
+    InitDumpResponse(response);
+    RunDumpServerOn(-1, &listener);  // installs the listener only
+    testing::internal::CaptureStderr();
+    WriteDump(request, path.c_str(), response);
+    std::string err = testing::internal::GetCapturedStderr();
+    StopChild(child);
+    if (response.myStatus == EPERM)
+        GTEST_SKIP() << "tracing is refused here (EPERM)";
+    ASSERT_EQ(response.myStatus, 0u) << err;
+    EXPECT_EQ(strlen(response.myDumpPath), 259u);
+    EXPECT_EQ(std::string(response.myDumpPath), path.substr(0, 259));
+    ASSERT_EQ(listener.written.size(), 1u);
+    EXPECT_EQ(listener.written[0], path);
+    EXPECT_EQ(listener.lastHash, 77u);
+    EXPECT_EQ(listener.lastCallstack, "stack text");
+    EXPECT_EQ(listener.lastGuid, "guid text");
+    EXPECT_EQ(listener.lastIds[0], 1u);
+    EXPECT_TRUE(std::filesystem::exists(path));
 }

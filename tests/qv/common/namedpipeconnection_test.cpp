@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -254,6 +256,45 @@ TEST_F(Pair, DestroyWithBlockedReaderReturnsAtOnce)
     connection->Release();
     connection = nullptr;
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900));
+}
+
+TEST_F(Pair, DetachHandsThePipeOut)
+{
+    int pipe = connection->DetachPipeHandle();
+    ASSERT_GE(pipe, 0);
+    EXPECT_TRUE(connection->IsClosed());
+    EXPECT_EQ(connection->DetachPipeHandle(), -1);
+    // The handle still works for its new owner.
+    const char ping = 'p';
+    ASSERT_EQ(send(pipe, &ping, 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(ReadPeer(peer, 1), std::vector<uint8_t>{'p'});
+    connection->Release();
+    connection = nullptr;
+    close(pipe);
+}
+
+TEST(NamedPipeConnection, ConnectsByName)
+{
+    std::string path = "/tmp/qvpipe-" + std::to_string(getpid());
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, path.c_str());
+    unlink(path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    NamedPipeConnection connection(path.c_str());
+    int server = accept(listener, nullptr, nullptr);
+    ASSERT_GE(server, 0);
+    EXPECT_FALSE(connection.IsClosed());
+    SendRaw(server, Frame(77, "by name"));
+    MessageReader m;
+    ASSERT_TRUE(connection.Receive(m));
+    EXPECT_EQ(m.GetType(), 77);
+    EXPECT_EQ(Body(m), "by name");
+    close(server);
+    close(listener);
+    unlink(path.c_str());
 }
 
 TEST(NamedPipeConnection, MissingNameLogsAndStaysClosed)

@@ -330,3 +330,15 @@ TEST(StackWalker, WalksAnotherThread)
     ASSERT_TRUE(ok);
     EXPECT_NE(std::string(text.GetBuffer()).find("ParkedThreadBody"), std::string::npos) << text.GetBuffer();
 }
+
+TEST(StackWalker, PrintCurrentCallstack)
+{
+    StackWalker walker;
+    EXPECT_TRUE(walker.InitSymbols());
+    testing::internal::CaptureStdout();
+    bool ok = walker.PrintCurrentCallstack();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    EXPECT_NE(out.find("StackWalker_PrintCurrentCallstack_Test::TestBody"), std::string::npos) << out;
+    EXPECT_EQ(out.back(), '\n');
+}

@@ -70,6 +70,33 @@ TEST(Str, CapacityIsExactFit)
     }
 }
 
+TEST(Str, WideCapacityIsExactFit)
+{
+    struct Case {
+        const char* name;
+        void (*run)(Str16&);
+        const char16_t* text;
+        int capacity;
+    } cases[] = {
+        {"assign", [](Str16& s) { s.Assign(u"abc\u4E00"); }, u"abc\u4E00", 5},
+        {"assign 8-bit widens", [](Str16& s) { s.Assign("a\xE9"); }, u"a\u00E9", 3},
+        {"append", [](Str16& s) { s.Assign(u"ab"); s.Append(u"cd"); }, u"abcd", 5},
+        {"reserve cuts", [](Str16& s) { s.Assign(u"abcdef"); s.Reserve(2); }, u"ab", 7},
+        {"replace", [](Str16& s) { s.Assign(u"xaax"); s.Replace(u"aa", u"bbb"); }, u"xbbbx", 6},
+        {"remove", [](Str16& s) { s.Assign(u"abcdef"); s.Remove(0, 2); }, u"cdef", 7},
+        {"upper doubles the room", [](Str16& s) { s.Assign(u"abc"); s.MakeUpper(); }, u"ABC", 6},
+        {"assign bytes", [](Str16& s) { s.AssignBytes(u"xyz", 4); }, u"xy", 3},
+        {"trim", [](Str16& s) { s.Assign(u"  a\u00A0 "); s.TrimLeft(); s.TrimRight(); }, u"a\u00A0", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Str16 s;
+        c.run(s);
+        EXPECT_EQ(U(s), std::u16string(c.text));
+        EXPECT_EQ(s.Capacity(), c.capacity);
+    }
+}
+
 TEST(Str, AppendOneCharAtATimeReallocatesEachTime)
 {
     Str8 s;

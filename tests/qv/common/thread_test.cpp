@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/thread/thread.h"
 #include "qv/common/event.h"
@@ -123,4 +124,43 @@ TEST(Event, ManualReset)
     EXPECT_TRUE(event.Wait(0));  // stays set
     event.Reset();
     EXPECT_FALSE(event.Wait(0));
+}
+
+namespace {
+
+class Parked : public Thread {
+public:
+    explicit Parked(std::atomic<bool>* release) : myRelease(release) {}
+
+protected:
+    void Run() override
+    {
+        while (!*myRelease)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+private:
+    std::atomic<bool>* myRelease;
+};
+
+void StartTooManyThreads()
+{
+    std::atomic<bool> release{false};
+    std::vector<Parked*> threads;
+    for (int i = 0; i <= Thread::kMaxThreads; ++i) {
+        threads.push_back(new Parked(&release));
+        threads.back()->Start();
+        // Let each register before the next, so the 257th is the one that fails.
+        for (int k = 0; k < 1000 && Thread::GetRunningCount() < i + 1 && i < Thread::kMaxThreads; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+}
+
+} // namespace
+
+TEST(ThreadDeathTest, MoreThan256LibraryThreadsIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(StartTooManyThreads(), "invariant");
 }

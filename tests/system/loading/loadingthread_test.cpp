@@ -1,3 +1,4 @@
+#include "engine/enginethreadcontext.h"
 #include "system/loading/loading.h"
 #include "system/loading/loadingthread.h"
 
@@ -435,6 +436,18 @@ TEST_F(LoadingThreadRunning, DeferredDeletesWaitForTheirRelease) {
     Loading::ReleaseDeferredDeletes();
     Loading::WaitForDeletes();
     EXPECT_EQ(Counted::destroyed.load(), n + 1);
+}
+
+void ReadVisibilityMask(void* user) {
+    *static_cast<std::atomic<uintptr_t>*>(user) = Engine::ThreadContext::GetVisibilityMask();
+}
+
+TEST_F(LoadingThreadRunning, SeesUnpublishedObjects) {
+    std::atomic<uintptr_t> mask{0};
+    Loading::QueueCallback(&ReadVisibilityMask, &mask);
+    Loading::WaitUntilIdle();
+    EXPECT_EQ(mask.load(), ~uintptr_t(0));
+    EXPECT_EQ(Engine::ThreadContext::GetVisibilityMask(), 0u); // the caller's stays closed
 }
 
 TEST_F(LoadingThreadRunning, LoadsCountAsBusyUntilFinished) {

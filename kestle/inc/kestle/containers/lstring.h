@@ -19,6 +19,8 @@ public:
     // Copies the text (null or empty: the string becomes empty). The old text
     // stays when the copy cannot be allocated (false).
     bool Assign(const char16_t* text);
+    // Copies the first length characters and terminates them; length 0 empties.
+    bool Assign(const char16_t* text, uint32_t length);
     // Takes a block from the memory interface holding terminated text.
     void Adopt(char16_t* block);
     void Clear();
@@ -26,6 +28,7 @@ public:
     const char16_t* Data() const { return m_text; }
     bool IsEmpty() const { return m_text == nullptr; }
     uint32_t Length() const;
+    bool operator==(const LString& other) const;
 
 private:
     char16_t* m_text = nullptr;

@@ -44,6 +44,13 @@ void ReportMathAssert(const char* expression, const char* message, const char* f
 // Reports through the general handler whatever the flag, then ends the process.
 [[noreturn]] void ReportFatal(const char* message, const char* file, uint32_t line);
 
+// Debugging aid: while enabled, BreakOnName breaks into the debugger when given the
+// stored name. The program enables it nowhere; a developer sets it from a debugger
+// or a test. The name is copied (63 characters).
+void SetBreakName(const char* name, bool enabled);
+// True when it broke.
+bool BreakOnName(const char* name);
+
 } // namespace Kestle
 
 #define KESTLE_ASSERT(cond, message)                                                                               \
