@@ -1,6 +1,5 @@
 #include "engine/bigfile.h"
 
-#include "kestle/file/device.h"
 #include "kestle/file/filesystem.h"
 #include "kestle/file/volume.h"
 
@@ -25,9 +24,9 @@ bool BigFile::BuildPath(const Volume* volume, const char* file, char* out, uint3
     return true;
 }
 
-Kestle::File* BigFile::OpenAsynch(const Volume* volume, const char* file, Kestle::FileSystem* fileSystem) {
+Kestle::AsynchFile* BigFile::OpenAsynch(const Volume* volume, const char* file, Kestle::FileSystem* fileSystem) {
     char path[kPathSize];
     if (fileSystem == nullptr || !BuildPath(volume, file, path, sizeof path))
         return nullptr;
-    return fileSystem->OpenFile(path, Kestle::kModeRead | Kestle::kModeRandom);
+    return fileSystem->OpenAsynchFile(path);
 }

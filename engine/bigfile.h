@@ -7,7 +7,7 @@
 class Volume;
 
 namespace Kestle {
-class File;
+class AsynchFile;
 class FileSystem;
 } // namespace Kestle
 
@@ -19,7 +19,7 @@ public:
     // root and the file for any other volume, "game:%s" without a volume. False (and
     // an empty text) when the result does not fit.
     static bool BuildPath(const Volume* volume, const char* file, char* out, uint32_t size);
-    // Opens the built path through the file system for reading with random access, so
-    // that it lands on the asynchronous device; null when it cannot be opened.
-    static Kestle::File* OpenAsynch(const Volume* volume, const char* file, Kestle::FileSystem* fileSystem);
+    // Opens the built path on the asynchronous device that serves it; null when it
+    // cannot be opened (DeviceNotFound when no asynchronous device serves it).
+    static Kestle::AsynchFile* OpenAsynch(const Volume* volume, const char* file, Kestle::FileSystem* fileSystem);
 };

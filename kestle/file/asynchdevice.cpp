@@ -399,6 +399,11 @@ AsynchDevice::RequestList* AsynchDevice::ListOf(AsynchRequest* request) {
     }
 }
 
+void AsynchDevice::AddBytesRead(AsynchFile* file, uint64_t bytes) {
+    ScopedLock lock(&m_lock);
+    file->m_bytesRead += bytes;
+}
+
 uint32_t AsynchDevice::GetState(uint32_t id) {
     ScopedLock lock(&m_lock);
     AsynchRequest* request = Lookup(id);
@@ -1144,7 +1149,7 @@ uint32_t AsynchFile::SubmitAt(void* destination, uint32_t size, uint64_t positio
                               void* context, uint32_t priority) {
     const uint32_t id = Owner()->Submit(this, destination, size, position, callback, context, priority);
     if (id != 0)
-        m_bytesRead += m_size - position < size ? m_size - position : size;
+        Owner()->AddBytesRead(this, m_size - position < size ? m_size - position : size);
     return id;
 }
 

@@ -850,6 +850,22 @@ AsynchDeviceBase* FileSystem::FindAsynchDevice(const char* text) {
     return static_cast<AsynchDeviceBase*>(device);
 }
 
+AsynchFile* FileSystem::OpenAsynchFile(const char* text) {
+    char expanded[kTextMax + 1];
+    Expand(text, expanded, sizeof expanded);
+    uint32_t rootLength = 0;
+    Device* device = FindDevice(expanded, &rootLength, kModeRead);
+    if (device == nullptr || device->GetTypeName() != AsynchDeviceBase::kTypeAsynch) {
+        SetErrorCode(ErrorCode::DeviceNotFound);
+        return nullptr;
+    }
+    device->RewriteSeparators(expanded);
+    File* file = device->Open(expanded, rootLength, AsynchFile::kMode);
+    if (file != nullptr)
+        Notify(kFileOpened, reinterpret_cast<uintptr_t>(file));
+    return static_cast<AsynchFile*>(file);
+}
+
 bool FileSystem::GetNativeAttributes(const char* text, uint32_t* attributes) {
     char expanded[kTextMax + 1];
     Expand(text, expanded, sizeof expanded);

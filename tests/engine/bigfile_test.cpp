@@ -62,9 +62,11 @@ TEST(BigFilePath, MountedVolumeArchivesOpenOnTheAsynchronousDevice) {
         fs.CloseFile(main);
 
         const std::string dlcRoot = (base / "dlc").string() + "/";
-        File* before = BigFile::OpenAsynch(nullptr, ("../dlc/extra.forge"), &fs);
-        ASSERT_NE(before, nullptr); // under the game root, so served anyway
-        fs.CloseFile(before);
+        Volume unmounted(&fs); // stands for the folder before its volume exists
+        unmounted.Mount("dlc", dlcRoot.c_str(), "dlc");
+        unmounted.Unmount();
+        EXPECT_EQ(BigFile::OpenAsynch(&unmounted, "extra.forge", &fs), nullptr);
+        EXPECT_EQ(GetErrorCode(), ErrorCode::DeviceNotFound);
         {
             Volume dlc("dlc", dlcRoot.c_str(), "dlc", &fs);
             File* extra = BigFile::OpenAsynch(&dlc, "extra.forge", &fs);
@@ -72,12 +74,13 @@ TEST(BigFilePath, MountedVolumeArchivesOpenOnTheAsynchronousDevice) {
             EXPECT_EQ(extra->GetDevice(), &asynch);
             fs.CloseFile(extra);
             dlc.Unmount();
-            // Without the volume's root only the disk device serves it, and not for
-            // this mode's asynchronous road.
-            File* after = BigFile::OpenAsynch(&dlc, "extra.forge", &fs);
-            ASSERT_NE(after, nullptr);
-            EXPECT_EQ(after->GetDevice(), &disk);
-            fs.CloseFile(after);
+            // Without the volume's root only the disk device serves the folder.
+            EXPECT_EQ(BigFile::OpenAsynch(&dlc, "extra.forge", &fs), nullptr);
+            EXPECT_EQ(GetErrorCode(), ErrorCode::DeviceNotFound);
+            File* plain = fs.OpenFile((dlcRoot + "extra.forge").c_str(), kModeRead);
+            ASSERT_NE(plain, nullptr);
+            EXPECT_EQ(plain->GetDevice(), &disk);
+            fs.CloseFile(plain);
         }
     }
     std::filesystem::remove_all(base);

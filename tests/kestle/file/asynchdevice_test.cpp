@@ -633,6 +633,76 @@ TEST_F(AsynchDeviceTest, ClosingCancelsEveryRequestOfTheFile) {
     m_fs.CloseFile(b);
 }
 
+// Several threads submit, collect and cancel on one device at once; every delivered
+// byte must be right and every record must come back to the pool.
+class AsynchDeviceThreads : public AsynchDeviceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AsynchDeviceThreads, ConcurrentCallersGetTheirOwnBytes) {
+    Make();
+    const int threads = GetParam();
+    const std::vector<uint8_t> expected = Pattern(64 * 1024, 1);
+    std::atomic<int> errors{0};
+    std::atomic<int> callbacks{0};
+    struct Counter {
+        std::atomic<int>* count;
+        AsynchDevice* device;
+        static void Done(TransferNode* chain, void* context, uint32_t, ErrorCode) {
+            auto* self = static_cast<Counter*>(context);
+            self->device->ReleaseNodes(chain);
+            self->count->fetch_add(1);
+        }
+    } counter{&callbacks, m_device.get()};
+    AsynchFile* file = OpenAsynch("/data/a.big");
+    ASSERT_NE(file, nullptr);
+    int submittedCallbacks[8] = {};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            AlignedBuffer buffer(2048);
+            uint32_t x = 77u + static_cast<uint32_t>(t);
+            for (int i = 0; i < 60; ++i) {
+                x = x * 1103515245u + 12345u;
+                const uint64_t position = uint64_t((x >> 8) % 32) * 2048;
+                const uint32_t priority = (x >> 4) & 1;
+                if (i % 5 == 4) {
+                    if (file->ReadAt(nullptr, 0, position, Counter::Done, &counter, priority) != 0)
+                        ++submittedCallbacks[t];
+                    continue;
+                }
+                const uint32_t id = file->ReadAt(buffer.data, 2048, position, nullptr, nullptr, priority);
+                if (id == 0) {
+                    errors.fetch_add(1);
+                    continue;
+                }
+                if (i % 7 == 6) {
+                    m_device->Cancel(id, (x & 1) != 0);
+                    m_device->Collect(id, nullptr, 0);
+                    continue;
+                }
+                TransferNode* chain = nullptr;
+                if (!m_device->Collect(id, &chain, kWait) || chain == nullptr ||
+                    std::memcmp(chain->data, expected.data() + position, 2048) != 0)
+                    errors.fetch_add(1);
+                m_device->ReleaseNodes(chain);
+            }
+        });
+    }
+    for (auto& w : workers)
+        w.join();
+    int wanted = 0;
+    for (int t = 0; t < threads; ++t)
+        wanted += submittedCallbacks[t];
+    for (int i = 0; i < 10000 && callbacks.load() < wanted; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(callbacks.load(), wanted);
+    EXPECT_EQ(errors.load(), 0);
+    m_fs.CloseFile(file);
+    EXPECT_EQ(m_device->GetFreeRequestCount(), 64u);
+    EXPECT_EQ(m_device->GetNodesInUse(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, AsynchDeviceThreads, ::testing::Values(1, 3, 6));
+
 // The system's reader on real files: direct where the file system allows it.
 TEST(AsynchDeviceSystem, SixtyFourDeepAlignedLoadChecksEveryByte) {
     TempFolder dir;

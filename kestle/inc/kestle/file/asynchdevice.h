@@ -173,6 +173,9 @@ public:
     void SetForcedError(ErrorCode code) { m_forcedError.store(static_cast<uint32_t>(code)); }
 
     const AsynchConfig& GetConfig() const { return m_config; }
+    // Adds to a file's bytes-read total under the device lock: several threads may
+    // submit on one file.
+    void AddBytesRead(AsynchFile* file, uint64_t bytes);
     uint32_t GetState(uint32_t id);
     uint32_t GetFreeRequestCount();
     uint32_t GetNodesInUse();
@@ -328,6 +331,7 @@ protected:
     bool RawIsAtEnd() override { return m_position == m_size; }
 
 private:
+    friend class AsynchDevice;
     AsynchDevice* Owner() const { return static_cast<AsynchDevice*>(m_device); }
     uint32_t SubmitAt(void* destination, uint32_t size, uint64_t position, AsynchCallback callback, void* context,
                       uint32_t priority);

@@ -15,6 +15,7 @@
 namespace Kestle {
 
 class AsynchDeviceBase;
+class AsynchFile;
 class Device;
 class DirectoryIterator;
 class File;
@@ -122,6 +123,9 @@ public:
     // The asynchronous device that serves a text for reading; DeviceNotFound when
     // the device found is not of the asynchronous family.
     AsynchDeviceBase* FindAsynchDevice(const char* text);
+    // Opens a text on the asynchronous device that serves it (DeviceNotFound when
+    // the device found for reading is not asynchronous).
+    AsynchFile* OpenAsynchFile(const char* text);
     // Applies the aliases; the output is cut to size - 1 characters (at most 255).
     void Expand(const char* text, char* buffer, uint32_t size);
     // Resolves a path when the generation moved; false with the code on failure.
