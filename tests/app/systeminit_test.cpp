@@ -1,6 +1,8 @@
 #include "app/systeminit.h"
 
 #include "app/systemparameters.h"
+#include "kestle/file/defaultdevices.h"
+#include "kestle/file/filesystem.h"
 #include "kestle/memory/engineallocators.h"
 #include "kestle/memory/freepagepool.h"
 #include "kestle/memory/membootstrap.h"
@@ -110,6 +112,9 @@ TEST_F(SystemInit, EveryHeapModeStartsUsesAndStopsCleanly) {
         }
         EXPECT_NE(System::GetGlobalClock(), nullptr);
         EXPECT_NE(System::GetFrameTimerState(), nullptr);
+        ASSERT_NE(Kestle::GetFileSystem(), nullptr);
+        ASSERT_NE(Kestle::GetDefaultDevices(), nullptr);
+        EXPECT_STREQ(Kestle::GetDefaultDevices()->GetAlias(0)->GetName(), "game:");
         EXPECT_NE(Math::GetGlobalRandom(), nullptr);
         EXPECT_TRUE(System::ThreadLocal::IsReserved(System::kTempBufferWord));
         EXPECT_TRUE(System::ThreadLocal::IsReserved(M::kJudyAllocatorWord));
@@ -127,6 +132,8 @@ TEST_F(SystemInit, EveryHeapModeStartsUsesAndStopsCleanly) {
             EXPECT_EQ(g, nullptr);
         EXPECT_EQ(System::GetGlobalClock(), nullptr);
         EXPECT_EQ(System::GetFrameTimerState(), nullptr);
+        EXPECT_EQ(Kestle::GetFileSystem(), nullptr);
+        EXPECT_EQ(Kestle::GetDefaultDevices(), nullptr);
         EXPECT_EQ(Math::GetGlobalRandom(), nullptr);
         EXPECT_EQ(Kestle::GetMemoryHook(), nullptr);
 
