@@ -1,6 +1,6 @@
 #include "kestle/memory/tcheap.h"
 
-#include "asanpoison.h"
+#include "kestle/memory/asanpoison.h"
 #include "kestle/memory/allocatormap.h"
 #include "kestle/memory/mempagemarker.h"
 #include "kestle/memory/pagesource.h"
