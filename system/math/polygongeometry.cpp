@@ -365,6 +365,67 @@ int32_t NearestEdgeCrossing(const Polygon& polygon, const V segment[2], float* s
     return best;
 }
 
+namespace {
+
+constexpr float kSharedVertex = 1e-4f;
+constexpr float kPresentVertex = 1e-7f; // squared distance
+
+int32_t FindVertex(const Polygon& polygon, const V& p, float tolerance) {
+    for (uint32_t i = 0; i < polygon.GetSize(); ++i)
+        if (V::Sub(polygon[i], p).Length() <= tolerance)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool HasVertexNear(const Polygon& polygon, const V& p) {
+    for (uint32_t i = 0; i < polygon.GetSize(); ++i)
+        if (V::Sub(polygon[i], p).LengthSquared() < kPresentVertex)
+            return true;
+    return false;
+}
+
+// Inserts p before position `at` (0..size).
+bool InsertAt(Polygon* polygon, uint32_t at, const V& p) {
+    const uint32_t n = polygon->GetSize();
+    if (polygon->PushBack(p) == n)
+        return false;
+    for (uint32_t i = n; i > at; --i)
+        (*polygon)[i] = (*polygon)[i - 1];
+    (*polygon)[at] = p;
+    return true;
+}
+
+} // namespace
+
+uint32_t InsertSharedEdgeMidpoints(Polygon* a, Polygon* b) {
+    uint32_t split = 0;
+    for (uint32_t i = 0; i < a->GetSize(); ++i) {
+        const uint32_t na = a->GetSize(), nb = b->GetSize();
+        const uint32_t i1 = Next(i, na);
+        const int32_t j = FindVertex(*b, (*a)[i], kSharedVertex);
+        const int32_t k = FindVertex(*b, (*a)[i1], kSharedVertex);
+        if (j < 0 || k < 0 || j == k)
+            continue;
+        const uint32_t uj = static_cast<uint32_t>(j), uk = static_cast<uint32_t>(k);
+        if (Next(uj, nb) != uk && Next(uk, nb) != uj)
+            continue; // both vertices shared, but not as an edge of b
+        const V mid = V::GetScaled(V::Add((*a)[i], (*a)[i1]), 0.5f);
+        if (HasVertexNear(*a, mid) || HasVertexNear(*b, mid))
+            continue;
+        // In b the midpoint goes between the pair, after whichever comes first in its order.
+        const uint32_t first = Next(uj, nb) == uk ? uj : uk;
+        if (!InsertAt(b, first + 1, mid))
+            continue;
+        if (!InsertAt(a, i + 1, mid)) {
+            b->RemoveAt(first + 1);
+            continue;
+        }
+        ++split;
+        ++i; // the new vertex's edge is the same shared edge
+    }
+    return split;
+}
+
 bool FindInteriorPoint(const Polygon& polygon, V* out) {
     const uint32_t n = polygon.GetSize();
     for (uint32_t k = 0; k < n; ++k) {

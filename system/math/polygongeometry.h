@@ -67,6 +67,11 @@ bool PolygonInsidePolygon(const Polygon& inner, const Polygon& outer);
 // The edge crossed by the segment nearest to its start, with the segment parameter
 // there; -1 when none.
 int32_t NearestEdgeCrossing(const Polygon& polygon, const zefVector4 segment[2], float* s);
+// Where both polygons have an edge between the same two vertices (each within 1e-4 of
+// its partner), inserts the edge's midpoint into both outlines unless a vertex already
+// lies within 1e-7 (squared) of it. Returns the number of edges split; an edge stays
+// unsplit when either polygon's storage cannot grow.
+uint32_t InsertSharedEdgeMidpoints(Polygon* a, Polygon* b);
 // A point 0.01 inside the outline next to a vertex that turns; false when none is found.
 bool FindInteriorPoint(const Polygon& polygon, zefVector4* out);
 

@@ -295,6 +295,47 @@ TEST(PhysKit, QueriesOverlapOnSeveralThreads) {
     }
 }
 
+TEST_F(KitMemory, BulletWorldReportsChildKeysAndCapsules) {
+    BoxShape left(Vector4{1, 1, 1, 0}), right(Vector4{1, 1, 1, 0});
+    // Children share the body's frame; the second box is never touched.
+    TriangleShape floor(Vector4{-10, -10, -3, 0}, Vector4{10, -10, -3, 0}, Vector4{0, 10, -3, 0});
+    const Shape* children[3] = {&left, &right, &floor};
+    ListShape list(children, 3);
+    CapsuleShape capsule(Vector4{0, 0, 0, 0}, Vector4{0, 0, 4, 0}, 0.5f);
+    SphereShape probeShape(0.5f);
+    {
+        SmallWorld small(SmallWorld::Backend::Bullet);
+        int compound = 0, pole = 0;
+        WorldObject* body = small.AddBody(&list, SmallWorld::At(0, 0, 0), &compound, kBodyIndexKey, 2);
+        small.AddBody(&capsule, SmallWorld::At(20, 0, 0), &pole);
+        World* w = small.GetWorld();
+        const struct { const char* name; Vector4 at; void* owner; int32_t keyB; } cases[] = {
+            {"first child", Vector4{0, 0, 1.3f, 0}, &compound, 0},
+            {"the triangle child", Vector4{0, -5, -2.7f, 0}, &compound, 2},
+            {"capsule side", Vector4{20.8f, 0, 2, 0}, &pole, kInvalidShapeKey},
+            {"capsule cap", Vector4{20, 0, 4.8f, 0}, &pole, kInvalidShapeKey},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Transform place = SmallWorld::At(c.at.x, c.at.y, c.at.z);
+            Collidable probe = Probe(&probeShape, &place);
+            Recorder rec;
+            w->getClosestPoints(probe, *w->getCollisionInput(), rec);
+            ASSERT_FALSE(rec.seen.empty());
+            const auto& s = rec.seen[0];
+            EXPECT_EQ(static_cast<WorldObject*>(s.rootB->GetOwner())->GetUserData(), c.owner);
+            EXPECT_EQ(s.keyB, c.keyB);
+            EXPECT_NEAR(s.point.GetDistance(), -0.2f, 2e-3f);
+            if (c.keyB != kInvalidShapeKey) {
+                EXPECT_EQ(static_cast<WorldObject*>(s.rootB->GetOwner()), body);
+                EXPECT_EQ(body->GetProperty(kBodyIndexKey), 2u);
+            }
+        }
+    }
+    EXPECT_EQ(list.GetReferenceCount(), 1); // the body gave its reference back
+    EXPECT_EQ(left.GetReferenceCount(), 2); // its own and the list's
+}
+
 TEST_F(KitMemory, ObjectsLeaveTheirWorld) {
     SphereShape s(1.0f);
     WorldObject o(&s, Transform::Identity());

@@ -105,19 +105,61 @@ TEST(Intersection, SegmentRectangle) {
     EXPECT_FALSE(IntersectSegmentRectangle(P(2, 2, 0), P(3, 2, 0), rect, 2, 2)); // in the plane
 }
 
-TEST(Intersection, SpheresTouchingRules) {
-    // One table of the touching rules: which routines count contact at exactly the radius.
+TEST(Intersection, TouchingRulesTable) {
+    // Which routines count contact at exactly the boundary: one row per routine, the
+    // touching case beside a hit just inside and a miss just outside.
     const zefMatrix44 id = *zefMatrix44::Identity();
-    EXPECT_TRUE(SphereIntersectsSegment(P(0, 1, 0), P(-1, 0, 0), P(1, 0, 0), 1.0f));
-    EXPECT_FALSE(SphereIntersectsSegment(P(0, 1.01f, 0), P(-1, 0, 0), P(1, 0, 0), 1.0f));
-    EXPECT_FALSE(SphereIntersectsOrientedBox(P(2, 0, 0), 1.0f, id, P(-1, -1, -1), P(1, 1, 1)));
-    EXPECT_TRUE(SphereIntersectsOrientedBox(P(1.99f, 0, 0), 1.0f, id, P(-1, -1, -1), P(1, 1, 1)));
-    EXPECT_FALSE(BoxIntersectsOrientedBox(P(0, 0, 0), P(1, 1, 1), zefMatrix44::MakeTranslation(P(1, 0, 0)),
-                                          P(0, 0, 0), P(1, 1, 1)));
-    EXPECT_TRUE(BoxIntersectsOrientedBox(P(0, 0, 0), P(1, 1, 1), zefMatrix44::MakeTranslation(P(0.99f, 0, 0)),
-                                         P(0, 0, 0), P(1, 1, 1)));
-    EXPECT_TRUE(SegmentsWithinDistance(P(0, 0, 0), P(1, 0, 0), P(0, 0.9f, 0), P(1, 0.9f, 0), 1.0f));
-    EXPECT_FALSE(SegmentsWithinDistance(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(1, 1, 0), 1.0f));
+    const V mn = P(-1, -1, -1), mx = P(1, 1, 1), unitMin = P(0, 0, 0), unitMax = P(1, 1, 1);
+    V hit;
+    const struct { const char* name; bool touching, inside, outside, touchingCounts; } cases[] = {
+        {"SphereIntersectsSegment",
+         SphereIntersectsSegment(P(0, 1, 0), P(-1, 0, 0), P(1, 0, 0), 1.0f),
+         SphereIntersectsSegment(P(0, 0.99f, 0), P(-1, 0, 0), P(1, 0, 0), 1.0f),
+         SphereIntersectsSegment(P(0, 1.01f, 0), P(-1, 0, 0), P(1, 0, 0), 1.0f), true},
+        {"SphereIntersectsOrientedBox",
+         SphereIntersectsOrientedBox(P(2, 0, 0), 1.0f, id, mn, mx),
+         SphereIntersectsOrientedBox(P(1.99f, 0, 0), 1.0f, id, mn, mx),
+         SphereIntersectsOrientedBox(P(2.01f, 0, 0), 1.0f, id, mn, mx), false},
+        {"BoxIntersectsOrientedBox",
+         BoxIntersectsOrientedBox(unitMin, unitMax, zefMatrix44::MakeTranslation(P(1, 0, 0)), unitMin, unitMax),
+         BoxIntersectsOrientedBox(unitMin, unitMax, zefMatrix44::MakeTranslation(P(0.99f, 0, 0)), unitMin, unitMax),
+         BoxIntersectsOrientedBox(unitMin, unitMax, zefMatrix44::MakeTranslation(P(1.01f, 0, 0)), unitMin, unitMax),
+         false},
+        {"OrientedBoxesIntersect",
+         OrientedBoxesIntersect(id, unitMin, unitMax, zefMatrix44::MakeTranslation(P(0, 1, 0)), unitMin, unitMax),
+         OrientedBoxesIntersect(id, unitMin, unitMax, zefMatrix44::MakeTranslation(P(0, 0.99f, 0)), unitMin, unitMax),
+         OrientedBoxesIntersect(id, unitMin, unitMax, zefMatrix44::MakeTranslation(P(0, 1.01f, 0)), unitMin, unitMax),
+         false},
+        {"SegmentIntersectsOrientedBox",
+         SegmentIntersectsOrientedBox(P(1, -3, 0), P(1, 3, 0), id, mn, mx),
+         SegmentIntersectsOrientedBox(P(0.99f, -3, 0), P(0.99f, 3, 0), id, mn, mx),
+         SegmentIntersectsOrientedBox(P(1.01f, -3, 0), P(1.01f, 3, 0), id, mn, mx), true},
+        {"IntersectRayBox",
+         IntersectRayBox(P(-5, 1, 0), P(1, 0, 0), mn, mx, &hit),
+         IntersectRayBox(P(-5, 0.99f, 0), P(1, 0, 0), mn, mx, &hit),
+         IntersectRayBox(P(-5, 1.01f, 0), P(1, 0, 0), mn, mx, &hit), true},
+        {"SegmentsWithinDistance",
+         SegmentsWithinDistance(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(1, 1, 0), 1.0f),
+         SegmentsWithinDistance(P(0, 0, 0), P(1, 0, 0), P(0, 0.99f, 0), P(1, 0.99f, 0), 1.0f),
+         SegmentsWithinDistance(P(0, 0, 0), P(1, 0, 0), P(0, 1.01f, 0), P(1, 1.01f, 0), 1.0f), false},
+        {"CircleIntersectsSegment2D",
+         CircleIntersectsSegment2D(-2, 1, 2, 1, 0, 0, 1),
+         CircleIntersectsSegment2D(-2, 0.99f, 2, 0.99f, 0, 0, 1),
+         CircleIntersectsSegment2D(-2, 1.01f, 2, 1.01f, 0, 0, 1), false},
+        {"IntersectSegmentRectangle",
+         IntersectSegmentRectangle(P(2, 1, 1), P(2, 1, -1), Frame(P(0, 0, 1), P(1, 0, 0), P(0, 1, 0), P(0, 0, 0)), 2, 1),
+         IntersectSegmentRectangle(P(1.99f, 0.99f, 1), P(1.99f, 0.99f, -1),
+                                   Frame(P(0, 0, 1), P(1, 0, 0), P(0, 1, 0), P(0, 0, 0)), 2, 1),
+         IntersectSegmentRectangle(P(2.01f, 1, 1), P(2.01f, 1, -1),
+                                   Frame(P(0, 0, 1), P(1, 0, 0), P(0, 1, 0), P(0, 0, 0)), 2, 1),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.touching, c.touchingCounts);
+        EXPECT_TRUE(c.inside);
+        EXPECT_FALSE(c.outside);
+    }
 }
 
 TEST(Intersection, SegmentSphere) {

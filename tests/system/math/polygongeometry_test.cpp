@@ -147,6 +147,29 @@ TEST(PolygonGeometry, CleanUpKeepsOrder) {
     ExpectNear(p[3], P(0, 0));
 }
 
+TEST(PolygonGeometry, SharedEdgesGetMidpoints) {
+    PolygonBuffer left, right;
+    Fill(&left, {P(0, 0), P(2, 0), P(2, 2), P(0, 2)});
+    Fill(&right, {P(2.00005f, 2), P(2, 0), P(4, 0), P(4, 2)}); // shares the edge x = 2, reversed
+    EXPECT_EQ(InsertSharedEdgeMidpoints(&left, &right), 1u);
+    ASSERT_EQ(left.GetSize(), 5u);
+    ASSERT_EQ(right.GetSize(), 5u);
+    EXPECT_NEAR(left[2].x, 2.0f, 1e-4f);
+    EXPECT_NEAR(left[2].y, 1.0f, 1e-6f);
+    EXPECT_NEAR(right[1].y, 1.0f, 1e-6f); // between its (2, 2) and (2, 0)
+    EXPECT_EQ(InsertSharedEdgeMidpoints(&left, &right), 2u); // each half is shared again
+    EXPECT_EQ(left.GetSize(), 7u);
+    PolygonBuffer apart;
+    Fill(&apart, {P(5, 5), P(6, 5), P(6, 6)});
+    EXPECT_EQ(InsertSharedEdgeMidpoints(&left, &apart), 0u);
+    EXPECT_EQ(left.GetSize(), 7u);
+    PolygonBuffer corner; // two shared vertices that are not an edge of the other
+    Fill(&corner, {P(0, 0), P(-1, 1), P(2, 0), P(1, -1)});
+    PolygonBuffer square;
+    Fill(&square, {P(0, 0), P(1, 0.5f), P(2, 0), P(1, 3)});
+    EXPECT_EQ(InsertSharedEdgeMidpoints(&square, &corner), 0u);
+}
+
 TEST(PolygonGeometry, TriangleCrossings) {
     const V tri[3] = {P(0, 0, 0), P(4, 0, 0), P(0, 4, 0)};
     V out[2];

@@ -1,0 +1,21 @@
+#include "camera/cameramodifier.h"
+
+#include "engine/classfactory.h"
+#include "engine/classmanager.h"
+
+constinit ClassDescriptor CameraModifier::s_classDescriptor =
+    Engine::DescribeClass<CameraModifier>("CameraModifier", ManagedObject::kClassID, ClassDescriptor::kAbstract);
+
+void CameraModifier::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+
+// An abstract modifier has nothing to copy into a new object.
+Object* CameraModifier::Clone(Object* destination) const {
+    if (destination)
+        CopyModifierPart(static_cast<CameraModifier*>(destination));
+    return destination;
+}
+
+void CameraModifier::CopyModifierPart(CameraModifier* copy) const {
+    ManagedObject::Clone(copy);
+    copy->m_enabled = m_enabled;
+}

@@ -1,0 +1,15 @@
+#include "curvetestworld.h"
+
+#include "engine/classmanager.h"
+#include "engine/objectmodel.h"
+#include "engine/worldclasses.h"
+#include "system/curves/splineclasses.h"
+
+void CurveTestWorld::SetUp() {
+    ASSERT_TRUE(Engine::ObjectModel::StartUp());
+    Engine::RegisterWorldClasses();
+    Splines::RegisterClasses();
+    ClassManager::Validate();
+}
+
+void CurveTestWorld::TearDown() { Engine::ObjectModel::ShutDown(); }
