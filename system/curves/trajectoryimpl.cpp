@@ -112,8 +112,19 @@ PropertyDescriptor TrajectoryImpl::s_properties[5] = {
      0},
 };
 
-constinit ClassDescriptor TrajectoryImpl::s_classDescriptor = Engine::DescribeClass<TrajectoryImpl>(
-    "TrajectoryImpl", Object::kClassID, 0, TrajectoryImpl::s_properties, 5, kNestedEnums, 2);
+namespace {
+// The class's notification hook: loads and copies end in a rebuild.
+constexpr ClassDescriptor DescribeTrajectoryImpl(PropertyDescriptor* properties) {
+    ClassDescriptor d = Engine::DescribeClass<TrajectoryImpl>("TrajectoryImpl", Object::kClassID, 0, properties, 5,
+                                                              kNestedEnums, 2);
+    d.initialise = [](void* object, uint32_t phase, void*) {
+        static_cast<TrajectoryImpl*>(object)->OnLoadedOrCloned(phase);
+    };
+    return d;
+}
+} // namespace
+
+constinit ClassDescriptor TrajectoryImpl::s_classDescriptor = DescribeTrajectoryImpl(TrajectoryImpl::s_properties);
 
 void TrajectoryImpl::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 

@@ -460,3 +460,19 @@ TEST_F(TrajectoryCurves, CloneRebuildsAndMapsLinks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TrajectoryCurves, NotificationHookRebuildsInPhasesZeroAndTwo) {
+    const ClassDescriptor* d = TrajectoryImpl::GetStaticClassDescriptor();
+    ASSERT_NE(d->initialise, nullptr);
+    for (uint32_t phase : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(phase);
+        TrajectoryImpl trajectory;
+        AddPoints(&trajectory, {V(0, 0, 0), V(5, 0, 0)});
+        d->initialise(&trajectory, phase, nullptr);
+        EXPECT_EQ(trajectory.GetPositionCurve().IsComputed(), phase == 0 || phase == 2);
+    }
+}
+
+} // namespace

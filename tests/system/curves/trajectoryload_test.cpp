@@ -6,6 +6,7 @@
 #include "engine/binarystream.h"
 #include "engine/dataloader.h"
 #include "engine/initializer.h"
+#include "engine/loadblockallocator.h"
 #include "engine/loadedobjectmap.h"
 #include "engine/objectmanager.h"
 #include "game/missions/clip.h"
@@ -144,6 +145,25 @@ TEST_F(FastLoadCurves, LoadCloneEvaluateRoundTrip) {
     }
     Object::Delete(copy);
     Object::Delete(loaded);
+}
+
+TEST_F(FastLoadCurves, LinkedPointsTakeTheirStorageFromTheLoadBlock) {
+    Engine::LoadBlockAllocator block;
+    ASSERT_TRUE(block.Init(0, 0, 0, 64, 0));
+    const Bytes bytes = PointRecord(1, 2, 0, 2);
+    auto* point = static_cast<TrajectoryPoint*>(Engine::CreateInstance<TrajectoryPoint>(0, nullptr));
+    {
+        Reader reader(bytes.data);
+        reader.stream.SetLoadBlock(&block);
+        ASSERT_TRUE(reader.stream.LoadBody(TrajectoryPoint::GetStaticClassDescriptor(), point));
+    }
+    const SmallArray<Handle>& linked = point->GetLinkedPathPoints();
+    ASSERT_EQ(linked.GetSize(), 2u);
+    EXPECT_FALSE(linked.OwnsStorage());
+    EXPECT_EQ(linked[0].GetObjectID(), 0x9000u);
+    ExpectNear(point->GetStoredPosition(), V(1, 2, 0));
+    Object::Delete(point);  // leaves the block's storage to the block
+    EXPECT_TRUE(block.Release());
 }
 
 TEST_F(FastLoadCurves, TruncatedOrCorruptRecordsFailCleanly) {
