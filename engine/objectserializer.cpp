@@ -577,6 +577,14 @@ Object* ObjectSerializer::CreateObject(ClassID classID, ObjectID objectID) {
 }
 
 bool ObjectSerializer::SerializeObject(Object** slot, LoadInformation* information) {
+    // An object of an old stream may state its own version; the stream's holds after it.
+    const int32_t containerVersion = m_state.version;
+    const bool done = ExchangeWholeObject(slot, information);
+    m_state.version = containerVersion;
+    return done;
+}
+
+bool ObjectSerializer::ExchangeWholeObject(Object** slot, LoadInformation* information) {
     m_state.flags &= uint8_t(~kReadingGeneric);
     void* savedCurrent = m_state.currentObject;
     if (!IsReading()) {
@@ -658,6 +666,8 @@ bool ObjectSerializer::SerializeObject(Object** slot, LoadInformation* informati
 bool ObjectSerializer::SerializeObjectAs(Object** slot, ClassDescriptor::SerializeFunction function, ClassID classID,
                                          bool create) {
     const ClassDescriptor* d = ClassManager::FindClass(classID);
+    if (IsReading() && !d)
+        return ReadGenericObject(slot, true, true);
     if (!IsReading()) {
         if (*slot) {
             if (d && !d->HasFlag(ClassDescriptor::kNoIdentity) && m_mode != 1)

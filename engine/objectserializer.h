@@ -210,6 +210,7 @@ private:
 
     void ObjectHeader(const char* typeName, HeaderValues* header);
     GenericObject* CurrentGeneric() const;
+    bool ExchangeWholeObject(Object** slot, LoadInformation* information);
     bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
     bool StaticArrayMember(void* address, const PropertyDescriptor* descriptor);
     // Reads one stored element into a temporary of the element type and drops it.

@@ -1046,3 +1046,57 @@ TEST_F(Serializer, UnregisteredClassIsSkippedExactly) {
     EXPECT_EQ(static_cast<SingleU32*>(b)->value, 2u);
     Object::Delete(b);
 }
+
+TEST_F(Serializer, VersionSevenObjectsCarryTheirOwnVersion) {
+    // Two objects: the first takes the stream's version 7, the second states its
+    // own (5, whose pointer rules differ but whose u32 member reads the same).
+    auto object = [](uint16_t ownVersion, bool first, ObjectID id, uint32_t value) {
+        std::vector<uint8_t> b;
+        if (!first)
+            b.insert(b.end(), {uint8_t(ownVersion), 0});
+        b.insert(b.end(), {1, 0}); // ClassVersion
+        PutU32(b, 0);              // ObjectName
+        PutU32(b, id);
+        PutU32(b, 0); // InstanceOf
+        PutU32(b, SingleU32::kClassID);
+        std::vector<uint8_t> property;
+        PutU32(property, P("value"));
+        PutU32(property, 0);
+        PutU32(property, W(kTypeU32));
+        property.insert(property.end(), {1, 1}); // Final, Owned
+        PutU32(property, value);
+        std::vector<uint8_t> properties = Node(property);
+        std::vector<uint8_t> body = Node(properties);
+        const std::vector<uint8_t> dynamic = Node({});
+        body.insert(body.end(), dynamic.begin(), dynamic.end());
+        const std::vector<uint8_t> framed = Node(body);
+        b.insert(b.end(), framed.begin(), framed.end());
+        return b;
+    };
+    std::vector<uint8_t> bytes = {7, 0};
+    const std::vector<uint8_t> a = object(7, true, 0x700, 70);
+    const std::vector<uint8_t> b = object(5, false, 0x701, 71);
+    bytes.insert(bytes.end(), a.begin(), a.end());
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    Object* first = nullptr;
+    Object* second = nullptr;
+    {
+        ObjectSerializer s(backend);
+        s.BeginStream(nullptr);
+        EXPECT_EQ(s.GetVersion(), 7);
+        EXPECT_TRUE(s.SerializeObject(&first, nullptr));
+        EXPECT_TRUE(s.SerializeObject(&second, nullptr));
+        EXPECT_EQ(s.GetVersion(), 7); // the stream's version again
+        EXPECT_FALSE(s.Failed());
+    }
+    EXPECT_TRUE(stream->IsEmpty());
+    delete backend;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(static_cast<SingleU32*>(first)->value, 70u);
+    EXPECT_EQ(static_cast<SingleU32*>(second)->value, 71u);
+    Object::Delete(first);
+    Object::Delete(second);
+}
