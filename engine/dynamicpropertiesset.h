@@ -93,7 +93,7 @@ public:
     DynamicPropertiesSet& Reset() {
         m_layout = nullptr;
         m_data = nullptr;
-        m_word = 0;
+        m_handler = nullptr;
         m_ownerOffset &= kKeptOwnerBit;
         return *this;
     }
@@ -125,8 +125,10 @@ private:
     bool MakeLayoutOwn();
 
     DynamicPropertyLayout* m_layout = nullptr;
-    void* m_data = nullptr; // must follow one pointer: indirect descriptors read it there
-    uint32_t m_word = 0;
+    // The body has the shape of an indirect-property holder: the block pointer
+    // second, then the change-handler word (left alone here) and the owner offset.
+    void* m_data = nullptr;
+    void* m_handler = nullptr;
     uint32_t m_ownerOffset = 0;
 };
 
