@@ -1,5 +1,6 @@
 #include "engine/entity.h"
 
+#include "ai/aicomponent.h"
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/component.h"
@@ -44,3 +45,7 @@ Component* Entity::GetComponent(const ClassDescriptor* descriptor) const {
 zefVector4 Entity::GetPosition() const { return GetWorldMatrix().GetTranslation(); }
 
 zefQuaternion Entity::GetRotation() const { return zefQuaternion::FromMatrix(GetWorldMatrix()); }
+
+AIComponent* Entity::GetAIComponent() const {
+    return static_cast<AIComponent*>(GetComponent(AIComponent::GetStaticClassDescriptor()));
+}

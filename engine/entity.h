@@ -8,8 +8,10 @@
 #include "system/math/quaternion.h"
 #include "system/math/vector4.h"
 
+class AIComponent;
 class Component;
 class Hierarchy;
+class World;
 
 class alignas(16) Entity : public ManagedObject {
     KV_REFLECTED_CLASS(Entity)
@@ -40,10 +42,17 @@ public:
     // The first component of the class or of a derived class, else null.
     Component* GetComponent(const ClassDescriptor* descriptor) const;
     uint32_t GetComponentCount() const { return m_components.GetSize(); }
+    // The entity's AI component, null when none.
+    AIComponent* GetAIComponent() const;
+
+    // The world the entity is in; null when in none. Not owned.
+    World* GetWorld() const { return m_world; }
+    void SetWorld(World* world) { m_world = world; }
 
 private:
     zefMatrix44 m_worldMatrix;
     Hierarchy* m_hierarchy = nullptr;
+    World* m_world = nullptr;
     SmallArray<Component*> m_components;
     bool m_transformDirty = false;
 };
