@@ -945,7 +945,14 @@ bool ObjectSerializer::InlineObject(Object** slot, const PropertyDescriptor* des
     }
     const uint8_t compact = m_state.flags & kCompactArray;
     m_state = saved;
-    (void)compact;
+    // An element object that could not be created leaves a null entry; the
+    // enclosing dynamic array of pointers is compacted when it ends.
+    const PropertyDescriptor* current = m_state.currentProperty;
+    if (compact && current && IsDynamicArray(current->GetType()) && !current->IsBitField()) {
+        const uint32_t element = current->GetElementTypeField();
+        if (element == kTypeObjectPtr || element == kTypeBaseObjectPtr)
+            m_state.flags |= kCompactArray;
+    }
     return done;
 }
 
@@ -1600,8 +1607,16 @@ bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* desc
         m_backend->SetFailed();
         count = 0;
     }
+    m_state.flags &= uint8_t(~kCompactArray);
     for (uint32_t i = 0; i < count && !Failed(); ++i)
         Property(accessor.ElementAddress(i), descriptor, true);
+    if (IsReading() && (m_state.flags & kCompactArray)) {
+        // Only the created objects stay.
+        for (uint32_t i = accessor.Count(); i-- > 0;)
+            if (*static_cast<void**>(accessor.ElementAddress(i)) == nullptr)
+                accessor.RemoveAt(i);
+        m_state.flags &= uint8_t(~kCompactArray);
+    }
     EndArray();
     return !Failed();
 }
