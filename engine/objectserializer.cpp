@@ -14,6 +14,7 @@
 #include "engine/partialserializationinfo.h"
 #include "engine/persistencemanager.h"
 #include "engine/propertyarrayaccessor.h"
+#include "engine/propertyconversion.h"
 #include "engine/serializerbackend.h"
 #include "engine/serializerfilter.h"
 #include "kestle/containers/bigarray.h"
@@ -1408,10 +1409,13 @@ bool ObjectSerializer::ReadStoredProperty(uint32_t storedID, PropertyTypeInfo st
     PropertyHeaderFlags(&header);
     if ((header & kHeaderSkipOnRead) || notSerialized || Failed())
         return SkipStoredProperty(storedType);
-    if (!found || !AreTypesIdentical(storedType, found->GetTypeInfo()))
+    if (!found || !AreTypesIdentical(storedType, found->GetTypeInfo())) {
+        if (found && !CurrentGeneric() && ConvertIntoMember(found, storedType))
+            return true;
         // Kept as a "DeprecatedProperty" of a generic object; an ordinary object
         // has no list to keep it in and drops it.
         return KeepAsDeprecated(storedID, storedType);
+    }
     void* address = found->GetRawAddress(m_state.currentObject);
     if (!address || found->IsBitField() || !m_state.currentObject)
         return SkipStoredProperty(storedType);
@@ -1640,4 +1644,29 @@ bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor
     if (m_mode == 0)
         m_backend->EndNode("Property");
     return !Failed();
+}
+
+bool ObjectSerializer::ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType) {
+    const uint32_t from = TypeOf(storedType.typeWord);
+    const uint32_t to = declared->GetType();
+    // Plain values only: they fit the temporary and need no construction.
+    if (from > kTypeVector4 || PropertyTypeTable::IsArrayKind(to) || declared->IsBitField() ||
+        !PropertyConversion::CanConvert(from, to))
+        return false;
+    void* address = declared->GetRawAddress(m_state.currentObject);
+    if (!address || !m_state.currentObject)
+        return false;
+    alignas(16) uint8_t stored[16] = {};
+    PropertyDescriptor asStored = *declared;
+    asStored.flags |= PropertyDescriptor::kSaved;
+    asStored.valueClassID = storedType.valueClassID;
+    asStored.typeWord = storedType.typeWord;
+    const SerializerObjectState saved = m_state;
+    m_state.flags |= kInArrayValues;
+    Property(stored, &asStored, false);
+    m_state = saved;
+    if (Failed())
+        return true;
+    PropertyConversion::ConvertValue(from, to, stored, address);
+    return true;
 }

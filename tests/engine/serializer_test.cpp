@@ -538,7 +538,7 @@ TEST_F(Serializer, StoredPropertiesAreReconciledWithTheClass) {
     auto* r = static_cast<Revised*>(slot);
     EXPECT_EQ(r->kept, 2u);      // found out of order
     EXPECT_EQ(r->moved, 1u);     // left over at the end of the object
-    EXPECT_EQ(r->retyped, 0.0f); // another type: not read into the member
+    EXPECT_EQ(r->retyped, 3.0f); // stored as u32, converted into the float member
     Object::Delete(r);
 }
 
