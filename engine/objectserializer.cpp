@@ -1649,24 +1649,24 @@ bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor
 bool ObjectSerializer::ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType) {
     const uint32_t from = TypeOf(storedType.typeWord);
     const uint32_t to = declared->GetType();
-    // Plain values only: they fit the temporary and need no construction.
-    if (from > kTypeVector4 || PropertyTypeTable::IsArrayKind(to) || declared->IsBitField() ||
-        !PropertyConversion::CanConvert(from, to))
+    const int32_t size = declared->GetTypeInfo().GetSize();
+    // Plain numbers only: they fit the temporary and need no construction.
+    if (from > kTypeFloat || to > kTypeFloat || declared->IsBitField() || size <= 0 || size > 8 ||
+        !PropertyConversion::IsConvertible(from, to))
         return false;
     void* address = declared->GetRawAddress(m_state.currentObject);
     if (!address || !m_state.currentObject)
         return false;
-    alignas(16) uint8_t stored[16] = {};
+    alignas(16) uint8_t value[16] = {};
     PropertyDescriptor asStored = *declared;
     asStored.flags |= PropertyDescriptor::kSaved;
     asStored.valueClassID = storedType.valueClassID;
     asStored.typeWord = storedType.typeWord;
     const SerializerObjectState saved = m_state;
     m_state.flags |= kInArrayValues;
-    Property(stored, &asStored, false);
+    Property(value, &asStored, false);
     m_state = saved;
-    if (Failed())
-        return true;
-    PropertyConversion::ConvertValue(from, to, stored, address);
+    if (!Failed() && PropertyConversion::ConvertValue(from, to, value, declared->GetTypeInfo()))
+        std::memcpy(address, value, size_t(size));
     return true;
 }

@@ -1,6 +1,9 @@
 #include "engine/propertyconversion.h"
 
-#include "engine/propertytype.h"
+#include "engine/classdescriptor.h"
+#include "engine/handle.h"
+#include "engine/handlemanager.h"
+#include "engine/managedobject.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,108 +12,186 @@ namespace PropertyConversion {
 
 namespace {
 
-bool IsNumber(uint32_t type) { return type == kTypeBool || (type >= kTypeS8 && type <= kTypeFloat); }
-bool IsIntegerDestination(uint32_t type) { return IsNumber(type) || type == kTypeEnum; }
-bool IsVector(uint32_t type) { return type >= kTypeVector2 && type <= kTypeVector4; }
-uint32_t VectorComponents(uint32_t type) { return type - kTypeVector2 + 2; }
+bool IsNumeric(uint32_t type) { return type <= kTypeFloat || type == kTypeObjectID || type == kTypeEnum; }
+bool IsLink(uint32_t type) {
+    return type == kTypeHandle || type == kTypeObjectPtr || type == kTypeBaseObjectPtr || type == kTypeReference ||
+           type == kTypeSloppyHandle;
+}
+bool IsSigned(uint32_t type) {
+    return type == kTypeChar || type == kTypeS8 || type == kTypeS16 || type == kTypeS32 || type == kTypeS64 ||
+           type == kTypeEnum;
+}
 
-int64_t ReadInteger(uint32_t type, const void* p) {
+// The stored number widened: integers exactly, floats as double.
+struct Number {
+    bool isFloat;
+    int64_t i;
+    uint64_t u;
+    double d;
+};
+
+Number ReadNumber(uint32_t type, const void* value) {
+    Number n{false, 0, 0, 0};
     switch (type) {
     case kTypeBool:
-    case kTypeU8: return *static_cast<const uint8_t*>(p);
-    case kTypeS8: return *static_cast<const int8_t*>(p);
-    case kTypeS16: return *static_cast<const int16_t*>(p);
-    case kTypeU16: return *static_cast<const uint16_t*>(p);
-    case kTypeS32: return *static_cast<const int32_t*>(p);
-    case kTypeU32: return *static_cast<const uint32_t*>(p);
-    default: {
-        int64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    }
-    }
-}
-
-float IntegerToFloat(uint32_t type, int64_t v) {
-    if (type == kTypeU64)
-        return float(uint64_t(v));
-    return float(v);
-}
-
-void WriteInteger(uint32_t type, uint64_t v, void* p) {
-    switch (type) {
+        n.u = *static_cast<const uint8_t*>(value) != 0;
+        n.i = int64_t(n.u);
+        return n;
+    case kTypeChar:
     case kTypeS8:
-    case kTypeU8: *static_cast<uint8_t*>(p) = uint8_t(v); break;
-    case kTypeS16:
-    case kTypeU16: *static_cast<uint16_t*>(p) = uint16_t(v); break;
+        n.i = *static_cast<const int8_t*>(value);
+        break;
+    case kTypeU8:
+        n.u = *static_cast<const uint8_t*>(value);
+        n.i = int64_t(n.u);
+        return n;
+    case kTypeS16: {
+        int16_t v;
+        std::memcpy(&v, value, 2);
+        n.i = v;
+        break;
+    }
+    case kTypeU16: {
+        uint16_t v;
+        std::memcpy(&v, value, 2);
+        n.u = v;
+        n.i = v;
+        return n;
+    }
     case kTypeS32:
+    case kTypeEnum: {
+        int32_t v;
+        std::memcpy(&v, value, 4);
+        n.i = v;
+        break;
+    }
     case kTypeU32:
-    case kTypeEnum: *static_cast<uint32_t*>(p) = uint32_t(v); break;
-    default: std::memcpy(p, &v, 8); break;
+    case kTypeObjectID: {
+        uint32_t v;
+        std::memcpy(&v, value, 4);
+        n.u = v;
+        n.i = v;
+        return n;
     }
-}
-
-// Float truncated toward zero; out of range or NaN gives the integer indefinite.
-int32_t TruncateTo32(float f) {
-    if (std::isnan(f) || f >= 2147483648.0f || f < -2147483648.0f)
-        return int32_t(0x80000000u);
-    return int32_t(f);
-}
-int64_t TruncateTo64(float f) {
-    if (std::isnan(f) || f >= 9223372036854775808.0f || f < -9223372036854775808.0f)
-        return int64_t(0x8000000000000000ull);
-    return int64_t(f);
-}
-
-bool Convert(uint32_t from, uint32_t to, const void* source, void* destination, bool test) {
-    if (IsVector(from)) {
-        if (!IsVector(to))
-            return false;
-        if (!test) {
-            float components[4] = {0, 0, 0, 0};
-            std::memcpy(components, source, VectorComponents(from) * sizeof(float));
-            std::memcpy(destination, components, VectorComponents(to) * sizeof(float));
-        }
-        return true;
-    }
-    if (!IsNumber(from) || !IsIntegerDestination(to))
-        return false;
-    if (test)
-        return true;
-    if (from == kTypeFloat) {
+    case kTypeS64:
+        std::memcpy(&n.i, value, 8);
+        break;
+    case kTypeU64:
+        std::memcpy(&n.u, value, 8);
+        n.i = int64_t(n.u);
+        return n;
+    default: { // float
         float f;
-        std::memcpy(&f, source, 4);
-        if (to == kTypeBool)
-            *static_cast<uint8_t*>(destination) = (f != 0.0f || std::isnan(f)) ? 1 : 0;
-        else if (to == kTypeFloat)
-            std::memcpy(destination, &f, 4);
-        else if (to == kTypeU32)
-            WriteInteger(to, uint64_t(TruncateTo64(f)), destination);
-        else if (to == kTypeS64 || to == kTypeU64)
-            WriteInteger(to, uint64_t(TruncateTo64(f)), destination);
-        else
-            WriteInteger(to, uint64_t(int64_t(TruncateTo32(f))), destination);
-        return true;
+        std::memcpy(&f, value, 4);
+        n.isFloat = true;
+        n.d = f;
+        return n;
     }
-    const int64_t v = ReadInteger(from, source);
-    if (to == kTypeBool)
-        *static_cast<uint8_t*>(destination) = v != 0 ? 1 : 0;
-    else if (to == kTypeFloat) {
-        const float f = IntegerToFloat(from, v);
-        std::memcpy(destination, &f, 4);
-    } else
-        WriteInteger(to, uint64_t(v), destination);
-    return true;
+    }
+    n.u = uint64_t(n.i);
+    return n;
+}
+
+// Floats outside the target's range, and NaN, become 0 rather than undefined.
+int64_t ToInteger(const Number& n, bool isSigned) {
+    if (!n.isFloat)
+        return n.i;
+    if (std::isnan(n.d))
+        return 0;
+    if (isSigned)
+        return (n.d >= -9.2e18 && n.d <= 9.2e18) ? int64_t(n.d) : 0;
+    return (n.d >= 0 && n.d <= 1.8e19) ? int64_t(uint64_t(n.d)) : 0;
+}
+
+void WriteNumber(uint32_t type, const Number& n, void* value) {
+    if (type == kTypeFloat) {
+        const float f = n.isFloat ? float(n.d) : (IsSigned(type) || n.i < 0 ? float(n.i) : float(n.u));
+        std::memcpy(value, &f, 4);
+        return;
+    }
+    if (type == kTypeBool) {
+        *static_cast<uint8_t*>(value) = n.isFloat ? (n.d != 0) : (n.u != 0);
+        return;
+    }
+    const uint64_t bits = uint64_t(ToInteger(n, IsSigned(type)));
+    const int16_t size = PropertyTypeTable::kNativeSizes[type];
+    std::memcpy(value, &bits, size_t(size)); // little-endian: the low bytes
+}
+
+// The object a link value names (pointer kinds hold it, handle kinds resolve it).
+ManagedObject* LinkedObject(uint32_t type, void* value) {
+    switch (type) {
+    case kTypeHandle:
+    case kTypeSloppyHandle:
+        return static_cast<Handle*>(value)->GetRaw();
+    case kTypeReference:
+        return static_cast<Reference*>(value)->GetRaw();
+    default:
+        return *static_cast<ManagedObject**>(value);
+    }
 }
 
 } // namespace
 
-bool CanConvert(uint32_t sourceType, uint32_t destinationType) {
-    return Convert(sourceType, destinationType, nullptr, nullptr, true);
+int32_t EnumIndexOfValue(const EnumDescriptor* descriptor, int32_t value) {
+    if (!descriptor)
+        return -1;
+    for (uint32_t i = 0; i < descriptor->valueCount; ++i)
+        if (descriptor->values[i].value == value)
+            return int32_t(i);
+    return -1;
 }
 
-bool ConvertValue(uint32_t sourceType, uint32_t destinationType, const void* source, void* destination) {
-    return Convert(sourceType, destinationType, source, destination, false);
+int32_t EnumIndexOfNameID(const EnumDescriptor* descriptor, uint32_t nameID) {
+    if (!descriptor)
+        return -1;
+    for (uint32_t i = 0; i < descriptor->valueCount; ++i)
+        if (descriptor->values[i].nameID == nameID)
+            return int32_t(i);
+    return -1;
+}
+
+bool IsConvertible(uint32_t storedType, uint32_t declaredType) {
+    return (IsNumeric(storedType) && IsNumeric(declaredType)) || (IsLink(storedType) && IsLink(declaredType));
+}
+
+bool ConvertValue(uint32_t storedType, uint32_t declaredType, void* value, PropertyTypeInfo declared) {
+    if (!IsConvertible(storedType, declaredType))
+        return false;
+    if (storedType == declaredType)
+        return true;
+    if (IsNumeric(storedType)) {
+        const Number n = ReadNumber(storedType, value);
+        std::memset(value, 0, 8);
+        WriteNumber(declaredType, n, value);
+        return true;
+    }
+    ManagedObject* object = LinkedObject(storedType, value);
+    const PropertyTypeInfo stored{declared.valueClassID, uint32_t(storedType) << PropertyTypeInfo::kTypeShift};
+    // A binding keeps the object alive while the old value goes and the new one
+    // is built; a reference turned into a pointer or handle lets it go as the
+    // reference's own release would.
+    Reference keep;
+    if (object && storedType == kTypeReference)
+        keep = *static_cast<Reference*>(value);
+    stored.DestroyValue(value);
+    const PropertyTypeInfo target{declared.valueClassID, uint32_t(declaredType) << PropertyTypeInfo::kTypeShift};
+    target.ConstructValue(value);
+    switch (declaredType) {
+    case kTypeHandle:
+    case kTypeSloppyHandle:
+        if (object)
+            static_cast<Handle*>(value)->Acquire(0, object);
+        break;
+    case kTypeReference:
+        if (object)
+            static_cast<Reference*>(value)->Acquire(0, object);
+        break;
+    default:
+        *static_cast<ManagedObject**>(value) = object;
+        break;
+    }
+    return true;
 }
 
 } // namespace PropertyConversion

@@ -1,16 +1,25 @@
 #pragma once
-// Conversion of a stored value of one property type into another: numbers
-// between the numeric types (cut to the low bits, extended by the source's
-// signedness, floats truncated toward zero) and vectors between each other.
-// Any other pair converts to nothing.
+// Reconciling stored values with declared members: enum entries found by value
+// or by the CRC-32 of their names, and values converted in place between
+// property types (numbers between numeric types; pointers, handles and
+// references between each other).
+
+#include "engine/propertytypeinfo.h"
 
 #include <cstdint>
 
+struct EnumDescriptor;
+
 namespace PropertyConversion {
 
-// True when ConvertValue supports the pair (nothing is read or written).
-bool CanConvert(uint32_t sourceType, uint32_t destinationType);
-// Writes the converted value; false (nothing written) for an unsupported pair.
-bool ConvertValue(uint32_t sourceType, uint32_t destinationType, const void* source, void* destination);
+// Index of the entry, or -1.
+int32_t EnumIndexOfValue(const EnumDescriptor* descriptor, int32_t value);
+int32_t EnumIndexOfNameID(const EnumDescriptor* descriptor, uint32_t nameID);
+
+bool IsConvertible(uint32_t storedType, uint32_t declaredType);
+// Converts the value in place (the buffer holds a built value of the stored
+// type, at least 8 bytes, 8-aligned); afterwards it holds a built value of the
+// declared type. False, with the value untouched, when not convertible.
+bool ConvertValue(uint32_t storedType, uint32_t declaredType, void* value, PropertyTypeInfo declared);
 
 } // namespace PropertyConversion

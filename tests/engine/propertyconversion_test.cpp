@@ -1,63 +1,75 @@
+#include "proptestclasses.h"
+
+#include "objecttestclasses.h"
+
+#include "engine/classdescriptor.h"
+#include "engine/objectmanager.h"
 #include "engine/propertyconversion.h"
-#include "engine/propertytype.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
-TEST(PropertyConversion, NumbersConvertByTheSourceSignedness) {
+namespace {
+
+using namespace PropertyConversion;
+
+TEST(PropertyConversionTests, EnumIndexLookups) {
+    EXPECT_EQ(EnumIndexOfValue(&kAnimalMood, 1), 1);
+    EXPECT_EQ(EnumIndexOfValue(&kAnimalMood, 5), -1);
+    EXPECT_EQ(EnumIndexOfNameID(&kAnimalMood, Crc32::HashString("Calm")), 0);
+    EXPECT_EQ(EnumIndexOfNameID(&kAnimalMood, Crc32::HashString("Sleepy")), -1);
+    EXPECT_EQ(EnumIndexOfValue(nullptr, 0), -1);
+}
+
+TEST(PropertyConversionTests, NumbersConvertBetweenNumericTypes) {
     struct Case {
-        const char* what;
         uint32_t from, to;
-        uint64_t source;
-        uint64_t expected;
+        uint64_t in;
+        uint64_t out;
     };
-    const float minusTwoPointSeven = -2.7f;
-    uint32_t floatBits;
-    std::memcpy(&floatBits, &minusTwoPointSeven, 4);
+    const float pi = 3.75f, negative = -2.5f;
+    uint32_t piBits, negativeBits;
+    std::memcpy(&piBits, &pi, 4);
+    std::memcpy(&negativeBits, &negative, 4);
+    const float five = 5.0f;
+    uint32_t fiveBits;
+    std::memcpy(&fiveBits, &five, 4);
     const Case cases[] = {
-        {"s8 sign-extends", kTypeS8, kTypeS32, 0xFE, 0xFFFFFFFE},
-        {"u8 zero-extends", kTypeU8, kTypeS32, 0xFE, 0xFE},
-        {"s32 to s64 sign-extends", kTypeS32, kTypeS64, 0xFFFFFFFF, 0xFFFFFFFFFFFFFFFFull},
-        {"u32 to u64 zero-extends", kTypeU32, kTypeU64, 0xFFFFFFFF, 0xFFFFFFFF},
-        {"s64 cut to u16", kTypeS64, kTypeU16, 0x123456789ABCull, 0x9ABC},
-        {"bool from nonzero", kTypeS32, kTypeBool, 7, 1},
-        {"float truncates toward zero", kTypeFloat, kTypeS32, floatBits, 0xFFFFFFFE},
-        {"enum takes 32 bits", kTypeU16, kTypeEnum, 0xFFFF, 0xFFFF},
+        {kTypeFloat, kTypeS32, piBits, 3},
+        {kTypeFloat, kTypeS16, negativeBits, 0xFFFE},
+        {kTypeU8, kTypeFloat, 5, fiveBits},
+        {kTypeS8, kTypeS32, 0xFF, 0xFFFFFFFF},
+        {kTypeU32, kTypeU8, 0x1234, 0x34},
+        {kTypeS32, kTypeBool, 7, 1},
+        {kTypeEnum, kTypeU64, 9, 9},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        uint64_t out = 0;
-        ASSERT_TRUE(PropertyConversion::CanConvert(c.from, c.to));
-        ASSERT_TRUE(PropertyConversion::ConvertValue(c.from, c.to, &c.source, &out));
-        EXPECT_EQ(out, c.expected);
+        SCOPED_TRACE(c.from * 100 + c.to);
+        alignas(8) uint64_t value = c.in;
+        EXPECT_TRUE(IsConvertible(c.from, c.to));
+        ASSERT_TRUE(ConvertValue(c.from, c.to, &value, {0, c.to << 16}));
+        EXPECT_EQ(value, c.out);
     }
-    const float nan = std::nanf("");
-    int32_t indefinite = 0;
-    ASSERT_TRUE(PropertyConversion::ConvertValue(kTypeFloat, kTypeS32, &nan, &indefinite));
-    EXPECT_EQ(uint32_t(indefinite), 0x80000000u);
-    uint8_t truth = 0;
-    ASSERT_TRUE(PropertyConversion::ConvertValue(kTypeFloat, kTypeBool, &nan, &truth));
-    EXPECT_EQ(truth, 1);
-    const uint32_t u = 3000000000u;
-    float f = 0;
-    ASSERT_TRUE(PropertyConversion::ConvertValue(kTypeU32, kTypeFloat, &u, &f));
-    EXPECT_EQ(f, 3000000000.0f);
-
-    const float v2[2] = {1, 2};
-    float v4[4] = {9, 9, 9, 9};
-    ASSERT_TRUE(PropertyConversion::ConvertValue(kTypeVector2, kTypeVector4, v2, v4));
-    EXPECT_EQ(v4[1], 2);
-    EXPECT_EQ(v4[2], 0);
-    EXPECT_EQ(v4[3], 0);
-
-    const uint32_t unsupported[][2] = {{kTypeChar, kTypeS32}, {kTypeEnum, kTypeS32}, {kTypeString, kTypeU32},
-                                       {kTypeFloat, kTypeVector2}, {kTypeMatrix33, kTypeMatrix44}};
-    for (const auto& pair : unsupported) {
-        uint64_t out = 5;
-        EXPECT_FALSE(PropertyConversion::CanConvert(pair[0], pair[1]));
-        EXPECT_FALSE(PropertyConversion::ConvertValue(pair[0], pair[1], &out, &out));
-        EXPECT_EQ(out, 5u);
-    }
+    alignas(8) uint64_t value = 42;
+    EXPECT_FALSE(IsConvertible(kTypeS32, kTypeString));
+    EXPECT_FALSE(ConvertValue(kTypeS32, kTypeHandle, &value, {0, 0}));
+    EXPECT_EQ(value, 42u);
 }
+
+TEST(PropertyConversionTests, LinksConvertBetweenPointerAndHandleKinds) {
+    StartPropertyTestModel();
+    {
+        Leaf* leaf = static_cast<Leaf*>(ObjectManager::Get()->CreateObject(Leaf::kClassID, 0x4400, nullptr));
+        alignas(8) uint8_t value[sizeof(Handle)];
+        *reinterpret_cast<ManagedObject**>(value) = leaf;
+        ASSERT_TRUE(ConvertValue(kTypeObjectPtr, kTypeHandle, value, {Leaf::kClassID, kTypeHandle << 16}));
+        EXPECT_EQ(reinterpret_cast<Handle*>(value)->GetRaw(), leaf);
+        ASSERT_TRUE(ConvertValue(kTypeHandle, kTypeBaseObjectPtr, value, {Leaf::kClassID, kTypeBaseObjectPtr << 16}));
+        EXPECT_EQ(*reinterpret_cast<ManagedObject**>(value), leaf);
+        Object::Delete(leaf);
+    }
+    StopPropertyTestModel();
+}
+
+} // namespace
