@@ -5,6 +5,7 @@
 #include "engine/classmanager.h"
 #include "engine/component.h"
 #include "engine/hierarchy.h"
+#include "engine/physic/charactercontroller.h"
 
 constinit ClassDescriptor Entity::s_classDescriptor =
     Engine::DescribeClass<Entity>("Entity", ManagedObject::kClassID);
@@ -48,4 +49,8 @@ zefQuaternion Entity::GetRotation() const { return zefQuaternion::FromMatrix(Get
 
 AIComponent* Entity::GetAIComponent() const {
     return static_cast<AIComponent*>(GetComponent(AIComponent::GetStaticClassDescriptor()));
+}
+
+CharacterController* Entity::GetCharacterController() const {
+    return static_cast<CharacterController*>(GetComponent(CharacterController::GetStaticClassDescriptor()));
 }

@@ -2,6 +2,7 @@
 // An object placed in a world: a world transform that its components read and
 // that its hierarchy node, when it has one, keeps up to date from the parent.
 
+#include "engine/entitydescriptor.h"
 #include "engine/managedobject.h"
 #include "kestle/containers/smallarray.h"
 #include "system/math/matrix44.h"
@@ -9,6 +10,7 @@
 #include "system/math/vector4.h"
 
 class AIComponent;
+class CharacterController;
 class Component;
 class Hierarchy;
 class World;
@@ -44,15 +46,20 @@ public:
     uint32_t GetComponentCount() const { return m_components.GetSize(); }
     // The entity's AI component, null when none.
     AIComponent* GetAIComponent() const;
+    // The first character controller among the components, else null.
+    CharacterController* GetCharacterController() const;
 
-    // The world the entity is in; null when in none. Not owned.
+    // The world the entity lives in; not owned.
     World* GetWorld() const { return m_world; }
     void SetWorld(World* world) { m_world = world; }
+    const EntityDescriptor& GetDescriptor() const { return m_descriptor; }
+    void SetDescriptor(const EntityDescriptor& descriptor) { m_descriptor = descriptor; }
 
 private:
     zefMatrix44 m_worldMatrix;
     Hierarchy* m_hierarchy = nullptr;
-    World* m_world = nullptr;
     SmallArray<Component*> m_components;
+    World* m_world = nullptr;
+    EntityDescriptor m_descriptor;
     bool m_transformDirty = false;
 };

@@ -8,7 +8,6 @@
 #include "engine/hierarchy.h"
 #include "engine/spawningspecification.h"
 #include "engine/spawnparams.h"
-#include "engine/world.h"
 
 namespace Engine {
 
@@ -16,7 +15,6 @@ void RegisterWorldClasses() {
     Entity::RegisterClass();
     Component::RegisterClass();
     Hierarchy::RegisterClass();
-    World::RegisterClass();
     SpawningSpecification::RegisterClass();
     EntityAliasSelector::RegisterClass();
     EntityAlias::RegisterClass();
