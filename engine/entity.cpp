@@ -47,10 +47,10 @@ zefVector4 Entity::GetPosition() const { return GetWorldMatrix().GetTranslation(
 
 zefQuaternion Entity::GetRotation() const { return zefQuaternion::FromMatrix(GetWorldMatrix()); }
 
-AIComponent* Entity::GetAIComponent() const {
-    return static_cast<AIComponent*>(GetComponent(AIComponent::GetStaticClassDescriptor()));
-}
-
 CharacterController* Entity::GetCharacterController() const {
     return static_cast<CharacterController*>(GetComponent(CharacterController::GetStaticClassDescriptor()));
+}
+
+AIComponent* Entity::GetAIComponent() const {
+    return static_cast<AIComponent*>(GetComponent(AIComponent::GetStaticClassDescriptor()));
 }

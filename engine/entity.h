@@ -44,12 +44,12 @@ public:
     // The first component of the class or of a derived class, else null.
     Component* GetComponent(const ClassDescriptor* descriptor) const;
     uint32_t GetComponentCount() const { return m_components.GetSize(); }
-    // The entity's AI component, null when none.
-    AIComponent* GetAIComponent() const;
     // The first character controller among the components, else null.
     CharacterController* GetCharacterController() const;
+    // The entity's AI component, null when none.
+    AIComponent* GetAIComponent() const;
 
-    // The world the entity lives in; not owned.
+    // The world the entity lives in; null when in none. Not owned.
     World* GetWorld() const { return m_world; }
     void SetWorld(World* world) { m_world = world; }
     const EntityDescriptor& GetDescriptor() const { return m_descriptor; }

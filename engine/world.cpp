@@ -1,6 +1,13 @@
 #include "engine/world.h"
 
+#include "engine/classfactory.h"
+#include "engine/classmanager.h"
 #include "engine/component.h"
+
+constinit ClassDescriptor World::s_classDescriptor =
+    Engine::DescribeClass<World>("World", ManagedObject::kClassID);
+
+void World::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 
 World::World() : m_spawning(this) {}
 

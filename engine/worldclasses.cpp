@@ -8,6 +8,7 @@
 #include "engine/hierarchy.h"
 #include "engine/spawningspecification.h"
 #include "engine/spawnparams.h"
+#include "engine/world.h"
 
 namespace Engine {
 
@@ -15,6 +16,7 @@ void RegisterWorldClasses() {
     Entity::RegisterClass();
     Component::RegisterClass();
     Hierarchy::RegisterClass();
+    World::RegisterClass();
     SpawningSpecification::RegisterClass();
     EntityAliasSelector::RegisterClass();
     EntityAlias::RegisterClass();
