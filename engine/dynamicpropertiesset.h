@@ -15,11 +15,14 @@
 
 class DynamicPropertyLayout : public Kestle::CountedObject {
 public:
-    // Made empty with one reference and entered in the registry; null when out of memory.
-    static DynamicPropertyLayout* Create();
-    ~DynamicPropertyLayout() override;
+    // Made empty with one reference and entered in the registry (unless enter is
+    // false); null when out of memory.
+    static DynamicPropertyLayout* Create(bool enter = true);
+    ~DynamicPropertyLayout() override = default;
 
-    // Drops one reference; the last one destroys the layout.
+    // Drops one reference; the last one takes the layout out of the registry and
+    // destroys it. Counts reach zero only under the registry lock, so interning
+    // never revives a dying layout.
     void Release();
 
     // Linear search of this list (no base classes).
@@ -93,7 +96,7 @@ public:
     DynamicPropertiesSet& Reset() {
         m_layout = nullptr;
         m_data = nullptr;
-        m_word = 0;
+        m_handler = nullptr;
         m_ownerOffset &= kKeptOwnerBit;
         return *this;
     }
@@ -125,8 +128,10 @@ private:
     bool MakeLayoutOwn();
 
     DynamicPropertyLayout* m_layout = nullptr;
-    void* m_data = nullptr; // must follow one pointer: indirect descriptors read it there
-    uint32_t m_word = 0;
+    // The body has the shape of an indirect-property holder: the block pointer
+    // second, then the change-handler word (left alone here) and the owner offset.
+    void* m_data = nullptr;
+    void* m_handler = nullptr;
     uint32_t m_ownerOffset = 0;
 };
 
