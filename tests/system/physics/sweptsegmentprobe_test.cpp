@@ -156,6 +156,21 @@ TEST_F(SweptProbe, FractionSelection) {
     }
 }
 
+TEST_F(SweptProbe, ContactAtAFixedPivotCountsAsTheStart) {
+    // The segment turns about A, which does not move: a point at A lies on both
+    // segments (0 / 0) and is kept with fraction 0.
+    TestWorld w(PhysKit::SmallWorld::Backend::Scripted);
+    RecordingPhysic component;
+    const PhysKit::WorldObject* body = w.kit.AddBox(1, 1, 1, PhysKit::Transform::Identity(), &component);
+    w.Scripted()->AddPoint({KitVec(0, 0, 0), KitVec(0, 0, 1, -0.1f), body->GetCollidable()});
+    SweptSegmentProbe probe;
+    probe.SetStartSegment(zefVector4::Set3(0, 0, 0), zefVector4::Set3(0, 0, 1));
+    probe.SetEndSegment(zefVector4::Set3(0, 0, 0), zefVector4::Set3(1, 0, 0));
+    probe.Sweep(&w.world);
+    EXPECT_EQ(probe.GetBestFraction(), 0.0f);
+    EXPECT_EQ(probe.GetBestComponent(), &component);
+}
+
 TEST_F(SweptProbe, IgnoreListKeepsEachEntityOnce) {
     SweptSegmentProbe probe;
     Entity a, b;
