@@ -2,6 +2,7 @@
 
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
+#include "kestle/file/binaryreadstream.h"
 
 constinit ClassDescriptor CameraModifier::s_classDescriptor =
     Engine::DescribeClass<CameraModifier>("CameraModifier", ManagedObject::kClassID, ClassDescriptor::kAbstract);
@@ -13,6 +14,13 @@ Object* CameraModifier::Clone(Object* destination) const {
     if (destination)
         CopyModifierPart(static_cast<CameraModifier*>(destination));
     return destination;
+}
+
+void CameraModifier::LoadBinary(BinaryReadStream* stream) {
+    ManagedObject::LoadBinary(stream);
+    uint8_t enabled = 0;
+    if (stream->ReadValue(enabled))
+        m_enabled = enabled != 0;
 }
 
 void CameraModifier::CopyModifierPart(CameraModifier* copy) const {

@@ -15,6 +15,8 @@ class CameraModifier : public ManagedObject {
 public:
     CameraModifier() = default;
     Object* Clone(Object* destination) const override;
+    // The modifier part: the Enabled byte.
+    void LoadBinary(BinaryReadStream* stream) override;
 
     virtual void Prepare() {}
     // Every concrete modifier states both (the class is registered as abstract).

@@ -2,6 +2,7 @@
 
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
+#include "kestle/file/binaryreadstream.h"
 
 #include <cstddef>
 
@@ -26,6 +27,13 @@ Object* DampingMethod::Clone(Object* destination) const {
     if (destination)
         CopyDampingPart(static_cast<DampingMethod*>(destination));
     return destination;
+}
+
+void SpringDampingMethod::LoadBinary(BinaryReadStream* stream) {
+    DampingMethod::LoadBinary(stream);
+    float factor = 0.0f;
+    if (stream->ReadValue(factor))
+        m_dampingFactor = factor;
 }
 
 Object* SpringDampingMethod::Clone(Object* destination) const {

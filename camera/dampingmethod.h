@@ -24,6 +24,7 @@ public:
     static constexpr float kDefaultDampingFactor = 15.0f;
 
     Object* Clone(Object* destination) const override;
+    void LoadBinary(BinaryReadStream* stream) override;
     float GetFirstParameter() const override { return m_dampingFactor; }
     float GetDampingFactor() const { return m_dampingFactor; }
     void SetDampingFactor(float factor) { m_dampingFactor = factor; }

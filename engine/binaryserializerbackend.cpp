@@ -193,6 +193,9 @@ void BinarySerializerBackend::SeekMark(int32_t index) {
         return;
     }
     m_stream->SeekTo(m_marks[index]);
+    // A stream that could not reach the mark (beyond its data) has not moved.
+    if (m_stream->DistanceFrom(m_marks[index]) != 0)
+        SetFailed();
 }
 
 int32_t BinarySerializerBackend::MarkDistance(int32_t index) {
@@ -433,11 +436,13 @@ void BinarySerializerBackend::LString(::LString* value) {
     } else if (!Account(bytes) || m_stream->ReadBytes(text, bytes) != bytes) {
         SetFailed();
     }
-    if (m_failed || !value->Assign(text, length)) {
-        SetFailed();
+    if (m_failed) {
         value->Clear();
+        System::Memory::FreeBlock(text);
+        return;
     }
-    System::Memory::FreeBlock(text);
+    text[length] = 0;
+    value->Adopt(text);
 }
 
 void BinarySerializerBackend::CountedText(char** value) {

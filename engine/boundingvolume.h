@@ -19,6 +19,11 @@ public:
     void SetMin(const zefVector4& v) { m_first = v; }
     void SetMax(const zefVector4& v) { m_second = v; }
     const zefVector4& GetMin() const { return m_first; }
+    // Sphere form: the centre is the first vector, the radius the second's fourth word.
+    void SetCentre(const zefVector4& v) { m_first = v; }
+    void SetRadius(float radius) { m_second.w = radius; }
+    const zefVector4& GetCentre() const { return m_first; }
+    float GetRadius() const { return m_second.w; }
     const zefVector4& GetMax() const { return m_second; }
 
 private:

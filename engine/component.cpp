@@ -5,6 +5,7 @@
 #include "engine/classmanager.h"
 #include "engine/entity.h"
 #include "engine/initializer.h"
+#include "kestle/file/binaryreadstream.h"
 
 constinit ClassDescriptor Component::s_classDescriptor =
     Engine::DescribeClass<Component>("Component", ManagedObject::kClassID);
@@ -24,6 +25,13 @@ void Component::CopyComponentPart(Component* copy) const {
     // A copy is not in a world until it is added to one.
     copy->m_flags = m_flags & ~kInWorld;
     Engine::Initializer::RecordReference(reinterpret_cast<void**>(&copy->m_owner), m_owner, false);
+}
+
+void Component::LoadBinary(BinaryReadStream* stream) {
+    ManagedObject::LoadBinary(stream);
+    uint8_t enabled = 0;
+    if (stream->ReadValue(enabled))
+        m_flags = enabled ? (m_flags | kEnabled) : (m_flags & ~kEnabled);
 }
 
 void Component::GetUpdateLists(SmallArray<int32_t>*) const {}

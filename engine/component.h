@@ -23,6 +23,8 @@ public:
 
     Component() = default;
     Object* Clone(Object* destination) const override;
+    // The component part: the enabled byte.
+    void LoadBinary(BinaryReadStream* stream) override;
 
     // Appends the ids of the update lists the component joins; none here.
     virtual void GetUpdateLists(SmallArray<int32_t>* lists) const;

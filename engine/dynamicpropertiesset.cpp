@@ -1,5 +1,6 @@
 #include "engine/dynamicpropertiesset.h"
 
+#include "engine/binarystream.h"
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/managedobject.h"
@@ -52,30 +53,33 @@ PropertyDescriptor MakeDynamicDescriptor(uint32_t propertyID, PropertyTypeInfo i
 
 // Layouts.
 
-DynamicPropertyLayout* DynamicPropertyLayout::Create() {
+DynamicPropertyLayout* DynamicPropertyLayout::Create(bool enter) {
     void* memory = System::Memory::AllocateBlock(sizeof(DynamicPropertyLayout));
     if (!memory)
         return nullptr;
     DynamicPropertyLayout* layout = new (memory) DynamicPropertyLayout();
     layout->AddReference();
-    LayoutRegistry& registry = Registry();
-    Kestle::ScopedLock hold(&registry.lock);
-    const uint32_t size = registry.layouts.GetSize();
-    if (registry.layouts.PushBack(layout) == size) {
-        // Unregistered layouts still work; they are only never shared.
+    if (enter) {
+        LayoutRegistry& registry = Registry();
+        Kestle::ScopedLock hold(&registry.lock);
+        // A layout the registry could not take still works; it is only never shared.
+        registry.layouts.PushBack(layout);
     }
     return layout;
 }
 
-DynamicPropertyLayout::~DynamicPropertyLayout() {
-    LayoutRegistry& registry = Registry();
-    Kestle::ScopedLock hold(&registry.lock);
-    DynamicPropertyLayout* self = this;
-    registry.layouts.RemoveValue(self);
-}
-
 void DynamicPropertyLayout::Release() {
-    if (DropReference()) {
+    bool last = false;
+    {
+        LayoutRegistry& registry = Registry();
+        Kestle::ScopedLock hold(&registry.lock);
+        last = DropReference();
+        if (last) {
+            DynamicPropertyLayout* self = this;
+            registry.layouts.RemoveValue(self);
+        }
+    }
+    if (last) {
         this->~DynamicPropertyLayout();
         System::Memory::FreeBlock(this);
     }
@@ -118,12 +122,21 @@ uint32_t DynamicPropertyLayout::GetRegisteredCount() {
 
 bool DynamicPropertiesSet::MakeLayoutOwn() {
     if (!m_layout) {
-        m_layout = DynamicPropertyLayout::Create();
+        m_layout = DynamicPropertyLayout::Create(false);
         return m_layout != nullptr;
     }
-    if (m_layout->GetReferenceCount() <= 1)
-        return true;
-    DynamicPropertyLayout* own = DynamicPropertyLayout::Create();
+    {
+        // Interning adds references under the registry lock only: a layout held
+        // once and taken out of the registry is this set's alone.
+        LayoutRegistry& registry = Registry();
+        Kestle::ScopedLock hold(&registry.lock);
+        if (m_layout->GetReferenceCount() == 1) {
+            DynamicPropertyLayout* own = m_layout;
+            registry.layouts.RemoveValue(own);
+            return true;
+        }
+    }
+    DynamicPropertyLayout* own = DynamicPropertyLayout::Create(false);
     if (!own)
         return false;
     if (!own->m_descriptors.Reserve(m_layout->GetCount() + 1)) {
@@ -211,13 +224,17 @@ void DynamicPropertiesSet::Intern() {
     DynamicPropertyLayout* found = nullptr;
     {
         Kestle::ScopedLock hold(&registry.lock);
+        bool listed = false;
         for (DynamicPropertyLayout* other : registry.layouts) {
-            if (other != m_layout && other->Equals(*m_layout) && other->m_dataSize == m_layout->m_dataSize) {
+            if (other == m_layout) {
+                listed = true;
+            } else if (!found && other->Equals(*m_layout) && other->m_dataSize == m_layout->m_dataSize) {
                 found = other;
                 found->AddReference();
-                break;
             }
         }
+        if (!found && !listed)
+            registry.layouts.PushBack(m_layout);
     }
     if (found) {
         m_layout->Release();
@@ -274,7 +291,7 @@ bool DynamicPropertiesSet::Assign(const DynamicPropertiesSet& other) {
         layout = other.m_layout;
         layout->AddReference();
     } else {
-        layout = DynamicPropertyLayout::Create();
+        layout = DynamicPropertyLayout::Create(false);
         if (!layout || !layout->m_descriptors.Reserve(other.m_layout->GetCount())) {
             if (layout)
                 layout->Release();
@@ -336,6 +353,10 @@ namespace {
 
 void DestructSet(void* object) { static_cast<DynamicPropertiesSet*>(object)->~DynamicPropertiesSet(); }
 void DetachSet(void* object) { static_cast<DynamicPropertiesSet*>(object)->Detach(); }
+// Fast loads always read through a BinaryStream.
+void LoadSet(void* object, BinaryReadStream* stream) {
+    static_cast<BinaryStream*>(stream)->ReadDynamicProperties(static_cast<DynamicPropertiesSet*>(object));
+}
 void* CloneSet(const void* source, void* destination) {
     if (!destination) {
         destination = Engine::AllocateObjectStorage(sizeof(DynamicPropertiesSet), alignof(DynamicPropertiesSet));
@@ -364,6 +385,7 @@ constinit ClassDescriptor g_setDescriptor = [] {
     d.clone = &CloneSet;
     d.destruct = &DestructSet;
     d.detach = &DetachSet;
+    d.loadBinary = &LoadSet;
     return d;
 }();
 

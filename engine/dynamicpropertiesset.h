@@ -15,11 +15,14 @@
 
 class DynamicPropertyLayout : public Kestle::CountedObject {
 public:
-    // Made empty with one reference and entered in the registry; null when out of memory.
-    static DynamicPropertyLayout* Create();
-    ~DynamicPropertyLayout() override;
+    // Made empty with one reference and entered in the registry (unless enter is
+    // false); null when out of memory.
+    static DynamicPropertyLayout* Create(bool enter = true);
+    ~DynamicPropertyLayout() override = default;
 
-    // Drops one reference; the last one destroys the layout.
+    // Drops one reference; the last one takes the layout out of the registry and
+    // destroys it. Counts reach zero only under the registry lock, so interning
+    // never revives a dying layout.
     void Release();
 
     // Linear search of this list (no base classes).

@@ -1,6 +1,6 @@
 #include "kestle/memory/tcheap.h"
 
-#include "asanpoison.h"
+#include "kestle/memory/asanpoison.h"
 #include "kestle/memory/allocatormap.h"
 #include "kestle/memory/mempagemarker.h"
 #include "kestle/memory/pagesource.h"
@@ -200,15 +200,15 @@ TCHeap::TCHeap(PageSource* pageSource)
             registry->FreeSlot(m_slot);
             m_slot = -1;
         }
+        if (m_slot >= 0)
+            m_registry = registry;
     }
 }
 
 TCHeap::~TCHeap() {
-    if (m_slot >= 0) {
-        if (ThreadContextRegistry* registry = GetThreadContextRegistry()) {
-            registry->RemoveListener(kThreadDetached, this);
-            registry->FreeSlot(m_slot);
-        }
+    if (m_registry) {
+        m_registry->RemoveListener(kThreadDetached, this);
+        m_registry->FreeSlot(m_slot);
     }
     BeginDestruction();
     {
@@ -569,7 +569,7 @@ void TCHeap::RecomputeBudget() {
 }
 
 TCHeap::ThreadCache* TCHeap::FindCache(bool create) {
-    ThreadContextRegistry* registry = m_slot >= 0 ? GetThreadContextRegistry() : nullptr;
+    ThreadContextRegistry* registry = m_registry;
     if (registry) {
         if (auto* cache = reinterpret_cast<ThreadCache*>(registry->GetSlot(m_slot)))
             return cache;
@@ -698,7 +698,7 @@ void TCHeap::GiveUpCache(ThreadCache* cache) {
 
 bool TCHeap::OnThreadEvent(void* user, uint32_t event, ThreadContext* context) {
     auto* heap = static_cast<TCHeap*>(user);
-    if (event != kThreadDetached || !context || heap->m_slot < 0)
+    if (event != kThreadDetached || !context || !heap->m_registry)
         return false;
     auto* cache = reinterpret_cast<ThreadCache*>(context->slots[heap->m_slot]);
     if (!cache)
@@ -712,9 +712,8 @@ void TCHeap::ReleaseThreadCache() {
     ThreadCache* cache = FindCache(false);
     if (!cache)
         return;
-    if (m_slot >= 0)
-        if (ThreadContextRegistry* registry = GetThreadContextRegistry())
-            registry->SetSlot(m_slot, 0);
+    if (m_registry)
+        m_registry->SetSlot(m_slot, 0);
     GiveUpCache(cache);
 }
 

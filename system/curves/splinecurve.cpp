@@ -3,6 +3,8 @@
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/initializer.h"
+#include "engine/binarystream.h"
+#include "kestle/file/binaryreadstream.h"
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -77,8 +79,16 @@ PropertyDescriptor SplineCurve::s_properties[5] = {
      PropertyDescriptor::MakeLocation(offsetof(SplineCurve, m_length)), nullptr, nullptr, 0},
 };
 
-constinit ClassDescriptor SplineCurvePoint::s_classDescriptor =
-    Engine::DescribeValueClass<SplineCurvePoint>("SplineCurvePoint", 0, SplineCurvePoint::s_properties, 5);
+namespace {
+constexpr ClassDescriptor WithLoader(ClassDescriptor d, ClassDescriptor::LoadBinaryFunction load) {
+    d.loadBinary = load;
+    return d;
+}
+} // namespace
+
+constinit ClassDescriptor SplineCurvePoint::s_classDescriptor = WithLoader(
+    Engine::DescribeValueClass<SplineCurvePoint>("SplineCurvePoint", 0, SplineCurvePoint::s_properties, 5),
+    &SplineCurvePoint::LoadBinary);
 constinit ClassDescriptor SplineCurve::s_classDescriptor = Engine::DescribeClass<SplineCurve>(
     "SplineCurve", Object::kClassID, 0, SplineCurve::s_properties, 5);
 
@@ -89,6 +99,19 @@ void RegisterSplineCurveClasses() {
     ClassManager::RegisterEnum(&kPrepareModeEnum, true);
     SplineCurvePoint::RegisterClass();
     SplineCurve::RegisterClass();
+}
+
+void SplineCurvePoint::LoadBinary(void* object, BinaryReadStream* stream) {
+    zefVector4 vectors[3];
+    uint8_t incoming = 0, outgoing = 0;
+    if (!stream->ReadValue(vectors) || !stream->ReadValue(incoming) || !stream->ReadValue(outgoing))
+        return;
+    SplineCurvePoint* point = static_cast<SplineCurvePoint*>(object);
+    point->m_position = vectors[0];
+    point->m_incomingTangent = vectors[1];
+    point->m_outgoingTangent = vectors[2];
+    point->SetIncomingTangentSet((incoming & 1) != 0);
+    point->SetOutgoingTangentSet((outgoing & 1) != 0);
 }
 
 SplineCurve::SplineCurve() {
@@ -119,6 +142,63 @@ Object* SplineCurve::Clone(Object* destination) const {
     Engine::Initializer::RecordPointer(this, copy);
     CopyInto(copy);
     return copy;
+}
+
+namespace {
+
+// Stored bytes of one embedded point: id, class id, three vectors and two flag bytes.
+constexpr uint32_t kStoredPointBytes = 4 + 4 + 3 * 16 + 2;
+
+void LoadPointBody(void* object, BinaryStream* stream) { SplineCurvePoint::LoadBinary(object, stream); }
+
+// A signed 32-bit count that the bytes left can hold at minimumBytes an element.
+bool ReadStoredCount(BinaryStream* stream, uint32_t minimumBytes, uint32_t* count) {
+    int32_t n = 0;
+    if (!stream->ReadValue(n))
+        return false;
+    if (n < 0 || uint64_t(n) * minimumBytes > stream->Remaining()) {
+        stream->MarkFailed();
+        return false;
+    }
+    *count = uint32_t(n);
+    return true;
+}
+
+} // namespace
+
+void SplineCurve::LoadBinary(BinaryReadStream* readStream) {
+    Object::LoadBinary(readStream);
+    auto* stream = static_cast<BinaryStream*>(readStream);
+    // Read into new arrays first: a short or bad record leaves the curve as it was.
+    SmallArray<SplineCurvePoint> points;
+    SmallArray<float> times;
+    points.SetKeepOrder(true);
+    times.SetKeepOrder(true);
+    uint32_t count = 0;
+    if (!ReadStoredCount(stream, kStoredPointBytes, &count))
+        return;
+    if (!points.ResizeCopyConstruct(count, SplineCurvePoint())) {
+        stream->MarkFailed();
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (!stream->ReadTypedObject(&LoadPointBody, &points[i]))
+            return;
+    if (!ReadStoredCount(stream, sizeof(float), &count))
+        return;
+    if (count && (!times.SetSizeUninit(count) || !stream->ReadFixed(times.GetData(), count * uint32_t(sizeof(float))))) {
+        stream->MarkFailed();
+        return;
+    }
+    uint8_t flag = 0;
+    float factor = 0.0f, length = 0.0f;
+    if (!stream->ReadValue(flag) || !stream->ReadValue(factor) || !stream->ReadValue(length))
+        return;
+    m_points.Swap(points);
+    m_pointTimes.Swap(times);
+    m_curveFlag = flag & 1;
+    m_tangentFactor = factor;
+    m_length = length;
 }
 
 void SplineCurve::Detach() {}
@@ -258,8 +338,14 @@ void SplineCurve::KeepRelativeTimes() {
 }
 
 void SplineCurve::FindSegment(float time, int32_t* hint, uint32_t* from, uint32_t* to) const {
-    const uint32_t n = m_points.GetSize();
+    // Times and points grow together; a curve without both has no segment.
+    const uint32_t n = m_points.GetSize() < m_pointTimes.GetSize() ? m_points.GetSize() : m_pointTimes.GetSize();
     const float* times = m_pointTimes.GetData();
+    if (n == 0) {
+        *from = *to = 0;
+        *hint = -1;
+        return;
+    }
     int32_t start = *hint;
     // A stale hint (the curve shrank since) counts as none.
     if (start < 0 || uint32_t(start) >= n)
@@ -294,6 +380,8 @@ void SplineCurve::FindSegment(float time, int32_t* hint, uint32_t* from, uint32_
 }
 
 void SplineCurve::Evaluate(float time, zefVector4* out, int32_t* hint) const {
+    if (m_points.IsEmpty() || m_pointTimes.IsEmpty())
+        return; // nothing to evaluate: out is left as it was
     uint32_t from = 0, to = 0;
     FindSegment(time, hint, &from, &to);
     const float* times = m_pointTimes.GetData();

@@ -1,8 +1,8 @@
 #pragma once
 // A time-parameterised piecewise cubic Bezier curve built at run time: clear,
 // append points, set Length, Prepare (automatic tangents, then the time of
-// every point), then Evaluate at any time. Evaluate and FindSegment need at
-// least one point.
+// every point), then Evaluate at any time. On an empty curve Evaluate leaves
+// its output alone and FindSegment gives (0, 0) with no hint.
 
 #include "engine/object.h"
 #include "engine/propertydescriptor.h"
@@ -11,12 +11,16 @@
 
 #include <cstdint>
 
+class BinaryReadStream;
+
 // One control point. The handle before the point lies at Position -
 // IncomingTangent, the one after it at Position + OutgoingTangent.
 struct alignas(16) SplineCurvePoint {
     KV_VALUE_CLASS(SplineCurvePoint)
 
 public:
+    // The binary form: the fields in stored order; nothing changes unless all are read.
+    static void LoadBinary(void* object, BinaryReadStream* stream);
     static constexpr uint8_t kIncomingTangentSet = 0x1;
     static constexpr uint8_t kOutgoingTangentSet = 0x2;
 
@@ -65,6 +69,8 @@ public:
     SplineCurve& operator=(const SplineCurve&) = delete;
 
     Object* Clone(Object* destination) const override;
+    // The fast-load form; the curve is left as it was when the data is short or bad.
+    void LoadBinary(BinaryReadStream* stream) override;
     // Runs the (empty) per-point hook on every point.
     void Detach() override;
 

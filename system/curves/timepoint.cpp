@@ -3,6 +3,7 @@
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "game/missions/clip.h"
+#include "system/curves/arrayload.h"
 
 #include <cstddef>
 
@@ -22,10 +23,8 @@ constinit ClassDescriptor TimePoint::s_classDescriptor = Engine::DescribeClass<T
 
 void TimePoint::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 
-TimePoint::~TimePoint() {
-    ReleaseListeners();
-    m_listeningClips.FreeStorage();
-}
+// The array frees its storage itself unless a load block owns it.
+TimePoint::~TimePoint() { ReleaseListeners(); }
 
 Object* TimePoint::Clone(Object* destination) const {
     TimePoint* copy = destination ? static_cast<TimePoint*>(destination)
@@ -36,6 +35,22 @@ Object* TimePoint::Clone(Object* destination) const {
     // Listeners register at run time.
     copy->m_resolveTime = m_resolveTime;
     return copy;
+}
+
+void TimePoint::LoadBinary(BinaryReadStream* readStream) {
+    ManagedObject::LoadBinary(readStream);
+    auto* stream = static_cast<BinaryStream*>(readStream);
+    uint32_t count = 0;
+    if (!CurvesLoad::ReadCount(stream, 1, &count))
+        return;
+    if (!CurvesLoad::SizeArray<Clip*>(stream, &m_listeningClips, count, s_properties[0].flags, nullptr))
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        if (stream->ReadReference(reinterpret_cast<ManagedObject**>(&m_listeningClips[i])) < 0)
+            return;
+    float resolveTime = 0.0f;
+    if (stream->ReadValue(resolveTime))
+        m_resolveTime = resolveTime;
 }
 
 void TimePoint::AddListener(Clip* clip) {

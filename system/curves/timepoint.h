@@ -18,6 +18,7 @@ public:
     TimePoint() = default;
     ~TimePoint() override;
     Object* Clone(Object* destination) const override;
+    void LoadBinary(BinaryReadStream* stream) override;
 
     // Null and already listed clips are ignored.
     void AddListener(Clip* clip);

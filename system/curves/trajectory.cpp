@@ -4,6 +4,7 @@
 #include "engine/classmanager.h"
 #include "engine/entity.h"
 #include "engine/hierarchy.h"
+#include "system/curves/arrayload.h"
 #include "system/curves/trajectorypoint.h"
 
 #include <cstddef>
@@ -49,6 +50,12 @@ void Trajectory::CopyTrajectoryPart(Trajectory* copy) const {
     m_trajectoryImplementation.Clone(&copy->m_trajectoryImplementation);
 }
 
+void Trajectory::LoadBinary(BinaryReadStream* stream) {
+    Component::LoadBinary(stream);
+    CurvesLoad::ReadIdAndBody(static_cast<BinaryStream*>(stream), TrajectoryImpl::GetStaticClassDescriptor(),
+                              &m_trajectoryImplementation);
+}
+
 void Trajectory::Detach() {
     m_trajectoryImplementation.Detach();
     Component::Detach();
@@ -88,6 +95,12 @@ bool Trajectory::GetPointPosition(uint32_t index, zefVector4* position) const {
 }
 
 float Trajectory::GetLength() const { return m_trajectoryImplementation.GetLength(); }
+
+void TrackedObjectRemovedEvent::LoadBinary(BinaryReadStream* stream) {
+    uint32_t id = 0;
+    if (stream->ReadValue(id))
+        m_objectID = id;
+}
 
 Object* TrackedObjectRemovedEvent::Clone(Object* destination) const {
     TrackedObjectRemovedEvent* copy =

@@ -17,6 +17,7 @@ public:
 
     Trajectory();
     Object* Clone(Object* destination) const override;
+    void LoadBinary(BinaryReadStream* stream) override;
     void Detach() override;
 
     void GetUpdateLists(SmallArray<int32_t>* lists) const override;
@@ -49,6 +50,7 @@ class TrackedObjectRemovedEvent : public Object {
 
 public:
     Object* Clone(Object* destination) const override;
+    void LoadBinary(BinaryReadStream* stream) override;
     void Detach() override {}
 
     ObjectID GetObjectID() const { return m_objectID; }

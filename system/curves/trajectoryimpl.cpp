@@ -5,6 +5,7 @@
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/initializer.h"
+#include "system/curves/arrayload.h"
 #include "system/curves/trajectoryiterator.h"
 #include "system/curves/trajectorypoint.h"
 #include "system/curves/trajectorysegment.h"
@@ -111,8 +112,19 @@ PropertyDescriptor TrajectoryImpl::s_properties[5] = {
      0},
 };
 
-constinit ClassDescriptor TrajectoryImpl::s_classDescriptor = Engine::DescribeClass<TrajectoryImpl>(
-    "TrajectoryImpl", Object::kClassID, 0, TrajectoryImpl::s_properties, 5, kNestedEnums, 2);
+namespace {
+// The class's notification hook: loads and copies end in a rebuild.
+constexpr ClassDescriptor DescribeTrajectoryImpl(PropertyDescriptor* properties) {
+    ClassDescriptor d = Engine::DescribeClass<TrajectoryImpl>("TrajectoryImpl", Object::kClassID, 0, properties, 5,
+                                                              kNestedEnums, 2);
+    d.initialise = [](void* object, uint32_t phase, void*) {
+        static_cast<TrajectoryImpl*>(object)->OnLoadedOrCloned(phase);
+    };
+    return d;
+}
+} // namespace
+
+constinit ClassDescriptor TrajectoryImpl::s_classDescriptor = DescribeTrajectoryImpl(TrajectoryImpl::s_properties);
 
 void TrajectoryImpl::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 
@@ -137,7 +149,10 @@ Object* TrajectoryImpl::Clone(Object* destination) const {
     if (count && copy->m_trajectoryPoints.ResizeFill(count, nullptr)) {
         for (uint32_t i = 0; i < count; ++i)
             if (const TrajectoryPoint* point = m_trajectoryPoints[i])
-                copy->m_trajectoryPoints[i] = static_cast<TrajectoryPoint*>(point->Clone(nullptr));
+                if (auto* pointCopy = static_cast<TrajectoryPoint*>(point->Clone(nullptr))) {
+                    pointCopy->SetOwner(copy);
+                    copy->m_trajectoryPoints[i] = pointCopy;
+                }
     }
     copy->m_trajectoryBlendType = m_trajectoryBlendType;
     copy->m_closeTrajectory = m_closeTrajectory;
@@ -149,6 +164,46 @@ Object* TrajectoryImpl::Clone(Object* destination) const {
     else
         copy->OnLoadedOrCloned(2);
     return copy;
+}
+
+namespace {
+void RebuildAfterLoad(void* object) { static_cast<TrajectoryImpl*>(object)->OnLoadedOrCloned(0); }
+constexpr uint32_t kLoadInitializerTable = 0;
+} // namespace
+
+void TrajectoryImpl::LoadBinary(BinaryReadStream* readStream) {
+    Object::LoadBinary(readStream);
+    auto* stream = static_cast<BinaryStream*>(readStream);
+    if (!stream->AddInitializer(this, &RebuildAfterLoad, &kLoadInitializerTable, nullptr))
+        return;
+    uint32_t count = 0;
+    if (!CurvesLoad::ReadCount(stream, 1, &count))
+        return;
+    DeleteAllPoints(true);
+    m_trajectoryChanged = true;
+    if (!CurvesLoad::SizeArray<TrajectoryPoint*>(stream, &m_trajectoryPoints, count, s_properties[0].flags, nullptr))
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        ManagedObject** slot = reinterpret_cast<ManagedObject**>(&m_trajectoryPoints[i]);
+        if (stream->ReadReference(slot) < 0)
+            return;
+        // Only points may stand in the list.
+        if (*slot && !(*slot)->IsKindOf(TrajectoryPoint::GetStaticClassDescriptor())) {
+            *slot = nullptr;
+            stream->MarkFailed();
+            return;
+        }
+    }
+    int32_t blend = 0, orientationType = 0;
+    uint8_t close = 0;
+    if (!stream->ReadValue(blend) || !stream->ReadValue(close) || !stream->ReadValue(orientationType))
+        return;
+    m_trajectoryBlendType = blend;
+    m_closeTrajectory = close != 0;
+    m_orientationInterpolationType = orientationType;
+    for (TrajectoryPoint* point : m_trajectoryPoints)
+        if (point)
+            point->SetOwner(this);
 }
 
 void TrajectoryImpl::Detach() {

@@ -60,6 +60,7 @@ public:
     TrajectoryImpl& operator=(const TrajectoryImpl&) = delete;
 
     Object* Clone(Object* destination) const override;
+    void LoadBinary(BinaryReadStream* stream) override;
     // Detaches every point.
     void Detach() override;
     virtual void RebuildPointMatrices();

@@ -5,6 +5,7 @@
 #include "camera/cameratrajectory.h"
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
+#include "system/curves/arrayload.h"
 #include "system/curves/trajectory.h"
 
 #include <cmath>
@@ -84,6 +85,34 @@ Object* TrajectoryModifier::Clone(Object* destination) const {
     // The copy's damped target stays unbound until its activation.
     copy->m_needsReset = true;
     return copy;
+}
+
+namespace {
+// The modifier's post-load step: nothing to do, but derived loads replace it in place.
+void ModifierLoaded(void*) {}
+constexpr uint32_t kLoadInitializerTable = 0;
+} // namespace
+
+void TrajectoryModifier::LoadBinary(BinaryReadStream* readStream) {
+    auto* stream = static_cast<BinaryStream*>(readStream);
+    uint16_t counts[InitializerTable::kSubTables];
+    stream->GetInitializerCounts(counts);
+    CameraModifier::LoadBinary(stream);
+    if (stream->Failed() || !stream->AddInitializer(this, &ModifierLoaded, &kLoadInitializerTable, counts))
+        return;
+    int32_t type = 0;
+    if (!stream->ReadValue(type) ||
+        !CurvesLoad::ReadIdAndBody(stream, SpringDampingMethod::GetStaticClassDescriptor(), &m_targetDampingMethod))
+        return;
+    float offset = 0.0f, blend = 0.0f;
+    uint8_t usePointsUp = 0;
+    if (!stream->ReadValue(offset) || !stream->ReadValue(usePointsUp) || !stream->ReadValue(blend))
+        return;
+    m_orientationType = type;
+    m_orientationPositionOffset = offset;
+    m_usePointsUpVector = usePointsUp != 0;
+    m_orientationTargetBlend = blend;
+    m_needsReset = true;
 }
 
 void TrajectoryModifier::Detach() {

@@ -23,6 +23,7 @@ public:
 
     TrajectoryModifier();
     Object* Clone(Object* destination) const override;
+    void LoadBinary(BinaryReadStream* stream) override;
     void Detach() override;
 
     void Apply(CameraState* state) override;

@@ -2,6 +2,7 @@
 
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
+#include "system/curves/arrayload.h"
 #include "engine/entity.h"
 #include "engine/initializer.h"
 #include "system/curves/trajectoryimpl.h"
@@ -122,6 +123,35 @@ Object* TrajectoryPoint::Clone(Object* destination) const {
     // A copy starts with no linked points.
     copy->m_linkedPathPoints.DestroyAll();
     return copy;
+}
+
+void TrajectoryPoint::LoadBinary(BinaryReadStream* readStream) {
+    ManagedObject::LoadBinary(readStream);
+    auto* stream = static_cast<BinaryStream*>(readStream);
+    uint8_t useEntity = 0, lockX = 0;
+    zefVector4 position, orientation, handle1, handle2;
+    zefMatrix44 local;
+    // The values are taken as stored: the data keeps LocalMatrix and Position/Orientation in step.
+    if (!stream->ReadValue(useEntity) || !stream->ReadValue(position) || !stream->ReadValue(orientation) ||
+        !stream->ReadValue(handle1) || !stream->ReadValue(handle2) || !stream->ReadValue(local))
+        return;
+    Handle entity;
+    uint32_t count = 0;
+    if (!stream->ReadHandle(&entity) || !stream->ReadValue(lockX) || !CurvesLoad::ReadCount(stream, 5, &count))
+        return;
+    if (!CurvesLoad::SizeArray(stream, &m_linkedPathPoints, count, s_properties[8].flags, Handle()))
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!stream->ReadHandle(&m_linkedPathPoints[i]))
+            return;
+    m_useEntity = useEntity != 0;
+    m_position = position;
+    m_orientation = zefQuaternion::FromVector(orientation);
+    m_controlPoint1 = handle1;
+    m_controlPoint2 = handle2;
+    m_localMatrix = local;
+    m_referenceEntity = entity;
+    m_lockControlPointX = lockX != 0;
 }
 
 const Entity* TrajectoryPoint::FollowedEntity() const {

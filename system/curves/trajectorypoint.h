@@ -22,6 +22,7 @@ public:
     TrajectoryPoint();
     ~TrajectoryPoint() override;
     Object* Clone(Object* destination) const override;
+    void LoadBinary(BinaryReadStream* stream) override;
 
     // UseEntity is set and ReferenceEntity resolves to a live entity for this thread.
     virtual bool IsFollowingEntity() const;

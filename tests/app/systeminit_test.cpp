@@ -1,6 +1,8 @@
 #include "app/systeminit.h"
 
 #include "app/systemparameters.h"
+#include "kestle/file/defaultdevices.h"
+#include "kestle/file/filesystem.h"
 #include "kestle/memory/engineallocators.h"
 #include "kestle/memory/freepagepool.h"
 #include "kestle/memory/membootstrap.h"
@@ -18,6 +20,8 @@
 
 #include <Judy.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,9 @@ TEST_F(SystemInit, EveryHeapModeStartsUsesAndStopsCleanly) {
         }
         EXPECT_NE(System::GetGlobalClock(), nullptr);
         EXPECT_NE(System::GetFrameTimerState(), nullptr);
+        ASSERT_NE(Kestle::GetFileSystem(), nullptr);
+        ASSERT_NE(Kestle::GetDefaultDevices(), nullptr);
+        EXPECT_STREQ(Kestle::GetDefaultDevices()->GetAlias(0)->GetName(), "game:");
         EXPECT_NE(Math::GetGlobalRandom(), nullptr);
         EXPECT_TRUE(System::ThreadLocal::IsReserved(System::kTempBufferWord));
         EXPECT_TRUE(System::ThreadLocal::IsReserved(M::kJudyAllocatorWord));
@@ -127,6 +134,8 @@ TEST_F(SystemInit, EveryHeapModeStartsUsesAndStopsCleanly) {
             EXPECT_EQ(g, nullptr);
         EXPECT_EQ(System::GetGlobalClock(), nullptr);
         EXPECT_EQ(System::GetFrameTimerState(), nullptr);
+        EXPECT_EQ(Kestle::GetFileSystem(), nullptr);
+        EXPECT_EQ(Kestle::GetDefaultDevices(), nullptr);
         EXPECT_EQ(Math::GetGlobalRandom(), nullptr);
         EXPECT_EQ(Kestle::GetMemoryHook(), nullptr);
 
@@ -143,6 +152,48 @@ TEST_F(SystemInit, EveryHeapModeStartsUsesAndStopsCleanly) {
         EXPECT_LE(layer.bytes[1] - layer.bytes[0], layer.frameworkHeapBytes[1] - layer.frameworkHeapBytes[0] + 65536);
         Kestle::MemoryGlobals::earlyLayer = nullptr;
     }
+}
+
+// Formats on a role thread; the role thread's clean-ups must release its buffers.
+class FormattingThread : public System::Thread {
+public:
+    void ThreadRun() override {
+        text = System::FormatTemp("role %d", 5);
+        block = System::ThreadLocal::Get(System::kTempBufferWord);
+    }
+    std::string text;
+    uintptr_t block = 0;
+};
+
+class DeleteCounter : public Kestle::MemoryInterface {
+public:
+    DeleteCounter() { InsertAbove(Kestle::GetMemoryInterface()); }
+    ~DeleteCounter() override { Remove(); }
+    void Free(uint32_t kind, void* pointer, Kestle::Allocator* allocator, uint32_t line, const char* file) override {
+        if (kind == Kestle::kKindObjectDelete) {
+            std::lock_guard<std::mutex> hold(lock);
+            deleted.push_back(reinterpret_cast<uintptr_t>(pointer));
+        }
+        Below()->Free(kind, pointer, allocator, line, file);
+    }
+    std::mutex lock;
+    std::vector<uintptr_t> deleted;
+};
+
+TEST_F(SystemInit, RoleThreadsReleaseTheirTemporaryBuffersWhenTheyEnd) {
+    System::SystemParameters parameters;
+    System::Init(parameters);
+    {
+        DeleteCounter counter;
+        FormattingThread thread;
+        ASSERT_TRUE(System::Thread::StartWithRole(&thread, System::Thread::kRoleUnnamed, "formatter"));
+        thread.Join(Kestle::Thread::kInfinite);
+        EXPECT_EQ(thread.text, "role 5");
+        ASSERT_NE(thread.block, 0u);
+        std::lock_guard<std::mutex> hold(counter.lock);
+        EXPECT_EQ(std::count(counter.deleted.begin(), counter.deleted.end(), thread.block), 1);
+    }
+    System::Shutdown();
 }
 
 TEST_F(SystemInit, NestedCallsOnlyCount) {

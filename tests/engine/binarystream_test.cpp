@@ -412,6 +412,12 @@ TEST_F(FastLoad, DynamicPropertiesAddOrOverwriteAndRefuseCleanly) {
                         .append(DynamicEntry(2, kTypeS32, Bytes().u32(0))).data);
     EXPECT_FALSE(mismatch.stream.ReadDynamicProperties(&set));
     EXPECT_EQ(*static_cast<int32_t*>(set.GetValue(1)), 6);
+    // The set's own class reads it as a BaseObject value.
+    DynamicPropertiesSet typed;
+    Reader asValue(Bytes().u32(0).u32(DynamicPropertiesSet::kClassID).u32(1)
+                       .append(DynamicEntry(9, kTypeU8, Bytes().u8(0x5A))).data);
+    ASSERT_TRUE(asValue.stream.ReadTypedValue({DynamicPropertiesSet::kClassID, Word(kTypeBaseObject)}, &typed));
+    EXPECT_EQ(*static_cast<uint8_t*>(typed.GetValue(9)), 0x5A);
 }
 
 TEST_F(FastLoad, HolderBodyWithLoadBlockAndQueuedLinks) {
@@ -452,6 +458,47 @@ TEST_F(FastLoad, HolderBodyWithLoadBlockAndQueuedLinks) {
     Object::Delete(holder);
     block.Finish();
     block.Release();
+    BlockAllocator::Destroy();
+}
+
+void ReadLeafValue(void* object, BinaryStream* stream) {
+    int32_t value = 0;
+    stream->ReadValue(value);
+    static_cast<Leaf*>(object)->value = value * 2;
+}
+
+TEST_F(FastLoad, BodyLoadersAndTheBlockAllocatorRule) {
+    ASSERT_NE(BlockAllocator::Create(System::Memory::DefaultHeap), nullptr);
+    {
+        Engine::LoadBlockAllocator block;
+        ASSERT_TRUE(block.Init(0, 0, 0, 256, 0));
+        struct Case {
+            uint32_t flags;
+            bool fromBlock;
+        };
+        const Case cases[] = {{0, true}, {0x10000, false}, {0x20000, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.flags);
+            Reader reader(Bytes().u8(0).append(LeafBody(0, 21)).data);
+            reader.stream.SetLoadBlock(&block);
+            ManagedObject* object = nullptr;
+            ASSERT_TRUE(reader.stream.ReadOwnedObjectPtr(&ReadLeafValue, &object, c.flags));
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(static_cast<Leaf*>(object)->value, 42);
+            EXPECT_EQ(BlockAllocator::Get()->OwnsAddress(object), c.fromBlock);
+            // The stream's block allocator is back after the member.
+            EXPECT_EQ(reader.stream.GetLoadBlock(), &block);
+            Object::Delete(object);
+        }
+        // A typed object reads its body with the passed loader and maps its id.
+        Leaf inPlace;
+        Reader reader(LeafBody(0x3300, 4).data);
+        ASSERT_TRUE(reader.stream.ReadTypedObject(&ReadLeafValue, &inPlace));
+        EXPECT_EQ(inPlace.value, 8);
+        EXPECT_EQ(LoadedObjectMap::Get()->Find(0x3300), &inPlace);
+        block.Finish();
+        block.Release();
+    }
     BlockAllocator::Destroy();
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr uint32_t Word(uint32_t type, uint32_t element = 0, uint32_t count = 0) {
@@ -146,6 +149,35 @@ TEST_F(DynamicProperties, ClearReleasesOwnedPointersOnlyWhenFlagged) {
     }
     EXPECT_EQ(Leaf::s_live.load(), live + 1);
     Object::Delete(kept);
+}
+
+// Sets on several threads share the layout registry: equal layouts intern to
+// one, and every layout leaves the registry with its last set.
+TEST_F(DynamicProperties, LayoutRegistryAcrossThreads) {
+    const uint32_t before = DynamicPropertyLayout::GetRegisteredCount();
+    for (const uint32_t threads : {2u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::vector<std::thread> workers;
+        std::vector<int32_t> failures(threads, 0);
+        for (uint32_t t = 0; t < threads; ++t) {
+            workers.emplace_back([t, &failures] {
+                for (int round = 0; round < 200; ++round) {
+                    DynamicPropertiesSet a, b;
+                    for (DynamicPropertiesSet* s : {&a, &b})
+                        for (uint32_t id = 1; id <= 3; ++id)
+                            if (!s->AddProperty(id, 0, Word(kTypeU32), 0))
+                                ++failures[t];
+                    if (a.GetLayout() != b.GetLayout())
+                        ++failures[t];
+                }
+            });
+        }
+        for (std::thread& w : workers)
+            w.join();
+        for (int32_t f : failures)
+            EXPECT_EQ(f, 0);
+        EXPECT_EQ(DynamicPropertyLayout::GetRegisteredCount(), before);
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -257,7 +258,8 @@ TEST(BinarySerializerBackend, SwapFlagMakesScalarsBigEndianAndSwapsPerElement) {
     EXPECT_EQ(back[1], 0x0304);
     LString l;
     r.backend->LString(&l);
-    EXPECT_TRUE(l == text);
+    ASSERT_NE(l.Data(), nullptr);
+    EXPECT_TRUE(std::u16string(l.Data()) == u"hi");
 }
 
 TEST(BinarySerializerBackend, RefusesTooManyNodesAndMarks) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -168,6 +169,19 @@ TEST(JudyHooks, NodeAndSmallBlocksFollowTheThreadsAllocator) {
         std::memset(reinterpret_cast<void*>(block), 0xA5, c.words * 8);
         JudyFree(reinterpret_cast<void*>(block), c.words);
     }
+    // The setting belongs to the calling thread alone.
+    M::SetThreadJudyAllocator(M::LoadHeap);
+    Kestle::Allocator* seen = M::LoadHeap;
+    Kestle::Allocator* owner = nullptr;
+    std::thread other([&] {
+        seen = M::GetThreadJudyAllocator();
+        const Word_t block = JudyMalloc(32);
+        owner = Kestle::FindAllocator(reinterpret_cast<void*>(block));
+        JudyFree(reinterpret_cast<void*>(block), 32);
+    });
+    other.join();
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(owner, M::JudyPool);
     M::ResetThreadJudyAllocator();
     EXPECT_EQ(M::GetThreadJudyAllocator(), nullptr);
     EXPECT_EQ(JudyMalloc(0), 0u);

@@ -224,6 +224,29 @@ TEST_F(TCHeapTest, ThreadCachesAreGivenUpWhenTheirThreadDetaches) {
     EXPECT_EQ(heap->FreePages() * 4096, heap->SystemTotal());
 }
 
+TEST(TCHeapWithoutRegistry, CachesAreFoundByThreadId) {
+    Kestle::ThreadContextRegistry* registry = Kestle::GetThreadContextRegistry();
+    Kestle::SetThreadContextRegistry(nullptr);
+    {
+        TCHeap heap(nullptr);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 100; ++i)
+            blocks.push_back(heap.Allocate(48));
+        EXPECT_EQ(heap.ThreadCacheCount(), 1u);
+        std::thread other([&] {
+            for (void* p : blocks)
+                heap.Free(p); // no cache on this thread: straight to the central list
+        });
+        other.join();
+        EXPECT_EQ(heap.ThreadCacheCount(), 1u);
+        EXPECT_GT(heap.CachedObjects(heap.SizeClass(48)), 0u);
+        heap.ReleaseThreadCache();
+        EXPECT_EQ(heap.ThreadCacheCount(), 0u);
+        EXPECT_EQ(heap.FreePages() * 4096, heap.SystemTotal());
+    }
+    Kestle::SetThreadContextRegistry(registry);
+}
+
 // Many threads allocate, write a pattern, check it and free, handing a share of their
 // blocks to other threads to free. Overlapping blocks or lost objects show as broken
 // patterns or pages that never come back.

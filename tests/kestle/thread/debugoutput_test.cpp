@@ -199,6 +199,12 @@ TEST(AssertsDeathTest, BreakingHandlerPrintsTheReportCutTo255AndBreaks) {
         ::testing::KilledBySignal(SIGTRAP), expected + "$");
 }
 
+TEST(AssertsDeathTest, LoggingHandlerPrintsToTheChannelsAndBreaks) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Kestle::LoggingAssertHandler("x > 0", "negative", "a.cpp", 7, nullptr),
+                ::testing::KilledBySignal(SIGTRAP), "\n\na.cpp\\(7\\) : ASSERT FAILURE: x > 0\\(negative\\)\n");
+}
+
 TEST(AssertsDeathTest, BreakOnNameBreaksOnlyWhenEnabledForThatName) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_FALSE(Kestle::BreakOnName("Player"));

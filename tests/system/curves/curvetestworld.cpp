@@ -1,5 +1,6 @@
 #include "curvetestworld.h"
 
+#include "anim/actioncomponent.h"
 #include "engine/classmanager.h"
 #include "engine/objectmodel.h"
 #include "engine/worldclasses.h"
@@ -8,6 +9,7 @@
 void CurveTestWorld::SetUp() {
     ASSERT_TRUE(Engine::ObjectModel::StartUp());
     Engine::RegisterWorldClasses();
+    Animation::RegisterActionClasses();
     Splines::RegisterClasses();
     ClassManager::Validate();
 }

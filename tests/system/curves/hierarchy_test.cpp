@@ -157,3 +157,31 @@ TEST_F(HierarchyTest, WorldMatrixFollowsTheParentLinkAndConstructRefusesNull) {
     child.node.GetFather().Destroy();
     EXPECT_EQ(Hierarchy::Construct(nullptr, 0), nullptr);
 }
+
+// Owner and parent cloned in the same operation: the copy's owner and Father follow them.
+TEST_F(HierarchyTest, CloneInAContextRemapsOwnerAndFather) {
+    Entity* owner = static_cast<Entity*>(Engine::CreateInstance<Entity>(0, nullptr));
+    Entity* ownerCopy = static_cast<Entity*>(Engine::CreateInstance<Entity>(0, nullptr));
+    Entity* parent = static_cast<Entity*>(Engine::CreateInstance<Entity>(0, nullptr));
+    Entity* parentCopy = static_cast<Entity*>(Engine::CreateInstance<Entity>(0, nullptr));
+    Hierarchy node;
+    node.SetOwner(owner);
+    node.GetFather().Set(HierarchyHandle::kKindObject, Reference(parent));
+    Reference keepCopy(parentCopy); // the copy's life does not hang on the clone alone
+
+    ASSERT_TRUE(Engine::Initializer::PushContext(0, 0));
+    owner->Clone(ownerCopy);
+    parent->Clone(parentCopy);
+    Hierarchy* copy = node.Clone(nullptr);
+    Engine::Initializer::PopContext();
+
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetOwner(), ownerCopy);
+    EXPECT_EQ(copy->GetFather().GetParent().Get(), parentCopy);
+    EXPECT_EQ(node.GetFather().GetParent().Get(), parent);
+    copy->~Hierarchy();
+    System::Memory::FreeObjectStorageAuto(copy);
+    node.Destroy();
+    Object::Delete(owner);
+    Object::Delete(ownerCopy);
+}

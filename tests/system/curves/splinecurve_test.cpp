@@ -164,6 +164,19 @@ TEST(SplineCurve, FindSegmentAndEvaluateWithHints) {
     }
 }
 
+TEST(SplineCurve, EmptyCurveEvaluatesToNothing) {
+    SplineCurve curve;
+    zefVector4 out = V(4, 5, 6);
+    int32_t hint = 3;
+    curve.Evaluate(1.0f, &out, &hint);
+    ExpectNear(out, V(4, 5, 6));
+    uint32_t from = 9, to = 9;
+    curve.FindSegment(1.0f, &hint, &from, &to);
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 0u);
+    EXPECT_EQ(hint, -1);
+}
+
 TEST(SplineCurve, CarriedHintFollowsTheSearchAndCloneCopiesEverything) {
     SplineCurve curve;
     for (int i = 0; i < 12; ++i)

@@ -21,6 +21,7 @@
 namespace Kestle {
 
 struct ThreadContext;
+class ThreadContextRegistry;
 
 class TCHeap : public HeapBase {
 public:
@@ -137,6 +138,9 @@ private:
     CentralList* m_central = nullptr;
     ThreadCache* m_caches = nullptr;
     uint32_t m_cacheCount = 0;
+    // The registry whose slot holds the threads' caches (the one in force at
+    // construction); it must outlive the heap.
+    ThreadContextRegistry* m_registry = nullptr;
     int32_t m_slot = -1;
 
     uint32_t m_classCount = 0;

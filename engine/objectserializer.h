@@ -1,0 +1,243 @@
+#pragma once
+// The tagged serializer: writes and reads graphs of reflected objects as a tree
+// of named elements through a SerializerBackend, in the back-end's direction.
+// A class's Serialize stores itself as the current object, announces itself with
+// BeginObject when writing, exchanges each member with the operation of its
+// type and closes with EndObject; the same code reads. Bad streams end in a
+// failed back-end: operations then exchange zeros and the caller sees Failed().
+
+#include "engine/classdescriptor.h"
+#include "engine/propertydescriptor.h"
+#include "kestle/containers/smallarray.h"
+
+#include <cstdint>
+
+struct ArrayRef;
+class DynamicPropertiesSet;
+class GenericObject;
+class PartialSerializationInfo;
+class Handle;
+class LString;
+class ManagedObject;
+class Object;
+class Reference;
+class SerializerBackend;
+class SerializerFilter;
+class String;
+
+// What a load hands to the serializer with its stream (load block and the like);
+// the serializer only passes it on.
+struct LoadInformation {
+    void* block = nullptr;
+    // The stream's block-allocator description: written when the root's class
+    // carries one, filled when a stream announces one.
+    PartialSerializationInfo* blockDescription = nullptr;
+};
+
+// The per-object state: saved and restored as one unit around nested objects.
+struct SerializerObjectState {
+    const ClassDescriptor* currentClass = nullptr;
+    ClassID currentClassID = 0;
+    ObjectID currentObjectID = 0;
+    uint32_t ownerValue = 0;
+    ObjectID fatherID = 0;
+    void* currentObject = nullptr;
+    int32_t headerState = 2;
+    int32_t version = 16;
+    void* pendingDynamicProperties = nullptr;
+    const PropertyDescriptor* currentProperty = nullptr;
+    void* patchBase = nullptr;
+    uint32_t linkContext[2] = {0, 0};
+    void* currentDynamicProperty = nullptr;
+    void* loadBlockAllocator = nullptr;
+    LoadInformation* loadInformation = nullptr;
+    uint32_t reserved = 0;
+    uint16_t classVersion = 0;
+    uint8_t flags = 0x20;
+    uint8_t nestedFlags = 0;
+    int32_t lastPointerStatus = 3;
+};
+
+class ObjectSerializer {
+public:
+    static constexpr int32_t kVersion = 16;
+
+    // Flags bits.
+    static constexpr uint8_t kInArrayValues = 0x01;
+    static constexpr uint8_t kReadingGeneric = 0x02;
+    static constexpr uint8_t kCompactArray = 0x04;
+    static constexpr uint8_t kPlaceholders = 0x08;
+    static constexpr uint8_t kReportChanges = 0x10;
+    static constexpr uint8_t kFromLoadBlock = 0x20;
+    static constexpr uint8_t kForceNull = 0x80;
+
+    // Header flags of a property.
+    static constexpr uint8_t kHeaderFinal = 0x01;
+    static constexpr uint8_t kHeaderOwned = 0x02;
+    static constexpr uint8_t kHeaderSkipOnRead = 0x04;
+    static constexpr uint8_t kHeaderWriter = 0x08;
+
+    // Pointer statuses.
+    static constexpr int32_t kPtrInline = 0;
+    static constexpr int32_t kPtrDataByID = 1;
+    static constexpr int32_t kPtrByID = 2;
+    static constexpr int32_t kPtrNull = 3;
+
+    // Object ids in this range are generated at run time and written as 0.
+    static constexpr ObjectID kTransientFirst = 0xF0000000u;
+    static constexpr ObjectID kTransientLast = 0xF7FFFFFFu;
+
+    explicit ObjectSerializer(SerializerBackend* backend);
+    ~ObjectSerializer();
+    ObjectSerializer(const ObjectSerializer&) = delete;
+    ObjectSerializer& operator=(const ObjectSerializer&) = delete;
+
+    SerializerBackend* GetBackend() const { return m_backend; }
+    bool IsReading() const;
+    // True once the back-end refused an operation or the stream is malformed.
+    bool Failed() const;
+    void SetFilter(SerializerFilter* filter);
+    SerializerFilter* GetFilter() const { return m_filter; }
+    void SetMode(int32_t mode) { m_mode = mode; }
+    int32_t GetMode() const { return m_mode; }
+    void SetIDMode(int32_t mode) { m_idMode = mode; }
+    int32_t GetVersion() const { return m_state.version; }
+    const SerializerObjectState& GetState() const { return m_state; }
+
+    // The object whose members are exchanged; every Serialize stores itself first.
+    void SetCurrentObject(void* object) { m_state.currentObject = object; }
+    void* GetCurrentObject() const { return m_state.currentObject; }
+    int32_t GetHeaderState() const { return m_state.headerState; }
+    void SetHeaderState(int32_t state) { m_state.headerState = state; }
+    ObjectID GetCurrentObjectID() const { return m_state.currentObjectID; }
+    void SetCurrentObjectID(ObjectID id) { m_state.currentObjectID = id; }
+    ObjectID GetLastObjectID() const { return m_lastObjectID; }
+
+    // Stream header. "HaveBlockAllocator" is written true only when the current
+    // object's class carries a block-allocator description and one is given, and
+    // the description then follows.
+    void BeginStream(LoadInformation* information);
+    // The block-allocator description's own exchange (format version 2 written).
+    void ExchangeBlockDescription(PartialSerializationInfo* info);
+    void EndStream();
+    uint32_t AddPrerequisite(ObjectID id);
+    uint32_t GetPrerequisiteCount() const { return m_prerequisites.GetSize(); }
+    ObjectID GetPrerequisite(uint32_t index) const { return m_prerequisites[index]; }
+
+    void BeginObject(const char* typeName, const char* objectName, ClassID classID, ObjectID objectID,
+                     ObjectID fatherID);
+    void EndObject();
+    void ReadRemainingProperties();
+
+    // Whole objects.
+    bool SerializeObject(Object** slot, LoadInformation* information);
+    bool SerializeObjectAs(Object** slot, ClassDescriptor::SerializeFunction function, ClassID classID,
+                           bool create);
+    // Reads an object of a class that is not present into a GenericObject that
+    // keeps every stored property as a "DeprecatedProperty".
+    bool ReadGenericObject(Object** slot, bool readHeader, bool allocate);
+    ObjectID PersistentIDOf(const Object* object, bool searchNew) const;
+    Object* CreateObject(ClassID classID, ObjectID objectID);
+
+    // Property framing.
+    bool ShouldSerialize(const PropertyDescriptor* descriptor);
+    bool BeginProperty(const PropertyDescriptor* descriptor);
+    void EndProperty();
+    void PropertyHeaderFlags(uint8_t* flags);
+    void ExchangeTypeInfo(PropertyTypeInfo* info);
+
+    // One property by type: each frames itself, returns true when exchanged.
+    bool BoolProperty(bool* value, const PropertyDescriptor* descriptor);
+    bool CharProperty(char* value, const PropertyDescriptor* descriptor);
+    bool S8Property(int8_t* value, const PropertyDescriptor* descriptor);
+    bool U8Property(uint8_t* value, const PropertyDescriptor* descriptor);
+    bool S16Property(int16_t* value, const PropertyDescriptor* descriptor);
+    bool U16Property(uint16_t* value, const PropertyDescriptor* descriptor);
+    bool S32Property(int32_t* value, const PropertyDescriptor* descriptor);
+    bool U32Property(uint32_t* value, const PropertyDescriptor* descriptor);
+    bool S64Property(int64_t* value, const PropertyDescriptor* descriptor);
+    bool U64Property(uint64_t* value, const PropertyDescriptor* descriptor);
+    bool FloatProperty(float* value, const PropertyDescriptor* descriptor);
+    bool VectorProperty(void* value, const PropertyDescriptor* descriptor);
+    bool StringProperty(::String* value, const PropertyDescriptor* descriptor);
+    bool LStringProperty(::LString* value, const PropertyDescriptor* descriptor);
+    bool ObjectIDProperty(ObjectID* value, const PropertyDescriptor* descriptor);
+    bool HandleProperty(Handle* value, const PropertyDescriptor* descriptor);
+    bool ReferenceProperty(Reference* value, const PropertyDescriptor* descriptor);
+    bool ObjectPtrProperty(Object** value, const PropertyDescriptor* descriptor);
+    bool BaseObjectPtrProperty(Object** value, const PropertyDescriptor* descriptor);
+    bool EmbeddedObjectProperty(Object* value, const PropertyDescriptor* descriptor);
+    bool EnumProperty(int32_t* value, const PropertyDescriptor* descriptor);
+    // Any member of the current object by its descriptor: the operation of its type.
+    bool MemberProperty(void* object, const PropertyDescriptor* descriptor);
+    // Dispatches on the (element) type code; the caller opened the node or is in array values.
+    bool Property(void* value, const PropertyDescriptor* descriptor, bool isElement);
+
+    // Arrays. BeginArray true: the caller exchanges count elements (reading: after
+    // sizing the array to count) and calls EndArray. False: nothing to exchange
+    // (not taking part, or a patched array was applied in place).
+    bool BeginArray(ArrayRef array, uint32_t* count, const PropertyDescriptor* descriptor);
+    void EndArray();
+    bool BeginStaticArray(uint32_t* count, const PropertyDescriptor* descriptor);
+    void EndStaticArray();
+    void ArraySizeAndValues(uint32_t* count);
+    bool PlainOldDataBlock(void* data, uint32_t scalarSize, uint32_t components, uint32_t count);
+    uint32_t GetLastMemberFather() const { return m_lastMemberFather; }
+
+    // Dynamic properties: handed over before EndObject, exchanged in the
+    // object's "Dynamic Properties" node.
+    void SetDynamicProperties(DynamicPropertiesSet* set);
+    void DynamicProperties(DynamicPropertiesSet* set);
+
+    // Stored properties that do not match the declared one.
+    bool ReadStoredProperty(uint32_t storedID, PropertyTypeInfo storedType);
+    bool SkipStoredProperty(PropertyTypeInfo storedType);
+    static bool AreTypesIdentical(PropertyTypeInfo stored, PropertyTypeInfo declared);
+
+private:
+    struct HeaderValues {
+        ClassID classID = 0;
+        ObjectID objectID = 0;
+        ObjectID fatherID = 0;
+        uint8_t instancingMode = 0;
+        char* objectName = nullptr;
+        // Writing: the class's own list, borrowed. Reading: readVersions.
+        const VersionEntry* versions = nullptr;
+        uint32_t versionCount = 0;
+        SmallArray<VersionEntry> readVersions;
+        ~HeaderValues();
+    };
+
+    void ObjectHeader(const char* typeName, HeaderValues* header);
+    GenericObject* CurrentGeneric() const;
+    bool ExchangeWholeObject(Object** slot, LoadInformation* information);
+    bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
+    bool StaticArrayMember(void* address, const PropertyDescriptor* descriptor);
+    // Reads one stored element into a temporary of the element type and drops it.
+    void DropElement(const PropertyDescriptor* descriptor);
+    bool KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo storedType);
+    void ValueElement(uint32_t type, void* value);
+    template <typename T>
+    bool Scalar(uint32_t type, T* value, const PropertyDescriptor* descriptor);
+    int32_t PointerStatus(const Object* target, const ClassDescriptor* targetClass, const PropertyDescriptor* descriptor);
+    bool InlineObject(Object** slot, const PropertyDescriptor* descriptor, bool asDeclared);
+    static bool IsTransient(ObjectID id) { return id >= kTransientFirst && id <= kTransientLast; }
+    ObjectID ReadIDFixup(ObjectID id) const { return (m_state.version < 2 && id == 0xFFFFFFFFu) ? 0 : id; }
+    void QueueLink(int32_t kind, ObjectID id, void* target, const PropertyDescriptor* descriptor, ClassID expected,
+                   bool pointer);
+
+    ObjectID m_lastObjectID = 0;
+    SerializerBackend* m_backend;
+    SerializerObjectState m_state;
+    SerializerFilter* m_filter = nullptr;
+    int32_t m_mode = 0;
+    int32_t m_prerequisiteMark = -1;
+    SmallArray<ObjectID> m_prerequisites;
+    uint32_t m_lastMemberFather = 0;
+    uint8_t m_embedObjects = 1;
+    uint8_t m_shouldSerializeResult = 0;
+    uint8_t m_arrayGate = 0;
+    uint8_t m_dumpFlag = 0;
+    int32_t m_idMode = 0;
+    bool m_streamRefused = false;
+};

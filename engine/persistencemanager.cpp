@@ -1,0 +1,3 @@
+#include "engine/persistencemanager.h"
+
+void PersistenceManager::ApplyTo(Object*) {}

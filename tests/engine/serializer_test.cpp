@@ -1,0 +1,1102 @@
+// Tagged serializer over the binary back-end: golden bytes, round trips, old
+// stream versions, bad streams and the link queue.
+
+#include "engine/binaryserializerbackend.h"
+#include "engine/classfactory.h"
+#include "engine/classmanager.h"
+#include "engine/dataloader.h"
+#include "engine/dynamicpropertiesset.h"
+#include "engine/fanoutserializerbackend.h"
+#include "engine/genericobject.h"
+#include "engine/handle.h"
+#include "engine/handlemanager.h"
+#include "engine/keyedmemorystream.h"
+#include "kestle/containers/lstring.h"
+#include "engine/managedobject.h"
+#include "engine/memorystream.h"
+#include "engine/objectlinkqueue.h"
+#include "engine/objectmanager.h"
+#include "engine/objectmodel.h"
+#include "engine/objectserializer.h"
+#include "engine/partialserializationinfo.h"
+#include "kestle/containers/bigarray.h"
+#include "kestle/containers/smallarray.h"
+#include "kestle/containers/string.h"
+#include "kestle/thread/scopedlock.h"
+#include "system/math/crc32.h"
+#include "system/math/matrix33.h"
+#include "system/math/matrix44.h"
+#include "system/math/quaternion.h"
+#include "system/math/vector2.h"
+#include "system/math/vector3.h"
+#include "system/math/vector4.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename T>
+void SerializeMembers(T* self, ObjectSerializer* s) {
+    s->SetCurrentObject(self);
+    if (!s->IsReading())
+        s->BeginObject(T::s_classDescriptor.name, nullptr, T::kClassID, 0, 0);
+    const int32_t header = s->GetHeaderState();
+    s->SetHeaderState(0);
+    self->ManagedObject::Serialize(s);
+    s->SetHeaderState(header);
+    s->SetCurrentObject(self);
+    for (uint32_t i = 0; i < T::s_classDescriptor.propertyCount; ++i)
+        s->MemberProperty(self, &T::s_classDescriptor.properties[i]);
+    s->EndObject();
+}
+
+} // namespace
+
+class SingleU32 : public ManagedObject {
+    KV_REFLECTED_CLASS(SingleU32)
+public:
+    uint32_t value = 0;
+    // Order in which objects were read (not reflected).
+    uint32_t readSequence = 0;
+    static uint32_t s_sequence;
+    void Serialize(ObjectSerializer* s) override {
+        SerializeMembers(this, s);
+        if (s->IsReading())
+            readSequence = ++s_sequence;
+    }
+};
+uint32_t SingleU32::s_sequence = 0;
+
+enum class Mood : int32_t { Calm = 3, Angry = 9 };
+
+class AllTypes : public ManagedObject {
+    KV_REFLECTED_CLASS(AllTypes)
+public:
+    uint8_t flag = 0;
+    char letter = 0;
+    int8_t s8 = 0;
+    uint8_t u8 = 0;
+    int16_t s16 = 0;
+    uint16_t u16 = 0;
+    int32_t s32 = 0;
+    uint32_t u32 = 0;
+    int64_t s64 = 0;
+    uint64_t u64 = 0;
+    float f = 0;
+    zefVector2 v2{};
+    zefVector3 v3{};
+    zefVector4 v4{};
+    zefQuaternion q{};
+    zefMatrix33 m33{};
+    zefMatrix44 m44{};
+    ObjectID id = 0;
+    Handle handle;
+    String text;
+    LString wide;
+    int32_t mood = 0;
+    Reference reference;
+    SloppyHandle sloppy;
+    Object* pointer = nullptr;
+    SingleU32 inner;
+    Object* owned = nullptr;     // stored inline
+    Object* basePointer = nullptr; // of the declared class, stored inline
+    SingleU32 baseInner;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+class Arrays : public ManagedObject {
+    KV_REFLECTED_CLASS(Arrays)
+public:
+    BigArray<uint32_t> list;
+    SmallArray<String> names;
+    uint16_t fixed[3] = {0, 0, 0};
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+// A class with properties beyond its members.
+class WithExtras : public ManagedObject {
+    KV_REFLECTED_CLASS(WithExtras)
+public:
+    uint32_t base = 0;
+    DynamicPropertiesSet extras;
+    void Serialize(ObjectSerializer* s) override {
+        s->SetCurrentObject(this);
+        if (!s->IsReading())
+            s->BeginObject("WithExtras", nullptr, kClassID, 0, 0);
+        for (uint32_t i = 0; i < s_classDescriptor.propertyCount; ++i)
+            s->MemberProperty(this, &s_classDescriptor.properties[i]);
+        s->SetDynamicProperties(&extras);
+        s->EndObject();
+    }
+};
+
+// The current layout of a class whose stored members moved and changed.
+class Revised : public ManagedObject {
+    KV_REFLECTED_CLASS(Revised)
+public:
+    uint32_t kept = 0;
+    float retyped = 0;
+    uint32_t moved = 0;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+class Original : public ManagedObject {
+    KV_REFLECTED_CLASS(Original)
+public:
+    uint32_t moved = 0;
+    uint32_t kept = 0;
+    uint32_t retyped = 0;
+    uint32_t removed = 0;
+    uint32_t skipped = 0;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+// Member offsets of the reflected test classes (single inheritance, so the
+// offsets are fixed even though the classes have a virtual table).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+constexpr uint32_t P(const char* name) { return Crc32::HashStringConst(name); }
+constexpr uint32_t W(uint32_t type) { return PropertyDescriptor::MakeTypeWord(type); }
+constexpr uint32_t L(size_t offset) { return PropertyDescriptor::MakeLocation(uint32_t(offset)); }
+constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
+
+constexpr EnumValue kMoodValues[] = {{"Calm", 3, Crc32::HashStringConst("Calm")},
+                                     {"Angry", 9, Crc32::HashStringConst("Angry")}};
+constexpr EnumDescriptor kMoodEnum = {kMoodValues, 2, Crc32::HashStringConst("AllTypes::Mood"), "AllTypes::Mood"};
+
+PropertyDescriptor g_single[] = {{kSaved, P("value"), 0, W(kTypeU32), L(offsetof(SingleU32, value)), nullptr, nullptr, 0}};
+
+#define KV_MEMBER(name, type, cls) \
+    {kSaved, P(#name), cls, W(type), L(offsetof(AllTypes, name)), nullptr, nullptr, 0}
+PropertyDescriptor g_all[] = {
+    KV_MEMBER(flag, kTypeBool, 0),       KV_MEMBER(letter, kTypeChar, 0),     KV_MEMBER(s8, kTypeS8, 0),
+    KV_MEMBER(u8, kTypeU8, 0),           KV_MEMBER(s16, kTypeS16, 0),         KV_MEMBER(u16, kTypeU16, 0),
+    KV_MEMBER(s32, kTypeS32, 0),         KV_MEMBER(u32, kTypeU32, 0),         KV_MEMBER(s64, kTypeS64, 0),
+    KV_MEMBER(u64, kTypeU64, 0),         KV_MEMBER(f, kTypeFloat, 0),         KV_MEMBER(v2, kTypeVector2, 0),
+    KV_MEMBER(v3, kTypeVector3, 0),      KV_MEMBER(v4, kTypeVector4, 0),      KV_MEMBER(q, kTypeQuaternion, 0),
+    KV_MEMBER(m33, kTypeMatrix33, 0),    KV_MEMBER(m44, kTypeMatrix44, 0),    KV_MEMBER(id, kTypeObjectID, 0),
+    KV_MEMBER(handle, kTypeHandle, 0),   KV_MEMBER(text, kTypeString, 0),     KV_MEMBER(wide, kTypeLString, 0),
+    KV_MEMBER(mood, kTypeEnum, Crc32::HashStringConst("AllTypes::Mood")),
+    KV_MEMBER(reference, kTypeReference, 0), KV_MEMBER(sloppy, kTypeSloppyHandle, 0),
+    KV_MEMBER(pointer, kTypeObjectPtr, 0),
+    KV_MEMBER(inner, kTypeObject, SingleU32::kClassID),
+    {kSaved | PropertyDescriptor::kOwnsPointer, P("owned"), 0, W(kTypeObjectPtr), L(offsetof(AllTypes, owned)),
+     nullptr, nullptr, 0},
+    {kSaved | PropertyDescriptor::kOwnsPointer, P("basePointer"), SingleU32::kClassID, W(kTypeBaseObjectPtr),
+     L(offsetof(AllTypes, basePointer)), nullptr, nullptr, 0},
+    KV_MEMBER(baseInner, kTypeBaseObject, SingleU32::kClassID),
+};
+#undef KV_MEMBER
+
+PropertyDescriptor g_arrays[] = {
+    {kSaved, P("list"), 0, PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeU32), L(offsetof(Arrays, list)),
+     nullptr, nullptr, 0},
+    {kSaved, P("names"), 0, PropertyDescriptor::MakeTypeWord(kTypeSmallArray, kTypeString),
+     L(offsetof(Arrays, names)), nullptr, nullptr, 0},
+    {kSaved, P("fixed"), 0, PropertyDescriptor::MakeTypeWord(kTypeStaticArray, kTypeU16, 3),
+     L(offsetof(Arrays, fixed)), nullptr, nullptr, 0},
+};
+
+PropertyDescriptor g_extras[] = {
+    {kSaved, P("base"), 0, W(kTypeU32), L(offsetof(WithExtras, base)), nullptr, nullptr, 0}};
+
+PropertyDescriptor g_revised[] = {
+    {kSaved, P("kept"), 0, W(kTypeU32), L(offsetof(Revised, kept)), nullptr, nullptr, 0},
+    {kSaved, P("retyped"), 0, W(kTypeFloat), L(offsetof(Revised, retyped)), nullptr, nullptr, 0},
+    {kSaved, P("moved"), 0, W(kTypeU32), L(offsetof(Revised, moved)), nullptr, nullptr, 0},
+};
+PropertyDescriptor g_original[] = {
+    {kSaved, P("moved"), 0, W(kTypeU32), L(offsetof(Original, moved)), nullptr, nullptr, 0},
+    {kSaved, P("kept"), 0, W(kTypeU32), L(offsetof(Original, kept)), nullptr, nullptr, 0},
+    {kSaved, P("retyped"), 0, W(kTypeU32), L(offsetof(Original, retyped)), nullptr, nullptr, 0},
+    {kSaved, P("removed"), 0, W(kTypeU32), L(offsetof(Original, removed)), nullptr, nullptr, 0},
+    // Written with the skip-on-read header bit.
+    {kSaved | PropertyDescriptor::kNotFromBlockBinary, P("skipped"), 0, W(kTypeU32), L(offsetof(Original, skipped)),
+     nullptr, nullptr, 0},
+};
+
+} // namespace
+
+#pragma GCC diagnostic pop
+
+constinit ClassDescriptor SingleU32::s_classDescriptor =
+    Engine::DescribeClass<SingleU32>("SingleU32", ManagedObject::kClassID, 0, g_single, 1);
+constinit ClassDescriptor AllTypes::s_classDescriptor = Engine::DescribeClass<AllTypes>(
+    "AllTypes", ManagedObject::kClassID, 0, g_all, sizeof(g_all) / sizeof(g_all[0]), &kMoodEnum, 1);
+constinit ClassDescriptor Arrays::s_classDescriptor =
+    Engine::DescribeClass<Arrays>("Arrays", ManagedObject::kClassID, 0, g_arrays, 3);
+constinit ClassDescriptor WithExtras::s_classDescriptor =
+    Engine::DescribeClass<WithExtras>("WithExtras", ManagedObject::kClassID, 0, g_extras, 1);
+constinit ClassDescriptor Revised::s_classDescriptor =
+    Engine::DescribeClass<Revised>("Revised", ManagedObject::kClassID, 0, g_revised, 3);
+constinit ClassDescriptor Original::s_classDescriptor =
+    Engine::DescribeClass<Original>("Original", ManagedObject::kClassID, 0, g_original, 5);
+void SingleU32::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void AllTypes::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void Arrays::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void WithExtras::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void Revised::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void Original::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+
+namespace {
+
+class Serializer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::ObjectModel::StartUp();
+        SingleU32::RegisterClass();
+        AllTypes::RegisterClass();
+        Revised::RegisterClass();
+        Original::RegisterClass();
+        WithExtras::RegisterClass();
+        Arrays::RegisterClass();
+        if (!ClassManager::FindClass(GenericObject::kClassID))
+            GenericObject::RegisterClass();
+        ClassManager::Validate();
+        ObjectLinkQueue::Create();
+        DataLoader::Create();
+    }
+    void TearDown() override {
+        DataLoader::Destroy();
+        ObjectLinkQueue::Destroy();
+        Engine::ObjectModel::ShutDown();
+    }
+
+    template <typename T>
+    T* Make(ObjectID id) {
+        return static_cast<T*>(Engine::CreateInstance<T>(id, nullptr));
+    }
+
+    // One object written as a whole stream (header, object, prerequisites).
+    std::vector<uint8_t> Write(Object* object, bool swap = false) {
+        MemoryStream* stream = MemoryStream::CreateWriter(0, 1024, true);
+        if (swap)
+            stream->SetFlags(SerializationStream::kSwapBytes);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        {
+            ObjectSerializer s(backend);
+            s.SetCurrentObject(object);
+            s.BeginStream(nullptr);
+            s.SerializeObject(&object, nullptr);
+            s.EndStream();
+            EXPECT_FALSE(s.Failed());
+        }
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        stream->GetWritten(&data, &size);
+        std::vector<uint8_t> bytes(data, data + size);
+        delete backend;
+        return bytes;
+    }
+
+    // Reads one stream into the slot; false when the stream was refused.
+    bool Read(const std::vector<uint8_t>& bytes, Object** slot, bool swap = false) {
+        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+        if (swap)
+            stream->SetFlags(SerializationStream::kSwapBytes);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        bool ok = false;
+        {
+            ObjectSerializer s(backend);
+            s.BeginStream(nullptr);
+            if (!s.Failed())
+                s.SerializeObject(slot, nullptr);
+            ok = !s.Failed();
+        }
+        delete backend;
+        return ok;
+    }
+};
+
+void PutU32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+std::vector<uint8_t> GoldenBytes() {
+    std::vector<uint8_t> b = {0x10, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0, 0, 0, 0, 0x34, 0x12, 0, 0, 0x00};
+    PutU32(b, SingleU32::kClassID);
+    const uint8_t nodes[] = {0x1D, 0, 0, 0, 0x15, 0, 0, 0, 0x11, 0, 0, 0};
+    b.insert(b.end(), nodes, nodes + sizeof(nodes));
+    PutU32(b, P("value"));
+    const uint8_t rest[] = {0, 0, 0, 0, 0, 0, 7, 0, 0x0B, 7, 0, 0, 0, 0, 0, 0, 0};
+    b.insert(b.end(), rest, rest + sizeof(rest));
+    return b;
+}
+
+} // namespace
+
+TEST_F(Serializer, WorkedExampleIsByteExactAndReadsBack) {
+    SingleU32* object = Make<SingleU32>(0x1234);
+    object->value = 7;
+    const std::vector<uint8_t> golden = GoldenBytes();
+    ASSERT_EQ(golden.size(), 58u);
+    EXPECT_EQ(Write(object), golden);
+    Object::Delete(object);
+
+    Object* read = nullptr;
+    ASSERT_TRUE(Read(golden, &read));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetClassID(), SingleU32::kClassID);
+    EXPECT_EQ(static_cast<SingleU32*>(read)->value, 7u);
+    EXPECT_EQ(ObjectManager::Get()->FindObject(0x1234), read);
+
+    // A second read finds the registered object and skips the stored copy.
+    Object* again = nullptr;
+    static_cast<SingleU32*>(read)->value = 99;
+    ASSERT_TRUE(Read(golden, &again));
+    EXPECT_EQ(again, read);
+    EXPECT_EQ(static_cast<SingleU32*>(read)->value, 99u);
+    Object::Delete(read);
+}
+
+TEST_F(Serializer, TruncatedAndCorruptedStreamsFailCleanly) {
+    const std::vector<uint8_t> golden = GoldenBytes();
+    for (size_t n = 0; n < golden.size(); ++n) {
+        SCOPED_TRACE(n);
+        Object* read = nullptr;
+        EXPECT_FALSE(Read(std::vector<uint8_t>(golden.begin(), golden.begin() + n), &read));
+        Object::Delete(read);
+    }
+    struct Corruption {
+        const char* what;
+        size_t offset;
+        uint8_t value;
+    };
+    const Corruption cases[] = {
+        {"version above 16", 0, 0x11},
+        {"version 0", 0, 0x00},
+        {"block allocator announced", 10, 0x01},
+        {"object node larger than the stream", 25, 0x7F},
+        {"property node larger than its parent", 33, 0x40},
+        {"properties node larger than the object node", 29, 0x1D},
+        {"class version count beyond the data", 11, 0xF0},
+        {"object name longer than the stream", 13, 0x10},
+    };
+    {
+        SCOPED_TRACE("prerequisite list beyond the data");
+        std::vector<uint8_t> bad = golden;
+        bad[2] = 0xF0;
+        bad[6] = 1;
+        Object* read = nullptr;
+        EXPECT_FALSE(Read(bad, &read));
+        EXPECT_EQ(read, nullptr);
+    }
+    for (const Corruption& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = golden;
+        bad[c.offset] = c.value;
+        Object* read = nullptr;
+        EXPECT_FALSE(Read(bad, &read));
+        Object::Delete(read);
+    }
+}
+
+TEST_F(Serializer, EveryValueTypeRoundTripsPlainAndSwapped) {
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "plain");
+        SingleU32* target = Make<SingleU32>(0x5000);
+        AllTypes* a = Make<AllTypes>(0x4000);
+        a->flag = 2; // written as 1
+        a->letter = 'k';
+        a->s8 = -5;
+        a->u8 = 200;
+        a->s16 = -30000;
+        a->u16 = 60000;
+        a->s32 = -2000000000;
+        a->u32 = 4000000000u;
+        a->s64 = -(int64_t(1) << 60);
+        a->u64 = (uint64_t(1) << 63) | 5;
+        a->f = 1.5f;
+        a->v2 = {1, 2};
+        a->v3 = {3, 4, 5};
+        a->v4 = zefVector4{6, 7, 8, 9};
+        a->q = zefQuaternion{0.5f, 0.25f, 0.125f, 1};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                a->m33.row[r][c] = float(10 * r + c);
+        a->m44 = zefMatrix44::Set(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+        a->id = 0x7777;
+        a->handle.Acquire(0x5000, nullptr);
+        a->text.Assign("hello");
+        a->wide.Assign(u"wide");
+        a->mood = int32_t(Mood::Angry);
+        a->reference.Acquire(0x5000, nullptr);
+        a->sloppy.Acquire(0x6000, nullptr);
+        a->pointer = target;
+        a->inner.value = 41;
+        SingleU32* owned = Make<SingleU32>(0);
+        owned->value = 42;
+        a->owned = owned;
+        SingleU32* basePointer = Make<SingleU32>(0);
+        basePointer->value = 43;
+        a->basePointer = basePointer;
+        a->baseInner.value = 44;
+        const std::vector<uint8_t> bytes = Write(a, swap);
+        EXPECT_EQ(a->flag, 1); // normalised before it is written
+
+        // The written object leaves the registry (its reference keeps the target
+        // alive) so that reading creates a fresh object under its id.
+        ObjectManager::Get()->UnregisterObject(a);
+        AllTypes* b = nullptr;
+        Object* slot = nullptr;
+        ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+        {
+            MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+            if (swap)
+                stream->SetFlags(SerializationStream::kSwapBytes);
+            BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+            ObjectSerializer s(backend);
+            queue->PushSerializer(&s);
+            s.BeginStream(nullptr);
+            s.SerializeObject(&slot, nullptr);
+            EXPECT_FALSE(s.Failed());
+            queue->PopSerializer();
+            delete backend;
+        }
+        b = static_cast<AllTypes*>(slot);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->flag, 1);
+        EXPECT_EQ(b->letter, 'k');
+        EXPECT_EQ(b->s8, -5);
+        EXPECT_EQ(b->u8, 200);
+        EXPECT_EQ(b->s16, -30000);
+        EXPECT_EQ(b->u16, 60000);
+        EXPECT_EQ(b->s32, -2000000000);
+        EXPECT_EQ(b->u32, 4000000000u);
+        EXPECT_EQ(b->s64, -(int64_t(1) << 60));
+        EXPECT_EQ(b->u64, (uint64_t(1) << 63) | 5);
+        EXPECT_EQ(b->f, 1.5f);
+        EXPECT_EQ(b->v2.y, 2.0f);
+        EXPECT_EQ(b->v3.z, 5);
+        EXPECT_EQ(b->v4.w, 9);
+        EXPECT_EQ(b->q.z, 0.125f);
+        EXPECT_EQ(b->m33.row[2][1], 21.0f);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(b->m44.Get(r, c), float(c * 4 + r + 1));
+        EXPECT_EQ(b->id, 0x7777u);
+        EXPECT_EQ(b->handle.GetObjectID(), 0x5000u);
+        EXPECT_EQ(b->handle.GetRaw(), target);
+        EXPECT_STREQ(b->text.CStr(), "hello");
+        EXPECT_TRUE(std::u16string(b->wide.Data()) == u"wide");
+        EXPECT_EQ(b->mood, int32_t(Mood::Angry));
+        EXPECT_EQ(b->reference.GetObjectID(), 0x5000u);
+        EXPECT_EQ(b->sloppy.GetObjectID(), 0x6000u);
+        EXPECT_EQ(b->pointer, target); // linked at once: the object is registered
+        EXPECT_EQ(b->inner.value, 41u);
+        ASSERT_NE(b->owned, nullptr);
+        EXPECT_NE(b->owned, owned);
+        EXPECT_EQ(b->owned->GetClassID(), SingleU32::kClassID);
+        EXPECT_EQ(static_cast<SingleU32*>(b->owned)->value, 42u);
+        ASSERT_NE(b->basePointer, nullptr);
+        EXPECT_EQ(static_cast<SingleU32*>(b->basePointer)->value, 43u);
+        EXPECT_EQ(b->baseInner.value, 44u);
+        for (Object* o : {b->owned, b->basePointer, static_cast<Object*>(owned), static_cast<Object*>(basePointer)})
+            Object::Delete(o);
+        Object::Delete(a);
+        Object::Delete(b); // its reference was the target's last binding: the target goes too
+        EXPECT_EQ(ObjectManager::Get()->FindObject(0x5000), nullptr);
+    }
+}
+
+TEST_F(Serializer, StoredPropertiesAreReconciledWithTheClass) {
+    Original* o = Make<Original>(0x9000);
+    o->moved = 1;
+    o->kept = 2;
+    o->retyped = 3;
+    o->removed = 4;
+    o->skipped = 5;
+    std::vector<uint8_t> bytes = Write(o);
+    Object::Delete(o);
+    // The stream now names the revised class, as a class renamed in place would.
+    const uint32_t original = Original::kClassID;
+    const uint32_t revised = Revised::kClassID;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], &original, 4) == 0) {
+            std::memcpy(&bytes[i], &revised, 4);
+            break;
+        }
+    Object* slot = nullptr;
+    ASSERT_TRUE(Read(bytes, &slot));
+    ASSERT_NE(slot, nullptr);
+    auto* r = static_cast<Revised*>(slot);
+    EXPECT_EQ(r->kept, 2u);      // found out of order
+    EXPECT_EQ(r->moved, 1u);     // left over at the end of the object
+    EXPECT_EQ(r->retyped, 0.0f); // another type: not read into the member
+    Object::Delete(r);
+}
+
+TEST_F(Serializer, OlderStreamVersionsRead) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint32_t value;
+        ObjectID id;
+    };
+    auto stream = [](uint16_t version, ObjectID id, bool bools, bool instanceOf, uint32_t classID) {
+        std::vector<uint8_t> b = {uint8_t(version), 0};
+        if (version >= 8) {
+            PutU32(b, 2);
+            PutU32(b, 0);
+        }
+        if (version >= 10)
+            b.push_back(0);
+        if (version >= 13)
+            b.push_back(0);
+        else
+            b.insert(b.end(), {1, 0}); // ClassVersion
+        PutU32(b, 0);                  // ObjectName
+        PutU32(b, id);
+        if (instanceOf)
+            PutU32(b, 0);
+        else
+            b.push_back(0);
+        PutU32(b, classID);
+        const uint32_t property = 4 + 8 + (bools ? 2 : 1) + 4;
+        PutU32(b, property + 4 + 4 + 4);
+        PutU32(b, property + 4);
+        PutU32(b, property);
+        PutU32(b, P("value"));
+        PutU32(b, 0);
+        PutU32(b, W(kTypeU32) | (version < 9 ? 0x80008000u : 0));
+        if (bools)
+            b.insert(b.end(), {1, 1});
+        else
+            b.push_back(0x0B);
+        PutU32(b, 77);
+        PutU32(b, 0);
+        return b;
+    };
+    const Case cases[] = {
+        {"v1: id -1 reads as 0", stream(1, 0xFFFFFFFF, true, true, SingleU32::kClassID), 77, 0},
+        {"v5", stream(5, 0x100, true, true, SingleU32::kClassID), 77, 0x100},
+        {"v7", stream(7, 0x101, true, true, SingleU32::kClassID), 77, 0x101},
+        {"v10", stream(10, 0x102, true, true, SingleU32::kClassID), 77, 0x102},
+        {"v12", stream(12, 0x103, false, true, SingleU32::kClassID), 77, 0x103},
+        {"v13", stream(13, 0x104, false, true, SingleU32::kClassID), 77, 0x104},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object* slot = nullptr;
+        ASSERT_TRUE(Read(c.bytes, &slot));
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(static_cast<SingleU32*>(slot)->value, c.value);
+        EXPECT_EQ(ObjectManager::Get()->GetObjectID(static_cast<ManagedObject*>(slot)), c.id);
+        Object::Delete(slot);
+    }
+}
+
+namespace {
+
+// A reading serializer over a keyed stream: the link queue reopens it on the
+// data of each id it loads.
+struct KeyedReader {
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(KeyedMemoryStream::Create(0, false, 0));
+    ObjectSerializer serializer{backend};
+    ~KeyedReader() { delete backend; }
+};
+
+} // namespace
+
+TEST_F(Serializer, LinkQueueLoadsPrerequisitesFirstAndRefusesTooDeepChains) {
+    // Objects 0xA00.. each list the next id as a prerequisite; the last has none.
+    constexpr uint32_t kChain = 18;
+    for (uint32_t i = 0; i < kChain; ++i) {
+        SingleU32* o = Make<SingleU32>(0xA00 + i);
+        o->value = i;
+        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        {
+            ObjectSerializer s(backend);
+            s.SetCurrentObject(o);
+            s.BeginStream(nullptr);
+            Object* root = o;
+            s.SerializeObject(&root, nullptr);
+            if (i + 1 < kChain)
+                s.AddPrerequisite(0xA00 + i + 1);
+            s.EndStream();
+        }
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        stream->GetWritten(&data, &size);
+        DataLoader::Get()->SetData(0xA00 + i, data, size);
+        delete backend;
+        Object::Delete(o);
+    }
+    // Starting two below the end: the prerequisite is read first, one level deeper.
+    {
+        Object* pointer = nullptr;
+        KeyedReader reader;
+        ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+        Kestle::ScopedLock hold(&queue->GetLock());
+        queue->PushSerializer(&reader.serializer);
+        queue->QueueRequest(kLinkCheckedPointer, 0xA00 + kChain - 2, &pointer, 0, 0, SingleU32::kClassID, 0, 0, 0, 0);
+        queue->Flush();
+        EXPECT_EQ(queue->GetTopFrame(), nullptr);
+        ASSERT_NE(pointer, nullptr);
+        EXPECT_EQ(static_cast<SingleU32*>(pointer)->value, kChain - 2);
+        ManagedObject* first = ObjectManager::Get()->FindObject(0xA00 + kChain - 1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_LT(static_cast<SingleU32*>(first)->readSequence, static_cast<SingleU32*>(pointer)->readSequence);
+        Object::Delete(pointer);
+        Object::Delete(first);
+    }
+    // From the start the chain needs 18 levels: the request at the 16th is reset,
+    // the ones above it still load.
+    {
+        Object* pointer = nullptr;
+        KeyedReader reader;
+        ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+        queue->PushSerializer(&reader.serializer);
+        queue->QueueRequest(kLinkCheckedPointer, 0xA00, &pointer, 0, 0, 0, 0, 0, 0, 0);
+        queue->Flush();
+        EXPECT_EQ(queue->GetRefusedPrerequisiteCount(), 1u);
+        ASSERT_NE(pointer, nullptr);
+        for (uint32_t i = 0; i < kChain; ++i) {
+            SCOPED_TRACE(i);
+            ManagedObject* o = ObjectManager::Get()->FindObject(0xA00 + i);
+            EXPECT_EQ(o != nullptr, i < LinkFrame::kLevels - 1);
+            Object::Delete(o);
+        }
+    }
+}
+
+TEST_F(Serializer, LinkQueueRequestsFollowTheirRules) {
+    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+    SingleU32* known = Make<SingleU32>(0x3000);
+    {
+        // Reading: a known object of the wrong class resets the member at once; a
+        // generated id resets it and queues nothing; a missing object is queued.
+        KeyedReader reader;
+        queue->PushSerializer(&reader.serializer);
+        Reference wrong;
+        wrong.Acquire(0x3000, nullptr);
+        queue->QueueRequest(kLinkReference, 0x3000, &wrong, 0, 0, Revised::kClassID, 0, 0, 0, 0);
+        EXPECT_TRUE(wrong.IsNull());
+        Object* generated = known;
+        queue->QueueRequest(kLinkCheckedPointer, ObjectManager::kGeneratedFirst + 5, &generated, 0, 0, 0, 0, 0, 0, 0);
+        EXPECT_EQ(generated, nullptr);
+        Object* right = nullptr;
+        queue->QueueRequest(kLinkCheckedPointer, 0x3000, &right, 0, 0, SingleU32::kClassID, 0, 0, 0, 0);
+        EXPECT_EQ(right, known);
+        Object* missing = known;
+        queue->QueueRequest(kLinkCheckedPointer, 0x3001, &missing, 0, 0, SingleU32::kClassID, 0, 0, 0, 0);
+        EXPECT_EQ(missing, nullptr);
+        uint32_t requests = 0, late = 0;
+        queue->GetRequestCounts(&requests, &late);
+        EXPECT_EQ(requests, 1u);
+        queue->Flush(); // the missing object's data is absent: the member stays null
+        EXPECT_EQ(missing, nullptr);
+    }
+    {
+        // Writing: ids below 2048 are never queued for writing.
+        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        ObjectSerializer writer(backend);
+        queue->PushSerializer(&writer);
+        queue->QueueRequest(kLinkCheckedPointer, 2047, nullptr, 0, 0, 0, 0, 0, 0, 0);
+        uint32_t requests = 0, late = 0;
+        queue->GetRequestCounts(&requests, &late);
+        EXPECT_EQ(requests, 0u);
+        queue->QueueRequest(kLinkCheckedPointer, 2048, nullptr, 0, 0, 0, 0, 0, 0, 0);
+        queue->GetRequestCounts(&requests, &late);
+        EXPECT_EQ(requests, 1u);
+        queue->PopSerializer();
+        delete backend;
+    }
+    Object::Delete(known);
+}
+
+TEST_F(Serializer, FanOutOfTwoBinaryWritersGivesIdenticalStreams) {
+    SingleU32* object = Make<SingleU32>(0x1234);
+    object->value = 7;
+    MemoryStream* s1 = MemoryStream::CreateWriter(0, 256, true);
+    MemoryStream* s2 = MemoryStream::CreateWriter(0, 256, true);
+    SerializerBackend* children[2] = {BinarySerializerBackend::Create(s1), BinarySerializerBackend::Create(s2)};
+    FanOutSerializerBackend* fan = FanOutSerializerBackend::Create(children, 2);
+    {
+        ObjectSerializer s(fan);
+        s.SetCurrentObject(object);
+        s.BeginStream(nullptr);
+        Object* root = object;
+        s.SerializeObject(&root, nullptr);
+        s.EndStream();
+        EXPECT_FALSE(s.Failed());
+    }
+    const uint8_t* d1 = nullptr;
+    const uint8_t* d2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    s1->GetWritten(&d1, &n1);
+    s2->GetWritten(&d2, &n2);
+    EXPECT_EQ(std::vector<uint8_t>(d1, d1 + n1), GoldenBytes());
+    EXPECT_EQ(std::vector<uint8_t>(d2, d2 + n2), GoldenBytes());
+    delete fan;
+
+    FanOutSerializerBackend* empty = FanOutSerializerBackend::Create(nullptr, 0);
+    {
+        ObjectSerializer s(empty);
+        s.SetCurrentObject(object);
+        s.BeginStream(nullptr);
+        Object* root = object;
+        EXPECT_TRUE(s.SerializeObject(&root, nullptr));
+        s.EndStream();
+    }
+    delete empty;
+    Object::Delete(object);
+}
+
+TEST_F(Serializer, UnknownLayoutsReadIntoAGenericObjectAsDeprecatedProperties) {
+    Original* o = Make<Original>(0x9100);
+    o->moved = 1;
+    o->kept = 2;
+    o->retyped = 3;
+    o->removed = 4;
+    o->skipped = 5;
+    const std::vector<uint8_t> bytes = Write(o);
+    Object::Delete(o);
+
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    Object* slot = nullptr;
+    {
+        ObjectSerializer s(backend);
+        s.BeginStream(nullptr);
+        EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
+        EXPECT_FALSE(s.Failed());
+        EXPECT_EQ(backend->GetDepth(), 0u);
+    }
+    delete backend;
+    ASSERT_NE(slot, nullptr);
+    auto* generic = static_cast<GenericObject*>(slot);
+    EXPECT_EQ(generic->ObjectClassID, Original::kClassID);
+    EXPECT_EQ(generic->ObjectIDValue, 0x9100u);
+    // The skip-on-read member is not kept.
+    EXPECT_EQ(generic->properties.GetCount(), 4u);
+    EXPECT_EQ(generic->properties.FindByID(P("skipped")), nullptr);
+    const struct {
+        const char* name;
+        uint32_t value;
+    } kept[] = {{"moved", 1}, {"kept", 2}, {"retyped", 3}, {"removed", 4}};
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.name);
+        const PropertyDescriptor* d = generic->properties.FindByID(P(k.name));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->flags, DynamicPropertiesSet::kDescriptorFlags);
+        EXPECT_EQ(*static_cast<uint32_t*>(generic->properties.GetValueAddress(d)), k.value);
+    }
+    Object::Delete(generic);
+}
+
+TEST_F(Serializer, DynamicPropertiesRoundTrip) {
+    WithExtras* w = Make<WithExtras>(0x9200);
+    w->base = 10;
+    const PropertyDescriptor* a = w->extras.AddProperty(P("extraA"), 0, W(kTypeU32), 1);
+    const PropertyDescriptor* b = w->extras.AddProperty(P("extraB"), 0, W(kTypeFloat), 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    *static_cast<uint32_t*>(w->extras.GetValueAddress(a)) = 123;
+    *static_cast<float*>(w->extras.GetValueAddress(b)) = 2.5f;
+    const std::vector<uint8_t> bytes = Write(w);
+    ObjectManager::Get()->UnregisterObject(w);
+
+    Object* slot = nullptr;
+    ASSERT_TRUE(Read(bytes, &slot));
+    ASSERT_NE(slot, nullptr);
+    auto* r = static_cast<WithExtras*>(slot);
+    EXPECT_EQ(r->base, 10u);
+    ASSERT_EQ(r->extras.GetCount(), 2u);
+    EXPECT_EQ(*static_cast<uint32_t*>(r->extras.GetValue(P("extraA"))), 123u);
+    EXPECT_EQ(*static_cast<float*>(r->extras.GetValue(P("extraB"))), 2.5f);
+    Object::Delete(r);
+    Object::Delete(w);
+}
+
+TEST_F(Serializer, ArraysRoundTrip) {
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "plain");
+        Arrays* a = Make<Arrays>(0x9300);
+        for (uint32_t v : {5u, 6u, 7u})
+            a->list.PushBack(v);
+        a->names.PushBack(String("one"));
+        a->names.PushBack(String());
+        a->names.PushBack(String("three"));
+        a->fixed[0] = 1;
+        a->fixed[2] = 3;
+        const std::vector<uint8_t> bytes = Write(a, swap);
+        ObjectManager::Get()->UnregisterObject(a);
+        Object* slot = nullptr;
+        ASSERT_TRUE(Read(bytes, &slot, swap));
+        auto* r = static_cast<Arrays*>(slot);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->list.GetSize(), 3u);
+        EXPECT_EQ(r->list[2], 7u);
+        ASSERT_EQ(r->names.GetSize(), 3u);
+        EXPECT_STREQ(r->names[0].CStr(), "one");
+        EXPECT_TRUE(r->names[1].IsEmpty());
+        EXPECT_STREQ(r->names[2].CStr(), "three");
+        EXPECT_EQ(r->fixed[0], 1);
+        EXPECT_EQ(r->fixed[2], 3);
+        Object::Delete(r);
+        Object::Delete(a);
+    }
+}
+
+namespace {
+
+std::vector<uint8_t> Node(const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> b;
+    PutU32(b, uint32_t(content.size()));
+    b.insert(b.end(), content.begin(), content.end());
+    return b;
+}
+
+// A whole stream of one Arrays object (id 0) whose "list" property holds content.
+std::vector<uint8_t> ListStream(const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> property;
+    PutU32(property, P("list"));
+    PutU32(property, 0);
+    PutU32(property, PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeU32));
+    property.push_back(0x0B);
+    property.insert(property.end(), content.begin(), content.end());
+    std::vector<uint8_t> properties = Node(property);
+    std::vector<uint8_t> object = Node(properties);
+    const std::vector<uint8_t> dynamic = Node({});
+    object.insert(object.end(), dynamic.begin(), dynamic.end());
+    std::vector<uint8_t> b = {0x10, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    PutU32(b, 0); // name
+    PutU32(b, 0); // id
+    b.push_back(0);
+    PutU32(b, Arrays::kClassID);
+    const std::vector<uint8_t> framed = Node(object);
+    b.insert(b.end(), framed.begin(), framed.end());
+    return b;
+}
+
+} // namespace
+
+TEST_F(Serializer, PatchedArraySequences) {
+    auto u32 = [](std::initializer_list<uint32_t> words) {
+        std::vector<uint8_t> b;
+        for (uint32_t w : words)
+            PutU32(b, w);
+        return b;
+    };
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> b;
+        for (const auto& p : parts)
+            b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> content;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"full list", join({{1}, u32({2, 8, 9})}), {8, 9}},
+        {"insert then end", join({{3}, u32({1, 1, 50}), {0}}), {1, 50, 2, 3}},
+        {"insert beyond the end appends, end of node ends", join({{3}, u32({1, 99, 60})}), {1, 2, 3, 60}},
+        {"unknown code ignored", join({{7}, {3}, u32({1, 0, 40}), {0}}), {40, 1, 2, 3}},
+        {"insert then delete of a missing member", join({{3}, u32({1, 2, 70}), {4}, u32({1, 12345}), {0}}),
+         {1, 2, 70, 3}},
+        {"modified member without its father is read and dropped", join({{2}, u32({1, 777, 55}), {0}}), {1, 2, 3}},
+        {"patch then full list", join({{3}, u32({1, 0, 40}), {1}, u32({1, 4})}), {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arrays* target = Make<Arrays>(0);
+        for (uint32_t v : {1u, 2u, 3u})
+            target->list.PushBack(v);
+        Object* slot = target;
+        ASSERT_TRUE(Read(ListStream(c.content), &slot));
+        ASSERT_EQ(slot, target);
+        ASSERT_EQ(target->list.GetSize(), c.expected.size());
+        for (uint32_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(target->list[i], c.expected[i]);
+        Object::Delete(target);
+    }
+    // A patch count beyond the node fails cleanly.
+    Arrays* target = Make<Arrays>(0);
+    Object* slot = target;
+    EXPECT_FALSE(Read(ListStream(join({{3}, u32({1000000, 0, 1})})), &slot));
+    Object::Delete(target);
+}
+
+TEST_F(Serializer, BlockAllocatorDescriptionFollowsItsFlag) {
+    // The class has no description flag: "HaveBlockAllocator" stays false even
+    // when a description is given.
+    SingleU32* object = Make<SingleU32>(0x1234);
+    object->value = 7;
+    PartialSerializationInfo description;
+    description.AddRecord(PropertyTypeInfo{0, W(kTypeU32)}, 12);
+    {
+        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        {
+            ObjectSerializer s(backend);
+            LoadInformation information;
+            information.blockDescription = &description;
+            s.SetCurrentObject(object);
+            s.BeginStream(&information);
+            Object* root = object;
+            s.SerializeObject(&root, &information);
+            s.EndStream();
+        }
+        EXPECT_EQ(stream->GetSize(), 58u);
+        delete backend;
+    }
+    // With the flag the description follows and reads back.
+    SingleU32::s_classDescriptor.classFlags |= ClassDescriptor::kPartialSerialization;
+    std::vector<uint8_t> bytes;
+    {
+        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        {
+            ObjectSerializer s(backend);
+            LoadInformation information;
+            information.blockDescription = &description;
+            s.SetCurrentObject(object);
+            s.BeginStream(&information);
+            Object* root = object;
+            s.SerializeObject(&root, &information);
+            s.EndStream();
+        }
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        stream->GetWritten(&data, &size);
+        bytes.assign(data, data + size);
+        delete backend;
+    }
+    SingleU32::s_classDescriptor.classFlags &= ~ClassDescriptor::kPartialSerialization;
+    ASSERT_EQ(bytes.size(), 58u + 2 + 1 + 4 + 12);
+    EXPECT_EQ(bytes[10], 1);
+    ObjectManager::Get()->UnregisterObject(object);
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    PartialSerializationInfo read;
+    Object* slot = nullptr;
+    {
+        ObjectSerializer s(backend);
+        LoadInformation information;
+        information.blockDescription = &read;
+        s.BeginStream(&information);
+        s.SerializeObject(&slot, &information);
+        EXPECT_FALSE(s.Failed());
+    }
+    delete backend;
+    ASSERT_EQ(read.records.GetSize(), 1u);
+    EXPECT_EQ(read.records[0].count, 12u);
+    EXPECT_EQ(read.records[0].type.typeWord, W(kTypeU32));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(static_cast<SingleU32*>(slot)->value, 7u);
+    Object::Delete(slot);
+    Object::Delete(object);
+}
+
+TEST_F(Serializer, UnregisteredClassIsSkippedExactly) {
+    SingleU32* first = Make<SingleU32>(0x9400);
+    SingleU32* second = Make<SingleU32>(0x9401);
+    first->value = 1;
+    second->value = 2;
+    MemoryStream* out = MemoryStream::CreateWriter(0, 256, true);
+    BinarySerializerBackend* writer = BinarySerializerBackend::Create(out);
+    {
+        ObjectSerializer s(writer);
+        s.SetCurrentObject(first);
+        s.BeginStream(nullptr);
+        for (Object* root : {static_cast<Object*>(first), static_cast<Object*>(second)})
+            s.SerializeObject(&root, nullptr);
+        s.EndStream();
+    }
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    out->GetWritten(&data, &size);
+    std::vector<uint8_t> bytes(data, data + size);
+    delete writer;
+    Object::Delete(first);
+    Object::Delete(second);
+    // The first object's "Type" now names a class this program does not have.
+    const uint32_t unknown = 0xDEADBEEF;
+    std::memcpy(&bytes[21], &unknown, 4);
+
+    MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
+    Object* a = nullptr;
+    Object* b = nullptr;
+    {
+        ObjectSerializer s(reader);
+        s.BeginStream(nullptr);
+        EXPECT_TRUE(s.SerializeObject(&a, nullptr));
+        EXPECT_TRUE(s.SerializeObject(&b, nullptr));
+        EXPECT_FALSE(s.Failed());
+    }
+    EXPECT_TRUE(in->IsEmpty());
+    delete reader;
+    EXPECT_EQ(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(static_cast<SingleU32*>(b)->value, 2u);
+    Object::Delete(b);
+}
+
+TEST_F(Serializer, VersionSevenObjectsCarryTheirOwnVersion) {
+    // Two objects: the first takes the stream's version 7, the second states its
+    // own (5, whose pointer rules differ but whose u32 member reads the same).
+    auto object = [](uint16_t ownVersion, bool first, ObjectID id, uint32_t value) {
+        std::vector<uint8_t> b;
+        if (!first)
+            b.insert(b.end(), {uint8_t(ownVersion), 0});
+        b.insert(b.end(), {1, 0}); // ClassVersion
+        PutU32(b, 0);              // ObjectName
+        PutU32(b, id);
+        PutU32(b, 0); // InstanceOf
+        PutU32(b, SingleU32::kClassID);
+        std::vector<uint8_t> property;
+        PutU32(property, P("value"));
+        PutU32(property, 0);
+        PutU32(property, W(kTypeU32));
+        property.insert(property.end(), {1, 1}); // Final, Owned
+        PutU32(property, value);
+        std::vector<uint8_t> properties = Node(property);
+        std::vector<uint8_t> body = Node(properties);
+        const std::vector<uint8_t> dynamic = Node({});
+        body.insert(body.end(), dynamic.begin(), dynamic.end());
+        const std::vector<uint8_t> framed = Node(body);
+        b.insert(b.end(), framed.begin(), framed.end());
+        return b;
+    };
+    std::vector<uint8_t> bytes = {7, 0};
+    const std::vector<uint8_t> a = object(7, true, 0x700, 70);
+    const std::vector<uint8_t> b = object(5, false, 0x701, 71);
+    bytes.insert(bytes.end(), a.begin(), a.end());
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    Object* first = nullptr;
+    Object* second = nullptr;
+    {
+        ObjectSerializer s(backend);
+        s.BeginStream(nullptr);
+        EXPECT_EQ(s.GetVersion(), 7);
+        EXPECT_TRUE(s.SerializeObject(&first, nullptr));
+        EXPECT_TRUE(s.SerializeObject(&second, nullptr));
+        EXPECT_EQ(s.GetVersion(), 7); // the stream's version again
+        EXPECT_FALSE(s.Failed());
+    }
+    EXPECT_TRUE(stream->IsEmpty());
+    delete backend;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(static_cast<SingleU32*>(first)->value, 70u);
+    EXPECT_EQ(static_cast<SingleU32*>(second)->value, 71u);
+    Object::Delete(first);
+    Object::Delete(second);
+}
