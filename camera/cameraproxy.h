@@ -5,6 +5,7 @@
 namespace System {
 class Clock;
 }
+class PhysicWorkspace;
 
 class CameraProxy {
 public:
@@ -21,7 +22,13 @@ public:
 
     static CameraProxy* GetInstance();
 
+    // The physics workspace around the camera that camera probes ask first; null
+    // when none. Not owned.
+    PhysicWorkspace* GetWorkspace() const { return m_workspace; }
+    void SetWorkspace(PhysicWorkspace* workspace) { m_workspace = workspace; }
+
 private:
     System::Clock* m_clock = nullptr;
     System::Clock* m_parent = nullptr; // the global clock it was attached to
+    PhysicWorkspace* m_workspace = nullptr;
 };

@@ -1,9 +1,11 @@
 #include "engine/entity.h"
 
+#include "ai/aicomponent.h"
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/component.h"
 #include "engine/hierarchy.h"
+#include "engine/physic/charactercontroller.h"
 
 constinit ClassDescriptor Entity::s_classDescriptor =
     Engine::DescribeClass<Entity>("Entity", ManagedObject::kClassID);
@@ -44,3 +46,11 @@ Component* Entity::GetComponent(const ClassDescriptor* descriptor) const {
 zefVector4 Entity::GetPosition() const { return GetWorldMatrix().GetTranslation(); }
 
 zefQuaternion Entity::GetRotation() const { return zefQuaternion::FromMatrix(GetWorldMatrix()); }
+
+CharacterController* Entity::GetCharacterController() const {
+    return static_cast<CharacterController*>(GetComponent(CharacterController::GetStaticClassDescriptor()));
+}
+
+AIComponent* Entity::GetAIComponent() const {
+    return static_cast<AIComponent*>(GetComponent(AIComponent::GetStaticClassDescriptor()));
+}

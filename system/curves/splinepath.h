@@ -94,6 +94,7 @@ public:
     // the points read so far (the path owns them).
     void LoadBinary(BinaryReadStream* stream) override;
     void Detach() override;
+    void PostLoad(uint32_t phase) override { Component::PostLoad(phase); }
     // A sphere around the origin reaching every control point from the owner, radius at least 1.
     bool GetBoundingVolume(BoundingVolume* volume) const override;
 

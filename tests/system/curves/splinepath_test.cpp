@@ -152,6 +152,8 @@ TEST_F(SplinePathTest, RegisteredClassesCarryTheStatedIds) {
     const Case cases[] = {
         {"SplinePoint", 0x703529b3u},        {"SplineCurvePoint", 0x868849dcu}, {"SplineCurvePoint", 0x1aecf512u},
         {"SplineCurve", 0xa49368ccu},        {"SplineCurve", 0x3755ca21u},
+        {"PathDeformer", 0x4fb628d8u},       {"PathDeformer", 0xa0cce0e4u},     {"PathDeformer", 0x6e001dbcu},
+        {"PathDeformerCommunicationZone", 0x6ac97d31u}, {"PathDeformerCommunicationZone", 0x70f9c796u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);

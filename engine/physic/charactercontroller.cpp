@@ -1,0 +1,9 @@
+#include "engine/physic/charactercontroller.h"
+
+#include "engine/classfactory.h"
+#include "engine/classmanager.h"
+
+constinit ClassDescriptor CharacterController::s_classDescriptor =
+    Engine::DescribeClass<CharacterController>("CharacterController", PhysicComponent::kClassID);
+
+void CharacterController::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }

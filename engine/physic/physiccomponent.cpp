@@ -1,0 +1,21 @@
+#include "engine/physic/physiccomponent.h"
+
+#include "engine/classfactory.h"
+#include "engine/classmanager.h"
+
+constinit ClassDescriptor PhysicComponent::s_classDescriptor =
+    Engine::DescribeClass<PhysicComponent>("PhysicComponent", Component::kClassID);
+
+void PhysicComponent::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+
+PhysicBody* PhysicComponent::GetBody(int32_t) { return nullptr; }
+
+bool PhysicComponent::GetBodyWorldTransform(int32_t index, PhysKit::Transform* out) {
+    PhysicBody* body = GetBody(index);
+    if (body == nullptr)
+        return false;
+    *out = body->m_kitTransform;
+    return true;
+}
+
+void PhysicComponent::ApplyImpact(const ImpactRecord&) {}
