@@ -88,6 +88,18 @@ TEST_F(GameModuleTest, LifecycleAndFixedAnswers) {
         builtClasses += (e.built && !e.isEnum) ? 1 : 0;
     }
     EXPECT_EQ(ClassManager::Get()->GetClassCount(), classesBefore + builtClasses);
+    for (size_t i = 0; i < Engine::GameClassList::GetEntryCount(); ++i) {
+        const Engine::GameClassList::Entry& e = Engine::GameClassList::GetEntries()[i];
+        if (!e.built || e.isEnum)
+            continue;
+        SCOPED_TRACE(e.name);
+        // By name: a few game classes carry a fixed id instead of their name's CRC-32.
+        bool found = false;
+        const auto& map = ClassManager::Get()->GetClassMap();
+        for (uint32_t k = 0; k < map.GetSize() && !found; ++k)
+            found = std::string(map[k].descriptor->name) == e.name;
+        EXPECT_TRUE(found);
+    }
     module->RegisterStatecharts();
 
     EXPECT_TRUE(module->OnBootStrap());
