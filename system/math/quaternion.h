@@ -107,6 +107,15 @@ struct alignas(16) zefQuaternion {
     static zefQuaternion InterpolateAroundAxis(const zefQuaternion& a, const zefQuaternion& b, float t,
                                                const zefVector4& reference, bool otherWay);
 
+    // Logarithm and exponential of unit quaternions (the vector part carries the
+    // half angle); squad control points; slerp that never flips to the short way
+    // and leaves the result unnormalised.
+    static zefQuaternion Exp(const zefVector4& v);
+    static zefVector4 Log(const zefQuaternion& q);
+    static zefQuaternion SlerpLong(const zefQuaternion& a, const zefQuaternion& b, float t);
+    static zefQuaternion SquadControl(const zefQuaternion& previous, const zefQuaternion& current,
+                                      const zefQuaternion& next);
+
     // The dot product's bit pattern (as a signed integer) below which Interpolate slerps.
     static constexpr int32_t kSlerpThresholdBits = 0x3F7D466B;
 };
