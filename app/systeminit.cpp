@@ -1,8 +1,6 @@
 #include "app/systeminit.h"
 
 #include "app/systemparameters.h"
-#include "kestle/file/defaultdevices.h"
-#include "kestle/file/filesystem.h"
 #include "kestle/memory/engineallocators.h"
 #include "kestle/memory/memhook.h"
 #include "kestle/memory/memallochelper.h"
@@ -45,19 +43,6 @@ void SetAssertMode(int32_t mode, Kestle::AssertHandler (*install)(Kestle::Assert
     }
 }
 
-// The framework's file system and default devices ("disk:", the asynchronous device,
-// "game:", "dvd:", "host:"). They allocate from the engine default heap, so they
-// come right after the engine allocators and go right before them.
-void StartFileServices() {
-    if (Kestle::FileSystem* fileSystem = Kestle::CreateFileSystem())
-        Kestle::CreateDefaultDevices(fileSystem);
-}
-
-void StopFileServices() {
-    Kestle::DestroyDefaultDevices();
-    Kestle::DestroyFileSystem();
-}
-
 void CreateGlobalClock() { SetGlobalClock(Memory::NewObject<Clock>(nullptr)); }
 
 void DestroyGlobalClock() {
@@ -77,7 +62,6 @@ void Init(const SystemParameters& parameters) {
     Kestle::StartUp();
     g_startCounter = Kestle::GetPerformanceCounter();
     Memory::Allocators::Create(parameters.defaultHeapMode);
-    StartFileServices();
     const bool scoped = Memory::GetProfilingMode() == Memory::kProfileScopes;
     if (scoped)
         Kestle::GetMemoryInterface()->PushScope("::System::Init");
@@ -110,7 +94,6 @@ void Shutdown() {
     Math::DestroyGlobalRandom();
     Thread::ShutdownRoles();
     ThreadLocal::ResetReservations();
-    StopFileServices();
     Memory::ReleaseAllocators();
     Kestle::ShutDown();
 }

@@ -58,11 +58,13 @@ struct AsynchDevice::NodePool {
     uint32_t batchSize = 32;
     uint32_t inUse = 0;
     uint32_t maxInUse = 0;
+    Allocator* allocator = nullptr; // null: the engine default heap
 
     bool Grow() {
         if (batchCount == kMaxBatches)
             return false;
-        auto* nodes = static_cast<TransferNode*>(System::Memory::AllocateBlock(batchSize * sizeof(TransferNode)));
+        auto* nodes =
+            static_cast<TransferNode*>(System::Memory::AllocateBlock(batchSize * sizeof(TransferNode), allocator));
         if (nodes == nullptr)
             return false;
         batches[batchCount++] = nodes;
@@ -233,6 +235,7 @@ AsynchDevice::AsynchDevice(FileSystem* fileSystem, const AsynchConfig& config, P
 
     m_nodes = System::Memory::NewObject<NodePool>(allocator);
     if (m_nodes != nullptr) {
+        m_nodes->allocator = allocator;
         m_nodes->batchSize = m_config.transferNodes > 0 ? m_config.transferNodes : 32;
         ready = m_nodes->Grow() && ready;
     } else {

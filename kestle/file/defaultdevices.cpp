@@ -10,14 +10,16 @@ namespace Kestle {
 
 namespace {
 DefaultDevices* g_defaultDevices = nullptr;
-}
+// Set when CreateDefaultDevices made the published ones.
+bool g_defaultDevicesCreated = false;
+} // namespace
 
 const char* const DefaultDevices::kAliasNames[kAliasCount] = {"game:", "dvd:", "host:"};
 
 DefaultDevices::DefaultDevices(FileSystem* fileSystem, const char* const targets[kAliasCount],
-                               const AsynchConfig& config, Platform::Aio::Reader* reader)
-    : m_disk(fileSystem, GetDefaultDriveRoots()) {
-    m_asynch = System::Memory::NewObject<AsynchDevice>(nullptr, fileSystem, config, reader);
+                               const AsynchConfig& config, Platform::Aio::Reader* reader, Allocator* allocator)
+    : m_disk(fileSystem, GetDefaultDriveRoots(), allocator) {
+    m_asynch = System::Memory::NewObject<AsynchDevice>(allocator, fileSystem, config, reader, allocator);
     char folder[kFolderMax + 1] = {};
     if (!Platform::DiskOps::GetWorkingDirectory(folder, sizeof folder))
         folder[0] = '\0';
@@ -29,7 +31,7 @@ DefaultDevices::DefaultDevices(FileSystem* fileSystem, const char* const targets
         StrCatN(text, "=", room);
         StrCatN(text, target, room);
         StrCatN(text, "/", room);
-        m_aliases[i] = System::Memory::NewObject<DeviceAlias>(nullptr, fileSystem);
+        m_aliases[i] = System::Memory::NewObject<DeviceAlias>(allocator, fileSystem);
         if (m_aliases[i] != nullptr)
             m_aliases[i]->SetText(text);
         text += room;
@@ -47,15 +49,25 @@ DefaultDevices::~DefaultDevices() {
 
 DefaultDevices* GetDefaultDevices() { return g_defaultDevices; }
 
+void InstallDefaultDevices(DefaultDevices* devices) {
+    g_defaultDevices = devices;
+    g_defaultDevicesCreated = false;
+}
+
 DefaultDevices* CreateDefaultDevices(FileSystem* fileSystem, const char* const targets[DefaultDevices::kAliasCount]) {
-    if (g_defaultDevices == nullptr)
+    if (g_defaultDevices == nullptr) {
         g_defaultDevices = System::Memory::NewObject<DefaultDevices>(nullptr, fileSystem, targets);
+        g_defaultDevicesCreated = g_defaultDevices != nullptr;
+    }
     return g_defaultDevices;
 }
 
 void DestroyDefaultDevices() {
+    if (!g_defaultDevicesCreated)
+        return;
     System::Memory::DeleteObject(g_defaultDevices);
     g_defaultDevices = nullptr;
+    g_defaultDevicesCreated = false;
 }
 
 } // namespace Kestle

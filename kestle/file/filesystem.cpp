@@ -15,6 +15,9 @@ namespace Kestle {
 namespace {
 
 FileSystem* g_fileSystem = nullptr;
+// Set when CreateFileSystem made the published one, so DestroyFileSystem never
+// frees a file system that lives in someone else's storage.
+bool g_fileSystemCreated = false;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -202,15 +205,25 @@ FileSystem::~FileSystem() {
 
 FileSystem* GetFileSystem() { return g_fileSystem; }
 
+void InstallFileSystem(FileSystem* fileSystem) {
+    g_fileSystem = fileSystem;
+    g_fileSystemCreated = false;
+}
+
 FileSystem* CreateFileSystem() {
-    if (g_fileSystem == nullptr)
+    if (g_fileSystem == nullptr) {
         g_fileSystem = System::Memory::NewObject<FileSystem>(nullptr);
+        g_fileSystemCreated = g_fileSystem != nullptr;
+    }
     return g_fileSystem;
 }
 
 void DestroyFileSystem() {
+    if (!g_fileSystemCreated)
+        return;
     System::Memory::DeleteObject(g_fileSystem);
     g_fileSystem = nullptr;
+    g_fileSystemCreated = false;
 }
 
 ErrorCode FileSystem::LookupFailure(bool lackedCapabilities) {

@@ -1,5 +1,7 @@
 #include "kestle/thread/startup.h"
 
+#include "kestle/file/defaultdevices.h"
+#include "kestle/file/filesystem.h"
 #include "kestle/memory/allocatormap.h"
 #include "kestle/memory/membootstrap.h"
 #include "kestle/memory/memdefaultallocator.h"
@@ -29,8 +31,11 @@ struct Framework {
     alignas(SystemPageSource) unsigned char pageSource[sizeof(SystemPageSource)];
     alignas(AllocatorMap) unsigned char map[sizeof(AllocatorMap)];
     alignas(ThreadContextRegistry) unsigned char registry[sizeof(ThreadContextRegistry)];
+    alignas(FileSystem) unsigned char fileSystem[sizeof(FileSystem)];
     alignas(ThreadErrorState) unsigned char errorState[sizeof(ThreadErrorState)];
     alignas(64) unsigned char heap[System::Memory::kFrameworkHeapStorage];
+    alignas(DefaultDevices) unsigned char devices[sizeof(DefaultDevices)];
+    bool hasDevices;
 };
 
 alignas(64) unsigned char g_storage[sizeof(Framework)];
@@ -57,12 +62,21 @@ void Construct(Framework* f) {
     auto* registry = new (f->registry) ThreadContextRegistry();
     SetThreadContextRegistry(registry);
     registry->Initialize();
+    // No heap exists yet: the file system must not allocate while it is built.
+    auto* fileSystem = new (f->fileSystem) FileSystem();
+    InstallFileSystem(fileSystem);
     auto* errors = new (f->errorState) ThreadErrorState();
     errors->StartUp(registry);
     if (g_startUpHook)
         g_startUpHook(1);
     MemoryGlobals::defaultAllocator =
         map->IsValid() ? System::Memory::ConstructFrameworkHeap(f->heap, sizeof f->heap, source) : nullptr;
+    // The devices draw on the framework heap, which outlives them; without it they
+    // could only fall back on an engine heap that does not exist yet.
+    f->hasDevices = MemoryGlobals::defaultAllocator != nullptr;
+    if (f->hasDevices)
+        InstallDefaultDevices(new (f->devices) DefaultDevices(fileSystem, nullptr, AsynchConfig(), nullptr,
+                                                              MemoryGlobals::defaultAllocator));
     SetAssertHandler(LoggingAssertHandler);
     g_idleHook = EmptyIdle;
     f->startUpMemory = static_cast<uint32_t>(map->TotalSystemBytes());
@@ -72,6 +86,11 @@ void Construct(Framework* f) {
 void Teardown(Framework* f) {
     GetMemoryInterface()->Marker("KestleShutdown");
     g_idleHook = nullptr;
+    if (f->hasDevices) {
+        InstallDefaultDevices(nullptr);
+        As<DefaultDevices>(f->devices)->~DefaultDevices();
+        f->hasDevices = false;
+    }
     System::Memory::DestroyFrameworkHeap(MemoryGlobals::defaultAllocator);
     MemoryGlobals::defaultAllocator = nullptr;
     if (g_startUpHook)
@@ -79,6 +98,8 @@ void Teardown(Framework* f) {
     auto* errors = As<ThreadErrorState>(f->errorState);
     errors->ShutDown();
     errors->~ThreadErrorState();
+    InstallFileSystem(nullptr);
+    As<FileSystem>(f->fileSystem)->~FileSystem();
     SetThreadContextRegistry(nullptr);
     As<ThreadContextRegistry>(f->registry)->~ThreadContextRegistry();
     As<AllocatorMap>(f->map)->~AllocatorMap();

@@ -211,7 +211,9 @@ TEST_F(AsynchDeviceTest, RoutingThreadAndIdentity) {
     EXPECT_EQ(m_fs.FindAsynchDevice("/data/a.big"), m_device.get());
     EXPECT_STREQ(m_device->GetTypeName(), "Asynch");
     EXPECT_STREQ(m_device->GetThread()->GetName(), "Kestle::AsynchDevice");
-    EXPECT_EQ(AsynchDevice::GetDefault(), m_device.get());
+    // The first one constructed is the default: the framework's when it runs one.
+    EXPECT_EQ(AsynchDevice::GetDefault(),
+              GetDefaultDevices() != nullptr ? GetDefaultDevices()->GetAsynch() : m_device.get());
 
     AsynchFile* file = OpenAsynch("/data/a.big");
     ASSERT_NE(file, nullptr);

@@ -354,13 +354,22 @@ TEST(FileSystemText, PathMacros) {
 }
 
 TEST(FileSystemGlobal, CreatedAndDestroyedExplicitly) {
+    // The framework's own are set aside for the test and put back after it.
+    FileSystem* installedFs = GetFileSystem();
+    DefaultDevices* installedDevices = GetDefaultDevices();
+    InstallDefaultDevices(nullptr);
+    InstallFileSystem(nullptr);
+
     ASSERT_EQ(GetFileSystem(), nullptr);
     FileSystem* fs = CreateFileSystem();
     ASSERT_NE(fs, nullptr);
     EXPECT_EQ(GetFileSystem(), fs);
     EXPECT_EQ(CreateFileSystem(), fs);
     ASSERT_NE(CreateDefaultDevices(fs), nullptr);
-    EXPECT_EQ(GetDefaultDevices()->GetAsynch(), AsynchDevice::GetDefault());
+    // The first asynchronous device constructed stays the default: the framework's
+    // when it runs one.
+    EXPECT_EQ(AsynchDevice::GetDefault(),
+              installedDevices != nullptr ? installedDevices->GetAsynch() : GetDefaultDevices()->GetAsynch());
     Path path("game:");
     EXPECT_TRUE(fs->IsDirectory(&path)); // the working folder
     DestroyDefaultDevices();
@@ -368,6 +377,37 @@ TEST(FileSystemGlobal, CreatedAndDestroyedExplicitly) {
     EXPECT_EQ(fs->GetFirstDevice(), nullptr);
     DestroyFileSystem();
     EXPECT_EQ(GetFileSystem(), nullptr);
+
+    InstallFileSystem(installedFs);
+    InstallDefaultDevices(installedDevices);
+}
+
+TEST(FileSystemGlobal, DestroyLeavesInstalledOnesAlone) {
+    FileSystem* installedFs = GetFileSystem();
+    DefaultDevices* installedDevices = GetDefaultDevices();
+    InstallDefaultDevices(nullptr);
+    InstallFileSystem(nullptr);
+    {
+        FileSystem fs;
+        InstallFileSystem(&fs);
+        EXPECT_EQ(CreateFileSystem(), &fs) << "an installed one is answered, not replaced";
+        DefaultDevices devices(&fs);
+        InstallDefaultDevices(&devices);
+        EXPECT_EQ(CreateDefaultDevices(&fs), &devices);
+        // Neither may free storage they did not allocate (ASan would report it).
+        DestroyDefaultDevices();
+        DestroyFileSystem();
+        EXPECT_EQ(GetDefaultDevices(), &devices);
+        EXPECT_EQ(GetFileSystem(), &fs);
+        Path path("game:");
+        EXPECT_TRUE(fs.IsDirectory(&path));
+        InstallDefaultDevices(nullptr);
+        InstallFileSystem(nullptr);
+        EXPECT_EQ(GetDefaultDevices(), nullptr);
+        EXPECT_EQ(GetFileSystem(), nullptr);
+    }
+    InstallFileSystem(installedFs);
+    InstallDefaultDevices(installedDevices);
 }
 
 TEST(FileSystemDevice, RootListRules) {

@@ -1,5 +1,10 @@
 #include "kestle/thread/startup.h"
 
+#include "kestle/file/asynchdevice.h"
+#include "kestle/file/defaultdevices.h"
+#include "kestle/file/device.h"
+#include "kestle/file/filesystem.h"
+#include "kestle/file/path.h"
 #include "kestle/memory/allocatormap.h"
 #include "kestle/memory/membootstrap.h"
 #include "kestle/memory/memdefaultallocator.h"
@@ -10,6 +15,8 @@
 #include "kestle/thread/errorcodes.h"
 #include "kestle/thread/threadcontext.h"
 #include "kestle/thread/threaderrorstate.h"
+
+#include "platform/file/diskops.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +95,8 @@ TEST_F(FrameworkCycle, BuildsAndTearsDownInOrderWithMarkersSeenByAnEarlyLayer) {
     Kestle::StartUp();
     Kestle::ShutDown();
     EXPECT_TRUE(Kestle::IsStarted());
-    void* block = Kestle::GetMemoryInterface()->Allocate(Kestle::kKindRaw, 100, Kestle::GetDefaultAllocator(),
+    // Larger than what the heap's pages still hold after the default devices.
+    void* block = Kestle::GetMemoryInterface()->Allocate(Kestle::kKindRaw, 64 * 1024, Kestle::GetDefaultAllocator(),
                                                          nullptr, nullptr, nullptr, 0, nullptr);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(Kestle::FindAllocator(block), Kestle::GetDefaultAllocator());
@@ -113,6 +121,78 @@ TEST_F(FrameworkCycle, BuildsAndTearsDownInOrderWithMarkersSeenByAnEarlyLayer) {
     const std::vector<std::string> expected = {
         "hook 1 without heap", "marker KestleStartUp-End", "marker KestleShutdown", "hook 0 without heap"};
     EXPECT_EQ(events, expected);
+}
+
+// Sums what is allocated during start-up, before and after its closing marker.
+class SizingLayer : public Kestle::MemoryInterface {
+public:
+    void Marker(const char* name) override {
+        if (std::string(name) == "KestleStartUp-End")
+            ended = true;
+        Kestle::MemoryInterface::Marker(name);
+    }
+    void* Allocate(uint32_t kind, size_t size, Kestle::Allocator* allocator, void* reserved, const char* tag,
+                   const char* type, uint32_t line, const char* file) override {
+        (ended ? after : before) += size;
+        return Kestle::MemoryInterface::Allocate(kind, size, allocator, reserved, tag, type, line, file);
+    }
+    bool ended = false;
+    size_t before = 0;
+    size_t after = 0;
+};
+
+TEST_F(FrameworkCycle, OwnsTheFileSystemAndDefaultDevices) {
+    EXPECT_EQ(Kestle::GetFileSystem(), nullptr);
+    EXPECT_EQ(Kestle::GetDefaultDevices(), nullptr);
+    EXPECT_EQ(Kestle::AsynchDevice::GetDefault(), nullptr);
+    SizingLayer layer;
+    Kestle::MemoryGlobals::earlyLayer = &layer;
+
+    Kestle::StartUp();
+    Kestle::FileSystem* fs = Kestle::GetFileSystem();
+    Kestle::DefaultDevices* devices = Kestle::GetDefaultDevices();
+    ASSERT_NE(fs, nullptr);
+    ASSERT_NE(devices, nullptr);
+    ASSERT_NE(devices->GetAsynch(), nullptr);
+    EXPECT_TRUE(devices->GetAsynch()->IsReady());
+    EXPECT_EQ(Kestle::AsynchDevice::GetDefault(), devices->GetAsynch());
+    // Built before any engine heap: what the devices hold is the framework heap's.
+    EXPECT_EQ(Kestle::FindAllocator(devices->GetAsynch()), Kestle::GetDefaultAllocator());
+    EXPECT_EQ(Kestle::FindAllocator(devices->GetAlias(0)), Kestle::GetDefaultAllocator());
+
+    // "game:" resolves through the aliases to the working folder, reads to the
+    // asynchronous device and writes to the disk device.
+    char folder[512] = {};
+    ASSERT_TRUE(Platform::DiskOps::GetWorkingDirectory(folder, sizeof folder));
+    char expanded[Kestle::FileSystem::kTextMax + 1] = {};
+    fs->Expand("game:data/a.big", expanded, sizeof expanded);
+    EXPECT_EQ(std::string(expanded), std::string(folder) + "/data/a.big");
+    uint32_t rootLength = 0;
+    EXPECT_EQ(fs->FindDevice(expanded, &rootLength, Kestle::kModeRead), devices->GetAsynch());
+    EXPECT_EQ(fs->FindDevice(expanded, &rootLength, Kestle::kModeWrite), devices->GetDisk());
+    {
+        Kestle::Path game("game:");
+        EXPECT_TRUE(fs->IsDirectory(&game));
+    }
+
+    // The figure is taken once the devices exist, so it counts what they took.
+    EXPECT_GT(layer.before, sizeof(Kestle::AsynchDevice));
+    EXPECT_EQ(layer.after, 0u);
+    EXPECT_GE(Kestle::GetStartUpMemory(), layer.before);
+    EXPECT_EQ(Kestle::GetStartUpMemory(), static_cast<uint32_t>(Kestle::GetAllocatorMap()->TotalSystemBytes()));
+
+    Kestle::ShutDown();
+    EXPECT_EQ(Kestle::GetFileSystem(), nullptr);
+    EXPECT_EQ(Kestle::GetDefaultDevices(), nullptr);
+    EXPECT_EQ(Kestle::AsynchDevice::GetDefault(), nullptr);
+
+    // And built again on the next start-up.
+    Kestle::StartUp();
+    EXPECT_NE(Kestle::GetFileSystem(), nullptr);
+    ASSERT_NE(Kestle::GetDefaultDevices(), nullptr);
+    EXPECT_NE(Kestle::GetFileSystem()->GetFirstDevice(), nullptr);
+    Kestle::ShutDown();
+    EXPECT_EQ(Kestle::GetFileSystem(), nullptr);
 }
 
 TEST_F(FrameworkCycle, UnmatchedShutdownIsIgnoredSoALaterStartUpBuilds) {

@@ -1,7 +1,8 @@
 #pragma once
 // The framework's default devices: the disk device "disk:", the asynchronous device
-// and the aliases "game:", "dvd:" and "host:". Framework start-up creates them
-// (CreateDefaultDevices) after the file system and shutdown destroys them first.
+// and the aliases "game:", "dvd:" and "host:". Framework start-up builds them in its
+// own storage right after its default heap and installs them; shutdown takes them
+// down before that heap.
 
 #include "kestle/file/asynchdevice.h"
 #include "kestle/file/diskdevice.h"
@@ -21,8 +22,11 @@ public:
 
     // targets: the configured folder of each alias (null or empty: the working
     // folder). reader: the asynchronous device's native reader (null: the system's).
+    // allocator: where the devices, aliases and their buffers come from (null: the
+    // engine default heap); it must outlive this object.
     DefaultDevices(FileSystem* fileSystem, const char* const targets[kAliasCount] = nullptr,
-                   const AsynchConfig& config = AsynchConfig(), Platform::Aio::Reader* reader = nullptr);
+                   const AsynchConfig& config = AsynchConfig(), Platform::Aio::Reader* reader = nullptr,
+                   Allocator* allocator = nullptr);
     // Unregisters the aliases that were set, destroys the asynchronous device and
     // unregisters the disk device.
     ~DefaultDevices();
@@ -41,9 +45,15 @@ private:
     char m_texts[kAliasCount * (kFolderMax + 16)] = {};
 };
 
-// The published default devices; null outside start-up and shutdown.
+// The published default devices; null until some are installed or created.
 DefaultDevices* GetDefaultDevices();
+// Publishes default devices that live in the caller's storage; null unpublishes.
+// The caller destroys them after unpublishing them.
+void InstallDefaultDevices(DefaultDevices* devices);
+// Makes and publishes them from the engine default heap when none are published;
+// answers the published ones either way.
 DefaultDevices* CreateDefaultDevices(FileSystem* fileSystem, const char* const targets[DefaultDevices::kAliasCount] = nullptr);
+// Destroys and unpublishes only what CreateDefaultDevices made.
 void DestroyDefaultDevices();
 
 } // namespace Kestle

@@ -1,8 +1,8 @@
 #pragma once
 // The file system: routes every file name, after alias expansion ("game:" and its
 // kin), to the device whose root matches and whose capability mask holds every
-// requested bit, the one with the fewest bits winning. One object exists from
-// framework start-up (CreateFileSystem) to shutdown (DestroyFileSystem).
+// requested bit, the one with the fewest bits winning. Framework start-up builds and
+// installs the process's one before any heap exists; shutdown takes it down.
 
 #include "kestle/containers/callbacktable.h"
 #include "kestle/thread/criticalsection.h"
@@ -187,9 +187,17 @@ const char* SkipDevicePrefix(const char* text);
 // name; null when the result does not fit.
 char* ExpandPathMacros(const char* text, const char* moduleName, char* buffer, uint32_t size);
 
-// The file system in use; null before CreateFileSystem and after DestroyFileSystem.
+// The file system in use; null until one is installed or created.
 FileSystem* GetFileSystem();
+// Publishes a file system that lives in the caller's storage (framework start-up
+// builds its own this way); null unpublishes. The caller destroys it after
+// unpublishing it.
+void InstallFileSystem(FileSystem* fileSystem);
+// Makes and publishes one from the engine default heap when none is published;
+// answers the published one either way.
 FileSystem* CreateFileSystem();
+// Destroys and unpublishes only a file system CreateFileSystem made; an installed
+// one is left alone.
 void DestroyFileSystem();
 
 } // namespace Kestle
