@@ -13,6 +13,7 @@
 #include "engine/objectmanager.h"
 #include "engine/partialserializationinfo.h"
 #include "engine/persistencemanager.h"
+#include "engine/propertyaccessor.h"
 #include "engine/propertyarrayaccessor.h"
 #include "engine/propertyconversion.h"
 #include "engine/serializerbackend.h"
@@ -1336,9 +1337,96 @@ bool ObjectSerializer::Property(void* value, const PropertyDescriptor* descripto
     return done;
 }
 
+// Largest value a member without its own bytes is exchanged through.
+constexpr size_t kTemporaryBytes = 128;
+
+bool ObjectSerializer::UsesTemporary(const PropertyDescriptor* descriptor) {
+    const uint32_t type = descriptor->GetType();
+    if (!descriptor->IsBitField() && !(descriptor->flags & PropertyDescriptor::kNoStorage))
+        return false;
+    // Objects and arrays need storage of their own.
+    if (PropertyTypeTable::IsArrayKind(type) || type == kTypeObject || type == kTypeBaseObject)
+        return false;
+    if (descriptor->IsBitField())
+        return type <= kTypeU64 || type == kTypeEnum;
+    const int32_t size = PlainTypeInfo(descriptor).GetSize();
+    return size > 0 && size_t(size) <= kTemporaryBytes;
+}
+
+PropertyTypeInfo ObjectSerializer::PlainTypeInfo(const PropertyDescriptor* descriptor) {
+    return {descriptor->valueClassID, PropertyDescriptor::MakeTypeWord(descriptor->GetType())};
+}
+
+void ObjectSerializer::StoreBitField(const PropertyDescriptor* descriptor, const void* value, void* object) {
+    char* address = static_cast<char*>(object) + descriptor->GetByteOffset();
+    const uint32_t unit = descriptor->GetBitFieldUnit();
+    const uint32_t width = descriptor->GetBitFieldWidth();
+    const uint32_t bit = descriptor->GetBitIndex();
+    if (width == 0 || bit >= unit * 8u)
+        return;
+    const uint64_t mask = width >= 64 ? ~uint64_t(0) : ((uint64_t(1) << width) - 1);
+    uint64_t word = 0, bits = 0;
+    std::memcpy(&word, address, unit);
+    std::memcpy(&bits, value, unit);
+    word = (word & ~(mask << bit)) | ((bits & mask) << bit);
+    std::memcpy(address, &word, unit);
+}
+
+void ObjectSerializer::SetThroughAccessor(const PropertyDescriptor* descriptor, const void* value, void* object) {
+    if (!(descriptor->flags & PropertyDescriptor::kNoStorage))
+        return;
+    PropertyAccessor accessor(object, descriptor);
+    accessor.SetValue(value, PropertyAccessor::kWhole, true);
+}
+
+bool ObjectSerializer::TemporaryMember(void* object, const PropertyDescriptor* descriptor) {
+    // Bit-fields go through an 8-byte word, members without storage through a
+    // value of their type that their getter fills and their setter takes.
+    const PropertyTypeInfo plain = PlainTypeInfo(descriptor);
+    alignas(16) uint8_t value[kTemporaryBytes] = {};
+    plain.ConstructValue(value);
+    PropertyAccessor accessor(object, descriptor);
+    if (!IsReading())
+        accessor.GetValue(value, PropertyAccessor::kWhole, true);
+    PropertyDescriptor asPlain = *descriptor;
+    asPlain.flags &= ~PropertyDescriptor::kNoStorage;
+    const uint8_t inValues = m_state.flags & kInArrayValues;
+    bool done = false;
+    if (inValues) {
+        // The node is open already (a stored property found by id).
+        done = Property(value, &asPlain, false);
+    } else {
+        switch (descriptor->GetType()) {
+        case kTypeEnum: done = EnumProperty(reinterpret_cast<int32_t*>(value), &asPlain); break;
+        case kTypeReference: done = ReferenceProperty(reinterpret_cast<Reference*>(value), &asPlain); break;
+        case kTypeHandle:
+        case kTypeSloppyHandle: done = HandleProperty(reinterpret_cast<Handle*>(value), &asPlain); break;
+        case kTypeObjectID: done = ObjectIDProperty(reinterpret_cast<ObjectID*>(value), &asPlain); break;
+        case kTypeObjectPtr: done = ObjectPtrProperty(reinterpret_cast<Object**>(value), &asPlain); break;
+        case kTypeBaseObjectPtr: done = BaseObjectPtrProperty(reinterpret_cast<Object**>(value), &asPlain); break;
+        default: done = Scalar(descriptor->GetType(), static_cast<void*>(value), &asPlain); break;
+        }
+    }
+    if (IsReading() && done && !Failed()) {
+        if (descriptor->IsBitField() && !(descriptor->flags & PropertyDescriptor::kNoStorage))
+            StoreBitField(descriptor, value, object);
+        else if (descriptor->flags & PropertyDescriptor::kNoStorage)
+            SetThroughAccessor(descriptor, value, object);
+    }
+    plain.DestroyValue(value);
+    return done;
+}
+
 bool ObjectSerializer::MemberProperty(void* object, const PropertyDescriptor* descriptor) {
     void* address = descriptor->GetRawAddress(object);
     const uint32_t type = descriptor->GetType();
+    if (object && UsesTemporary(descriptor)) {
+        const uint8_t inValues = m_state.flags & kInArrayValues;
+        m_state.flags &= uint8_t(~kInArrayValues);
+        const bool done = TemporaryMember(object, descriptor);
+        m_state.flags |= inValues;
+        return done;
+    }
     if (!address || descriptor->IsBitField())
         return false;
     if (IsDynamicArray(type))
@@ -1415,6 +1503,15 @@ bool ObjectSerializer::ReadStoredProperty(uint32_t storedID, PropertyTypeInfo st
         // Kept as a "DeprecatedProperty" of a generic object; an ordinary object
         // has no list to keep it in and drops it.
         return KeepAsDeprecated(storedID, storedType);
+    }
+    if (m_state.currentObject && UsesTemporary(found)) {
+        const SerializerObjectState saved = m_state;
+        m_state.flags |= kInArrayValues;
+        PropertyDescriptor asStored = *found;
+        asStored.flags |= PropertyDescriptor::kSaved;
+        const bool done = TemporaryMember(m_state.currentObject, &asStored);
+        m_state = saved;
+        return done;
     }
     void* address = found->GetRawAddress(m_state.currentObject);
     if (!address || found->IsBitField() || !m_state.currentObject)
@@ -1651,11 +1748,12 @@ bool ObjectSerializer::ConvertIntoMember(const PropertyDescriptor* declared, Pro
     const uint32_t to = declared->GetType();
     const int32_t size = declared->GetTypeInfo().GetSize();
     // Plain numbers only: they fit the temporary and need no construction.
-    if (from > kTypeFloat || to > kTypeFloat || declared->IsBitField() || size <= 0 || size > 8 ||
+    if (from > kTypeFloat || to > kTypeFloat || size <= 0 || size > 8 ||
         !PropertyConversion::IsConvertible(from, to))
         return false;
+    const bool viaTemporary = UsesTemporary(declared);
     void* address = declared->GetRawAddress(m_state.currentObject);
-    if (!address || !m_state.currentObject)
+    if ((!address && !viaTemporary) || !m_state.currentObject)
         return false;
     alignas(16) uint8_t value[16] = {};
     PropertyDescriptor asStored = *declared;
@@ -1666,7 +1764,13 @@ bool ObjectSerializer::ConvertIntoMember(const PropertyDescriptor* declared, Pro
     m_state.flags |= kInArrayValues;
     Property(value, &asStored, false);
     m_state = saved;
-    if (!Failed() && PropertyConversion::ConvertValue(from, to, value, declared->GetTypeInfo()))
+    if (Failed() || !PropertyConversion::ConvertValue(from, to, value, PlainTypeInfo(declared)))
+        return true;
+    if (!viaTemporary)
         std::memcpy(address, value, size_t(size));
+    else if (declared->flags & PropertyDescriptor::kNoStorage)
+        SetThroughAccessor(declared, value, m_state.currentObject);
+    else
+        StoreBitField(declared, value, m_state.currentObject);
     return true;
 }

@@ -214,6 +214,14 @@ private:
     // Reads a stored value of another plain type and converts it into the member;
     // false (nothing read) when the pair does not convert.
     bool ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType);
+    // Bit-field members and members without storage: exchanged through a temporary.
+    static bool UsesTemporary(const PropertyDescriptor* descriptor);
+    static PropertyTypeInfo PlainTypeInfo(const PropertyDescriptor* descriptor);
+    bool TemporaryMember(void* object, const PropertyDescriptor* descriptor);
+    // Writes the low bytes of value into the member's packed word at its bit index and width.
+    static void StoreBitField(const PropertyDescriptor* descriptor, const void* value, void* object);
+    // A member without storage takes the value through its setter; others need nothing.
+    static void SetThroughAccessor(const PropertyDescriptor* descriptor, const void* value, void* object);
     bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
     bool StaticArrayMember(void* address, const PropertyDescriptor* descriptor);
     // Reads one stored element into a temporary of the element type and drops it.

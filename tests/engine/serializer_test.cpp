@@ -161,6 +161,33 @@ public:
     void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
 };
 
+
+// Bit-field members and members without storage (getter and setter only).
+class Packed : public ManagedObject {
+    KV_REFLECTED_CLASS(Packed)
+public:
+    uint32_t word = 0;
+    float scaleBacking = 0;
+    String labelBacking;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    static void GetScale(const Object* o, void* v) { *static_cast<float*>(v) = static_cast<const Packed*>(o)->scaleBacking * 2; }
+    static void SetScale(Object* o, const void* v) { static_cast<Packed*>(o)->scaleBacking = *static_cast<const float*>(v) / 2; }
+    static void GetLabel(const Object* o, void* v) { *static_cast<String*>(v) = static_cast<const Packed*>(o)->labelBacking; }
+    static void SetLabel(Object* o, const void* v) { static_cast<Packed*>(o)->labelBacking = *static_cast<const String*>(v); }
+};
+
+// An older layout of Packed: plain members with the same ids.
+class PackedOld : public ManagedObject {
+    KV_REFLECTED_CLASS(PackedOld)
+public:
+    uint8_t on = 0;
+    uint32_t level = 0;
+    uint16_t wide = 0;
+    int32_t scale = 0;
+    String label;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
 // Member offsets of the reflected test classes (single inheritance, so the
 // offsets are fixed even though the classes have a virtual table).
 #pragma GCC diagnostic push
@@ -230,6 +257,25 @@ PropertyDescriptor g_original[] = {
      nullptr, nullptr, 0},
 };
 
+constexpr uint32_t kWordUnit = 2; // 4-byte packed word
+constexpr uint32_t BitAt(uint32_t bit) { return PropertyDescriptor::MakeLocation(uint32_t(offsetof(Packed, word)), bit); }
+PropertyDescriptor g_packed[] = {
+    {kSaved, P("on"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeBool, 1, kWordUnit), BitAt(0), nullptr, nullptr, 0},
+    {kSaved, P("level"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeU8, 4, kWordUnit), BitAt(3), nullptr, nullptr, 0},
+    {kSaved, P("wide"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeU16, 10, kWordUnit), BitAt(12), nullptr, nullptr, 0},
+    {kSaved | PropertyDescriptor::kNoStorage | PropertyDescriptor::kHasGetter | PropertyDescriptor::kHasSetter,
+     P("scale"), 0, W(kTypeFloat), 0, &Packed::GetScale, &Packed::SetScale, 0},
+    {kSaved | PropertyDescriptor::kNoStorage | PropertyDescriptor::kHasGetter | PropertyDescriptor::kHasSetter,
+     P("label"), 0, W(kTypeString), 0, &Packed::GetLabel, &Packed::SetLabel, 0},
+};
+PropertyDescriptor g_packedOld[] = {
+    {kSaved, P("on"), 0, W(kTypeBool), L(offsetof(PackedOld, on)), nullptr, nullptr, 0},
+    {kSaved, P("level"), 0, W(kTypeU32), L(offsetof(PackedOld, level)), nullptr, nullptr, 0},
+    {kSaved, P("wide"), 0, W(kTypeU16), L(offsetof(PackedOld, wide)), nullptr, nullptr, 0},
+    {kSaved, P("scale"), 0, W(kTypeS32), L(offsetof(PackedOld, scale)), nullptr, nullptr, 0},
+    {kSaved, P("label"), 0, W(kTypeString), L(offsetof(PackedOld, label)), nullptr, nullptr, 0},
+};
+
 } // namespace
 
 #pragma GCC diagnostic pop
@@ -246,6 +292,12 @@ constinit ClassDescriptor Revised::s_classDescriptor =
     Engine::DescribeClass<Revised>("Revised", ManagedObject::kClassID, 0, g_revised, 3);
 constinit ClassDescriptor Original::s_classDescriptor =
     Engine::DescribeClass<Original>("Original", ManagedObject::kClassID, 0, g_original, 5);
+constinit ClassDescriptor Packed::s_classDescriptor =
+    Engine::DescribeClass<Packed>("Packed", ManagedObject::kClassID, 0, g_packed, 5);
+constinit ClassDescriptor PackedOld::s_classDescriptor =
+    Engine::DescribeClass<PackedOld>("PackedOld", ManagedObject::kClassID, 0, g_packedOld, 5);
+void Packed::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void PackedOld::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void SingleU32::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void AllTypes::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void Arrays::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
@@ -265,6 +317,8 @@ protected:
         Original::RegisterClass();
         WithExtras::RegisterClass();
         Arrays::RegisterClass();
+        Packed::RegisterClass();
+        PackedOld::RegisterClass();
         if (!ClassManager::FindClass(GenericObject::kClassID))
             GenericObject::RegisterClass();
         ClassManager::Validate();
@@ -1137,3 +1191,58 @@ TEST_F(Serializer, ArrayOfInlineObjectsDropsThoseThatCannotBeCreated) {
     Object::Delete(r);
     Object::Delete(a);
 }
+
+namespace {
+
+void RenameClass(std::vector<uint8_t>& bytes, ClassID from, ClassID to) {
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], &from, 4) == 0) {
+            std::memcpy(&bytes[i], &to, 4);
+            return;
+        }
+}
+
+TEST_F(Serializer, BitFieldsAndMembersWithoutStorageRoundTrip) {
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "plain");
+        Packed* p = Make<Packed>(0);
+        // on=1, level=11, wide=700, and bits no member covers.
+        p->word = 1u | (11u << 3) | (700u << 12) | 0xC0000000u;
+        p->scaleBacking = 1.25f;
+        p->labelBacking.Assign("lamp");
+        std::vector<uint8_t> bytes = Write(p, swap);
+        Object::Delete(p);
+        Packed* into = Make<Packed>(0);
+        into->word = 0x80000000u | (0x3u << 1); // kept: not a member's bits
+        Object* slot = into;
+        ASSERT_TRUE(Read(bytes, &slot, swap));
+        ASSERT_EQ(slot, into);
+        EXPECT_EQ(into->word, 0x80000000u | (0x3u << 1) | 1u | (11u << 3) | (700u << 12));
+        EXPECT_EQ(into->scaleBacking, 1.25f); // through getter (x2) and setter (/2)
+        EXPECT_STREQ(into->labelBacking.CStr(), "lamp");
+        Object::Delete(into);
+    }
+}
+
+TEST_F(Serializer, PlainStoredMembersReadIntoBitFieldsAndSetters) {
+    PackedOld* o = Make<PackedOld>(0);
+    o->on = 1;
+    o->level = 0x1D; // wider than the 4-bit field: only the low bits land
+    o->wide = 1023;
+    o->scale = 6;
+    o->label.Assign("door");
+    std::vector<uint8_t> bytes = Write(o);
+    Object::Delete(o);
+    RenameClass(bytes, PackedOld::kClassID, Packed::kClassID);
+    Packed* into = Make<Packed>(0);
+    into->word = 0xF0000000u;
+    Object* slot = into;
+    ASSERT_TRUE(Read(bytes, &slot));
+    ASSERT_EQ(slot, into);
+    EXPECT_EQ(into->word, 0xF0000000u | 1u | (0xDu << 3) | (1023u << 12));
+    EXPECT_EQ(into->scaleBacking, 3.0f); // s32 6 converted to float, then the setter
+    EXPECT_STREQ(into->labelBacking.CStr(), "door");
+    Object::Delete(into);
+}
+
+} // namespace
