@@ -431,21 +431,27 @@ void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
             m_state.flags |= kInArrayValues;
         }
     } else {
-        uint32_t written = 0;
-        for (const PropertyDescriptor* d = set->Begin(); d && d != set->End(); ++d) {
+        // Values a reader could not place (classes or enums it does not know) are not written.
+        const ClassDescriptor* owner =
+            m_state.currentClass ? m_state.currentClass : ClassManager::FindClass(m_state.currentClassID);
+        const auto writable = [owner](const PropertyDescriptor* d) {
             const uint32_t type = d->GetType();
-            if (PropertyTypeTable::IsObjectKind(type) && !ClassManager::FindClass(d->valueClassID))
-                continue;
-            ++written;
-        }
+            if (PropertyTypeTable::IsObjectKind(type))
+                return ClassManager::FindClass(d->valueClassID) != nullptr;
+            if (type == kTypeEnum)
+                return ClassManager::FindEnumInClass(owner, d->valueClassID) != nullptr;
+            return true;
+        };
+        uint32_t written = 0;
+        for (const PropertyDescriptor* d = set->Begin(); d && d != set->End(); ++d)
+            written += writable(d) ? 1 : 0;
         if (m_mode == 3) {
             m_backend->BeginElement("NbDynamicProperties");
             m_backend->U32(&written);
             m_backend->EndElement("NbDynamicProperties");
         }
         for (const PropertyDescriptor* d = set->Begin(); d && d != set->End() && !Failed(); ++d) {
-            const uint32_t type = d->GetType();
-            if (PropertyTypeTable::IsObjectKind(type) && !ClassManager::FindClass(d->valueClassID))
+            if (!writable(d))
                 continue;
             if (m_mode != 3) {
                 m_backend->BeginNode("Property");

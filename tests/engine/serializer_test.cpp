@@ -862,10 +862,17 @@ TEST_F(Serializer, DynamicPropertiesRoundTrip) {
     w->base = 10;
     const PropertyDescriptor* a = w->extras.AddProperty(P("extraA"), 0, W(kTypeU32), 1);
     const PropertyDescriptor* b = w->extras.AddProperty(P("extraB"), 0, W(kTypeFloat), 1);
+    // An enum a reader knows is written; one nobody registered is not.
+    const PropertyDescriptor* known = w->extras.AddProperty(P("extraMood"), kMoodEnum.enumID, W(kTypeEnum), 1);
+    const PropertyDescriptor* unknown = w->extras.AddProperty(P("extraLost"), P("NoSuchEnum"), W(kTypeEnum), 1);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
+    ASSERT_NE(known, nullptr);
+    ASSERT_NE(unknown, nullptr);
     *static_cast<uint32_t*>(w->extras.GetValueAddress(a)) = 123;
     *static_cast<float*>(w->extras.GetValueAddress(b)) = 2.5f;
+    *static_cast<int32_t*>(w->extras.GetValueAddress(known)) = 9;
+    *static_cast<int32_t*>(w->extras.GetValueAddress(unknown)) = 1;
     const std::vector<uint8_t> bytes = Write(w);
     ObjectManager::Get()->UnregisterObject(w);
 
@@ -874,9 +881,12 @@ TEST_F(Serializer, DynamicPropertiesRoundTrip) {
     ASSERT_NE(slot, nullptr);
     auto* r = static_cast<WithExtras*>(slot);
     EXPECT_EQ(r->base, 10u);
-    ASSERT_EQ(r->extras.GetCount(), 2u);
+    ASSERT_EQ(r->extras.GetCount(), 3u);
     EXPECT_EQ(*static_cast<uint32_t*>(r->extras.GetValue(P("extraA"))), 123u);
     EXPECT_EQ(*static_cast<float*>(r->extras.GetValue(P("extraB"))), 2.5f);
+    ASSERT_NE(r->extras.FindByID(P("extraMood")), nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(r->extras.GetValue(P("extraMood"))), 9);
+    EXPECT_EQ(r->extras.FindByID(P("extraLost")), nullptr);
     Object::Delete(r);
     Object::Delete(w);
 }
