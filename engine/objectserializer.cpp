@@ -6,6 +6,7 @@
 #include "engine/classfactory.h"
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
+#include "engine/loadblockallocator.h"
 #include "kestle/containers/lstring.h"
 #include "engine/managedobject.h"
 #include "engine/object.h"
@@ -492,10 +493,13 @@ bool ObjectSerializer::KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo stor
     const uint32_t type = TypeOf(storedType.typeWord);
     // Only a generic object has a list to keep values in; values of other
     // objects, and values the exchange cannot hold here, are skipped.
-    if (!generic || PropertyTypeTable::IsArrayKind(type) || type == kTypeObject || type == kTypeBaseObject)
+    if (!generic || PropertyTypeTable::IsArrayKind(type))
         return SkipStoredProperty(storedType);
+    // Inline objects are kept as generic placeholders holding their stored properties.
+    const bool inlineObject = type == kTypeObject || type == kTypeBaseObject;
+    const uint32_t typeWord = storedType.typeWord | (inlineObject ? PropertyDescriptor::kGenericValue : 0);
     const PropertyDescriptor* added = generic->properties.AddProperty(
-        storedID, storedType.valueClassID, storedType.typeWord, DynamicPropertiesSet::kDescriptorFlags);
+        storedID, storedType.valueClassID, typeWord, DynamicPropertiesSet::kDescriptorFlags);
     void* address = added ? generic->properties.GetValueAddress(added) : nullptr;
     if (!address)
         return SkipStoredProperty(storedType);
@@ -578,10 +582,109 @@ ObjectID ObjectSerializer::PersistentIDOf(const Object* object, bool searchNew) 
     return IsTransient(id) ? 0 : id;
 }
 
+bool ObjectSerializer::CreatesInLoadBlock() const {
+    return m_state.loadBlockAllocator && (m_state.flags & kFromLoadBlock) && m_state.lastPointerStatus == kPtrInline;
+}
+
 Object* ObjectSerializer::CreateObject(ClassID classID, ObjectID objectID) {
+    if (!ClassManager::FindClass(classID))
+        return nullptr;
+    if (CreatesInLoadBlock())
+        return m_state.loadBlockAllocator->FindOrCreate(classID, objectID);
     if (ObjectManager* objects = ObjectManager::Get())
         return objects->CreateObject(classID, objectID, nullptr);
     return ClassManager::CreateObject(classID, nullptr);
+}
+
+Object* ObjectSerializer::CreateObjectOfClass(const ClassDescriptor* descriptor, ObjectID objectID) {
+    if (!descriptor)
+        return nullptr;
+    if (CreatesInLoadBlock())
+        return m_state.loadBlockAllocator->FindOrCreate(descriptor, objectID);
+    return CreateObject(descriptor->classID, objectID);
+}
+
+bool ObjectSerializer::PeekObjectInfo(ClassID* classID, ObjectID* objectID, ObjectID* fatherID, ::String* name,
+                                      uint16_t* classVersion, uint8_t* instancingMode) {
+    *classID = 0;
+    *objectID = 0;
+    *fatherID = 0;
+    *classVersion = 0;
+    *instancingMode = 0;
+    if (!IsReading())
+        return false;
+    m_state.flags |= kReadingGeneric;
+    BeginStream(nullptr);
+    if (Failed())
+        return false;
+    m_backend->BeginElement("ObjectInfo");
+    SmallArray<VersionEntry> versions;
+    if (m_state.version >= 13) {
+        uint8_t count = 0;
+        m_backend->BeginElement("NbVersionsInfo");
+        m_backend->U8(&count);
+        m_backend->EndElement("NbVersionsInfo");
+        for (uint32_t i = 0; i < count && !Failed(); ++i) {
+            VersionEntry entry{0, 0};
+            uint16_t version = 0;
+            m_backend->BeginElement("VersionClassID");
+            m_backend->U32(&entry.classID);
+            m_backend->EndElement("VersionClassID");
+            m_backend->BeginElement("Version");
+            m_backend->U16(&version);
+            m_backend->EndElement("Version");
+            entry.version = version;
+            versions.PushBack(entry);
+        }
+    } else {
+        m_backend->BeginElement("ClassVersion");
+        m_backend->U16(classVersion);
+        m_backend->EndElement("ClassVersion");
+    }
+    char* text = nullptr;
+    m_backend->BeginElement("ObjectName");
+    m_backend->CountedText(&text);
+    m_backend->EndElement("ObjectName");
+    m_backend->BeginElement("ObjectID");
+    m_backend->U32(objectID);
+    m_backend->EndElement("ObjectID");
+    if (m_state.version >= 14) {
+        m_backend->BeginElement("InstancingMode");
+        m_backend->U8(instancingMode);
+        m_backend->EndElement("InstancingMode");
+        if (*instancingMode == 1) {
+            m_backend->BeginElement("FatherID");
+            m_backend->U32(fatherID);
+            m_backend->EndElement("FatherID");
+        }
+    } else {
+        m_backend->BeginElement("InstanceOf");
+        m_backend->U32(fatherID);
+        m_backend->EndElement("InstanceOf");
+        *instancingMode = 2;
+    }
+    m_backend->BeginElement("Type");
+    m_backend->NamedID(nullptr, classID);
+    m_backend->EndElement("Type");
+    m_backend->EndElement("ObjectInfo");
+    if (!versions.IsEmpty()) {
+        *classVersion = uint16_t(versions[versions.GetSize() - 1].version);
+        for (const VersionEntry& entry : versions)
+            if (entry.classID == *classID)
+                *classVersion = uint16_t(entry.version);
+    }
+    if (name && !Failed())
+        name->Assign(text ? text : "");
+    System::Memory::FreeAndNull(text);
+    if (Failed()) {
+        *classID = 0;
+        *objectID = 0;
+        *fatherID = 0;
+        *classVersion = 0;
+        *instancingMode = 0;
+        return false;
+    }
+    return true;
 }
 
 bool ObjectSerializer::SerializeObject(Object** slot, LoadInformation* information) {
@@ -698,7 +801,7 @@ bool ObjectSerializer::SerializeObjectAs(Object** slot, ClassDescriptor::Seriali
     m_state.currentClass = d;
     m_state.currentClassID = classID;
     if (!*slot && create && h.instancingMode != 1)
-        *slot = CreateObject(h.classID, h.objectID);
+        *slot = CreateObjectOfClass(d, h.objectID);
     m_state.currentObjectID = h.objectID;
     Object* object = *slot;
     if (!object) {
@@ -1202,7 +1305,11 @@ bool ObjectSerializer::EmbeddedObjectProperty(Object* value, const PropertyDescr
     m_state.headerState = 1;
     if (descriptor->flags & PropertyDescriptor::kNotFromBlock)
         m_state.flags &= uint8_t(~kFromLoadBlock);
-    if (IsReading()) {
+    if (IsReading() && (descriptor->typeWord & PropertyDescriptor::kGenericValue)) {
+        // A placeholder for an object of a class this program does not have.
+        Object* placeholder = value;
+        ReadGenericObject(&placeholder, true, false);
+    } else if (IsReading()) {
         HeaderValues h;
         ObjectHeader(nullptr, &h);
         if (h.objectID && IsManaged(value))

@@ -13,6 +13,9 @@
 #include <cstdint>
 
 struct ArrayRef;
+namespace Engine {
+class LoadBlockAllocator;
+}
 class DynamicPropertiesSet;
 class GenericObject;
 class PartialSerializationInfo;
@@ -49,7 +52,7 @@ struct SerializerObjectState {
     void* patchBase = nullptr;
     uint32_t linkContext[2] = {0, 0};
     void* currentDynamicProperty = nullptr;
-    void* loadBlockAllocator = nullptr;
+    Engine::LoadBlockAllocator* loadBlockAllocator = nullptr;
     LoadInformation* loadInformation = nullptr;
     uint32_t reserved = 0;
     uint16_t classVersion = 0;
@@ -137,7 +140,17 @@ public:
     // keeps every stored property as a "DeprecatedProperty".
     bool ReadGenericObject(Object** slot, bool readHeader, bool allocate);
     ObjectID PersistentIDOf(const Object* object, bool searchNew) const;
+    // Both create inside the load block when one is set, flags bit 5 is set and
+    // the last pointer status was inline; else through the object manager. Null
+    // for an unknown class or a failed factory.
     Object* CreateObject(ClassID classID, ObjectID objectID);
+    Object* CreateObjectOfClass(const ClassDescriptor* descriptor, ObjectID objectID);
+    void SetLoadBlockAllocator(Engine::LoadBlockAllocator* allocator) { m_state.loadBlockAllocator = allocator; }
+    // Reads the stream header and the first object's ObjectInfo only, leaving
+    // the stream after it. With several class versions stored, the one of the
+    // object's own class is given (else the last). False on a bad stream.
+    bool PeekObjectInfo(ClassID* classID, ObjectID* objectID, ObjectID* fatherID, ::String* name,
+                        uint16_t* classVersion, uint8_t* instancingMode);
 
     // Property framing.
     bool ShouldSerialize(const PropertyDescriptor* descriptor);
@@ -210,6 +223,7 @@ private:
 
     void ObjectHeader(const char* typeName, HeaderValues* header);
     GenericObject* CurrentGeneric() const;
+    bool CreatesInLoadBlock() const;
     bool ExchangeWholeObject(Object** slot, LoadInformation* information);
     // Reads a stored value of another plain type and converts it into the member;
     // false (nothing read) when the pair does not convert.

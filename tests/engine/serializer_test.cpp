@@ -11,6 +11,7 @@
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
 #include "engine/keyedmemorystream.h"
+#include "engine/loadblockallocator.h"
 #include "kestle/containers/lstring.h"
 #include "engine/managedobject.h"
 #include "engine/memorystream.h"
@@ -188,6 +189,16 @@ public:
     void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
 };
 
+
+// Holds an inline object of a registered class.
+class InlineHolder : public ManagedObject {
+    KV_REFLECTED_CLASS(InlineHolder)
+public:
+    uint32_t count = 0;
+    SingleU32 inner;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
 // Member offsets of the reflected test classes (single inheritance, so the
 // offsets are fixed even though the classes have a virtual table).
 #pragma GCC diagnostic push
@@ -275,6 +286,10 @@ PropertyDescriptor g_packedOld[] = {
     {kSaved, P("scale"), 0, W(kTypeS32), L(offsetof(PackedOld, scale)), nullptr, nullptr, 0},
     {kSaved, P("label"), 0, W(kTypeString), L(offsetof(PackedOld, label)), nullptr, nullptr, 0},
 };
+PropertyDescriptor g_holder[] = {
+    {kSaved, P("count"), 0, W(kTypeU32), L(offsetof(InlineHolder, count)), nullptr, nullptr, 0},
+    {kSaved, P("inner"), SingleU32::kClassID, W(kTypeBaseObject), L(offsetof(InlineHolder, inner)), nullptr, nullptr, 0},
+};
 
 } // namespace
 
@@ -298,6 +313,9 @@ constinit ClassDescriptor PackedOld::s_classDescriptor =
     Engine::DescribeClass<PackedOld>("PackedOld", ManagedObject::kClassID, 0, g_packedOld, 5);
 void Packed::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void PackedOld::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+constinit ClassDescriptor InlineHolder::s_classDescriptor =
+    Engine::DescribeClass<InlineHolder>("InlineHolder", ManagedObject::kClassID, 0, g_holder, 2);
+void InlineHolder::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void SingleU32::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void AllTypes::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void Arrays::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
@@ -318,6 +336,7 @@ protected:
         WithExtras::RegisterClass();
         Arrays::RegisterClass();
         Packed::RegisterClass();
+        InlineHolder::RegisterClass();
         PackedOld::RegisterClass();
         if (!ClassManager::FindClass(GenericObject::kClassID))
             GenericObject::RegisterClass();
@@ -1253,6 +1272,134 @@ TEST_F(Serializer, PlainStoredMembersReadIntoBitFieldsAndSetters) {
     EXPECT_EQ(into->scaleBacking, 3.0f); // s32 6 converted to float, then the setter
     EXPECT_STREQ(into->labelBacking.CStr(), "door");
     Object::Delete(into);
+}
+
+TEST_F(Serializer, InlineObjectsOfAGenericObjectBecomePlaceholders) {
+    InlineHolder* h = Make<InlineHolder>(0x9300);
+    h->count = 4;
+    h->inner.value = 77;
+    const std::vector<uint8_t> bytes = Write(h);
+    Object::Delete(h);
+
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    Object* slot = nullptr;
+    {
+        ObjectSerializer s(backend);
+        s.BeginStream(nullptr);
+        EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
+        EXPECT_FALSE(s.Failed());
+        EXPECT_EQ(backend->GetDepth(), 0u);
+    }
+    delete backend;
+    ASSERT_NE(slot, nullptr);
+    auto* generic = static_cast<GenericObject*>(slot);
+    ASSERT_EQ(generic->properties.GetCount(), 2u);
+    const PropertyDescriptor* inner = generic->properties.FindByID(P("inner"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(inner->typeWord & PropertyDescriptor::kGenericValue, 0u);
+    auto* placeholder = static_cast<GenericObject*>(generic->properties.GetValueAddress(inner));
+    EXPECT_EQ(placeholder->ObjectClassID, SingleU32::kClassID);
+    const PropertyDescriptor* value = placeholder->properties.FindByID(P("value"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(*static_cast<uint32_t*>(placeholder->properties.GetValueAddress(value)), 77u);
+    Object::Delete(generic);
+}
+
+TEST_F(Serializer, PeekObjectInfoReadsOnlyTheFirstHeader) {
+    SingleU32* o = Make<SingleU32>(0);
+    o->value = 5;
+    MemoryStream* out = MemoryStream::CreateWriter(0, 256, true);
+    BinarySerializerBackend* writer = BinarySerializerBackend::Create(out);
+    {
+        ObjectSerializer s(writer);
+        s.SetCurrentObject(o);
+        s.BeginStream(nullptr);
+        s.BeginObject("SingleU32", "lamp-01", SingleU32::kClassID, 0x4242, 0);
+        s.MemberProperty(o, &g_single[0]);
+        s.EndObject();
+        s.EndStream();
+        ASSERT_FALSE(s.Failed());
+    }
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    out->GetWritten(&data, &size);
+    const std::vector<uint8_t> bytes(data, data + size);
+    delete writer;
+    Object::Delete(o);
+
+    struct Case {
+        const char* name;
+        size_t length;
+        bool ok;
+    } cases[] = {{"whole", bytes.size(), true}, {"header cut", 30, false}, {"empty", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(c.length), false);
+        BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
+        ClassID classID = 1;
+        ObjectID id = 1, father = 1;
+        String name;
+        uint16_t version = 1;
+        uint8_t instancing = 9;
+        {
+            ObjectSerializer s(reader);
+            EXPECT_EQ(s.PeekObjectInfo(&classID, &id, &father, &name, &version, &instancing), c.ok);
+        }
+        delete reader;
+        if (c.ok) {
+            EXPECT_EQ(classID, SingleU32::kClassID);
+            EXPECT_EQ(id, 0x4242u);
+            EXPECT_STREQ(name.CStr(), "lamp-01");
+            EXPECT_EQ(instancing, 0u);
+        } else {
+            EXPECT_EQ(classID, 0u);
+            EXPECT_EQ(id, 0u);
+        }
+        EXPECT_EQ(father, 0u);
+    }
+}
+
+TEST_F(Serializer, InlineObjectsAreCreatedInTheLoadBlock) {
+    AllTypes* a = Make<AllTypes>(0);
+    SingleU32* owned = Make<SingleU32>(0);
+    owned->value = 8;
+    a->owned = owned;
+    const std::vector<uint8_t> bytes = Write(a);
+    a->owned = nullptr;
+    Object::Delete(owned);
+    Object::Delete(a);
+
+    Engine::LoadBlockAllocator block;
+    ASSERT_TRUE(block.Init(0, 0, 0, 4096, 4096));
+    const auto* base = static_cast<const uint8_t*>(block.GetBase());
+    const auto inBlock = [base](const void* p) {
+        const auto* at = static_cast<const uint8_t*>(p);
+        return at >= base && at < base + 8192;
+    };
+    MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
+    Object* slot = nullptr;
+    {
+        ObjectSerializer s(reader);
+        EXPECT_EQ(s.CreateObject(P("NoSuchClass"), 0), nullptr);
+        EXPECT_EQ(s.CreateObjectOfClass(nullptr, 0), nullptr);
+        s.SetLoadBlockAllocator(&block);
+        s.BeginStream(nullptr);
+        s.SerializeObject(&slot, nullptr);
+        EXPECT_FALSE(s.Failed());
+    }
+    delete reader;
+    ASSERT_NE(slot, nullptr);
+    auto* r = static_cast<AllTypes*>(slot);
+    // The root is reached by no inline pointer: the heap. Its inline target: the block.
+    EXPECT_FALSE(inBlock(r));
+    ASSERT_NE(r->owned, nullptr);
+    EXPECT_TRUE(inBlock(r->owned));
+    EXPECT_EQ(static_cast<SingleU32*>(r->owned)->value, 8u);
+    r->owned->~Object(); // block memory goes back with the block
+    r->owned = nullptr;
+    Object::Delete(r);
 }
 
 } // namespace
