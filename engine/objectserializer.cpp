@@ -1588,6 +1588,49 @@ bool ObjectSerializer::AreTypesIdentical(PropertyTypeInfo stored, PropertyTypeIn
     return stored.valueClassID == declared.valueClassID;
 }
 
+bool ObjectSerializer::AreTypesConvertible(PropertyTypeInfo stored, PropertyTypeInfo declared) {
+    if (stored.typeWord == declared.typeWord && stored.valueClassID == declared.valueClassID)
+        return true;
+    uint32_t a = TypeOf(stored.typeWord);
+    uint32_t b = TypeOf(declared.typeWord);
+    if (PropertyTypeTable::IsArrayKind(a) != PropertyTypeTable::IsArrayKind(b))
+        return false;
+    if (PropertyTypeTable::IsArrayKind(a)) {
+        a = (stored.typeWord >> PropertyDescriptor::kElementShift) & 0x3F;
+        b = (declared.typeWord >> PropertyDescriptor::kElementShift) & 0x3F;
+    }
+    if (PropertyConversion::IsConvertible(a, b)) {
+        if (!PropertyTypeTable::IsObjectKind(a))
+            return true;
+        const ClassDescriptor* from = ClassManager::FindClass(stored.valueClassID);
+        const ClassDescriptor* to = ClassManager::FindClass(declared.valueClassID);
+        if (from && to && from->IsKindOf(to))
+            return true;
+        return stored.valueClassID == ClassDescriptor::kObjectID && declared.valueClassID == ManagedObject::kClassID;
+    }
+    return a == kTypeEnum && b == kTypeEnum && stored.valueClassID == declared.valueClassID;
+}
+
+PropertyTypeInfo ObjectSerializer::AdaptTypeInfo(PropertyTypeInfo stored, ClassID declaredClassID,
+                                                 uint32_t declaredTypeWord) {
+    const auto isPointer = [](uint32_t code) { return code == kTypeObjectPtr || code == kTypeBaseObjectPtr; };
+    const uint32_t a = TypeOf(stored.typeWord);
+    const uint32_t b = TypeOf(declaredTypeWord);
+    constexpr uint32_t kTypeBits = 0x3Fu << PropertyDescriptor::kTypeShift;
+    constexpr uint32_t kElementBits = 0x3Fu << PropertyDescriptor::kElementShift;
+    if (isPointer(a) && isPointer(b)) {
+        stored.typeWord = (stored.typeWord & ~kTypeBits) | (declaredTypeWord & kTypeBits);
+        stored.valueClassID = declaredClassID;
+    } else if (PropertyTypeTable::IsArrayKind(a) && PropertyTypeTable::IsArrayKind(b) &&
+               !(stored.typeWord & PropertyDescriptor::kBitFieldBit) &&
+               isPointer((stored.typeWord & kElementBits) >> PropertyDescriptor::kElementShift) &&
+               isPointer((declaredTypeWord & kElementBits) >> PropertyDescriptor::kElementShift)) {
+        stored.typeWord = (stored.typeWord & ~kElementBits) | (declaredTypeWord & kElementBits);
+        stored.valueClassID = declaredClassID;
+    }
+    return stored;
+}
+
 bool ObjectSerializer::SkipStoredProperty(PropertyTypeInfo storedType) {
     if (m_state.version < 12 && TypeOf(storedType.typeWord) == kTypeString) {
         ::String dropped;

@@ -206,6 +206,11 @@ public:
     bool ReadStoredProperty(uint32_t storedID, PropertyTypeInfo storedType);
     bool SkipStoredProperty(PropertyTypeInfo storedType);
     static bool AreTypesIdentical(PropertyTypeInfo stored, PropertyTypeInfo declared);
+    // A stored value of this type can be converted into the declared member.
+    static bool AreTypesConvertible(PropertyTypeInfo stored, PropertyTypeInfo declared);
+    // A stored object pointer kind (also as element type) takes over the declared
+    // one: ObjectPtr and BaseObjectPtr hold the same thing.
+    static PropertyTypeInfo AdaptTypeInfo(PropertyTypeInfo stored, ClassID declaredClassID, uint32_t declaredTypeWord);
 
 private:
     struct HeaderValues {

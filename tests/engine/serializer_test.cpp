@@ -1223,6 +1223,8 @@ TEST_F(Serializer, ArrayOfInlineObjectsDropsThoseThatCannotBeCreated) {
 
 namespace {
 
+uint32_t TypeOfWord(uint32_t word) { return (word >> PropertyDescriptor::kTypeShift) & 0x3F; }
+
 void RenameClass(std::vector<uint8_t>& bytes, ClassID from, ClassID to) {
     for (size_t i = 0; i + 4 <= bytes.size(); ++i)
         if (std::memcmp(&bytes[i], &from, 4) == 0) {
@@ -1400,6 +1402,45 @@ TEST_F(Serializer, InlineObjectsAreCreatedInTheLoadBlock) {
     r->owned->~Object(); // block memory goes back with the block
     r->owned = nullptr;
     Object::Delete(r);
+}
+
+TEST_F(Serializer, StoredTypesConvertAndAdaptByKind) {
+    constexpr ClassID kSingle = SingleU32::kClassID;
+    constexpr ClassID kManaged = ManagedObject::kClassID;
+    constexpr uint32_t kBigPtr = PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeObjectPtr);
+    constexpr uint32_t kBigBasePtr = PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeBaseObjectPtr);
+    const uint32_t mood = kMoodEnum.enumID;
+    const struct {
+        const char* name;
+        PropertyTypeInfo stored, declared;
+        bool convertible;
+    } cases[] = {
+        {"same", {0, W(kTypeU32)}, {0, W(kTypeU32)}, true},
+        {"number", {0, W(kTypeS32)}, {0, W(kTypeFloat)}, true},
+        {"array against plain", {0, PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeU32)}, {0, W(kTypeU32)}, false},
+        {"derived pointer into base", {kSingle, W(kTypeObjectPtr)}, {kManaged, W(kTypeObjectPtr)}, true},
+        {"base pointer into derived", {kManaged, W(kTypeObjectPtr)}, {kSingle, W(kTypeObjectPtr)}, false},
+        {"Object into ManagedObject", {ClassDescriptor::kObjectID, W(kTypeObjectPtr)}, {kManaged, W(kTypeObjectPtr)}, true},
+        {"unregistered class", {P("Gone"), W(kTypeObjectPtr)}, {kManaged, W(kTypeObjectPtr)}, false},
+        {"same enum", {mood, W(kTypeEnum)}, {mood, W(kTypeEnum) | 1}, true},
+        {"handle into float", {0, W(kTypeHandle)}, {0, W(kTypeFloat)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ObjectSerializer::AreTypesConvertible(c.stored, c.declared), c.convertible);
+    }
+
+    PropertyTypeInfo adapted = ObjectSerializer::AdaptTypeInfo({kSingle, W(kTypeObjectPtr)}, kManaged, W(kTypeBaseObjectPtr));
+    EXPECT_EQ(TypeOfWord(adapted.typeWord), uint32_t(kTypeBaseObjectPtr));
+    EXPECT_EQ(adapted.valueClassID, kManaged);
+    adapted = ObjectSerializer::AdaptTypeInfo({kSingle, kBigPtr}, kManaged, kBigBasePtr);
+    EXPECT_EQ(adapted.typeWord, kBigPtr - (kTypeObjectPtr << 23) + (kTypeBaseObjectPtr << 23));
+    // Other kinds stay as stored.
+    adapted = ObjectSerializer::AdaptTypeInfo({0, W(kTypeS32)}, 0, W(kTypeFloat));
+    EXPECT_EQ(adapted.typeWord, W(kTypeS32));
+    adapted = ObjectSerializer::AdaptTypeInfo({kSingle, W(kTypeObjectPtr)}, kManaged, W(kTypeHandle));
+    EXPECT_EQ(adapted.typeWord, W(kTypeObjectPtr));
+    EXPECT_EQ(adapted.valueClassID, kSingle);
 }
 
 } // namespace
