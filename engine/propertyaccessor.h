@@ -45,6 +45,13 @@ public:
         m_flags = 0;
     }
     bool IsDirect() const { return (m_flags & kDirect) != 0; }
+    void* GetObject() const { return m_object; }
+    // Null in direct mode.
+    const PropertyDescriptor* GetDescriptor() const { return IsDirect() ? nullptr : Descriptor(); }
+    // Direct mode: the same location word; descriptor mode: the same descriptor.
+    bool IsSameProperty(const PropertyAccessor& other) const {
+        return m_word == other.m_word && IsDirect() == other.IsDirect();
+    }
 
     uint32_t GetValueSize() const;
     uint32_t GetComponentCount() const;

@@ -4,6 +4,7 @@
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/initializer.h"
+#include "engine/ownedobjectreader.h"
 #include "engine/propertypathnodesolver.h"
 #include "kestle/memory/memalloc.h"
 
@@ -194,17 +195,10 @@ void PropertyPathNode::LoadBinary(void* object, BinaryReadStream* readStream) {
     node->m_condition2PropertyID = words[3];
     node->m_condition2Data = uint32_t(words[4]);
 
-    ManagedObject* solver = nullptr;
-    if (!stream->ReadObjectPtr(&solver))
+    Object* solver = nullptr;
+    if (!Engine::ReadOwnedObject(stream, PropertyPathNodeSolver::GetStaticClassDescriptor(), &solver))
         return;
-    Object* solverObject = solver;
-    if (solverObject && !solverObject->IsKindOf(PropertyPathNodeSolver::GetStaticClassDescriptor())) {
-        // A pointer to anything but a solver is bad content, not a solver.
-        Object::Delete(solverObject);
-        stream->MarkFailed();
-        return;
-    }
-    node->SetNodeSolver(static_cast<PropertyPathNodeSolver*>(solverObject));
+    node->SetNodeSolver(static_cast<PropertyPathNodeSolver*>(solver));
 
     // uint16 index, int32 condition, int32 condition 2, two flag bytes.
     uint8_t tail[12];

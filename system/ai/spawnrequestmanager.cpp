@@ -12,6 +12,8 @@
 #include "engine/world.h"
 #include "kestle/memory/memallochelper.h"
 
+// Requests reach the manager validated (a requester set); a request reset while
+// listed has none, and its notifications are then skipped.
 void SpawnRequestManager::Submit(SpawnRequest* request) {
     Handle entity;
     if (FindEntity(*request->GetSelector(), &entity)) {
@@ -29,10 +31,12 @@ void SpawnRequestManager::Grant(SpawnRequest* request, const Handle& entity) {
     request->SetOutcome(SpawnRequest::kOutcomeSucceeded);
     request->SetEntityHandle(entity);
     SpawnRequester* requester = request->GetRequester();
-    requester->OnGranted(request, entity);
+    if (requester)
+        requester->OnGranted(request, entity);
     if (Statechart* ai = Ai::GetEntityAIFromHandle(entity))
         ai->SendEvent_RequestGranted(requester);
-    requester->OnUpdated(request);
+    if (requester)
+        requester->OnUpdated(request);
 }
 
 bool SpawnRequestManager::Complete(SpawnRequest* request) {
@@ -42,6 +46,8 @@ bool SpawnRequestManager::Complete(SpawnRequest* request) {
     SpawnRequester* requester = request->GetRequester();
     if (Statechart* ai = Ai::GetEntityAIFromHandle(request->GetEntityHandle()))
         ai->SendEvent_RequestEnded(requester);
+    if (!requester)
+        return false;
     requester->OnCompleted(request);
     return requester->OnUpdated(request);
 }
@@ -53,8 +59,10 @@ bool SpawnRequestManager::Release(SpawnRequest* request) {
     SpawnRequester* requester = request->GetRequester();
     if (Statechart* ai = Ai::GetEntityAIFromHandle(request->GetEntityHandle()))
         ai->SendEvent_RequestEnded(requester);
-    requester->OnReleasing(request);
-    requester->OnReleased(request);
+    if (requester) {
+        requester->OnReleasing(request);
+        requester->OnReleased(request);
+    }
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "anim/animtrackcodec.h"
 #include "anim/animtrackpool.h"
 #include "kestle/file/binaryreadstream.h"
-#include "../engine/bytesource.h"
+#include "support/bytesource.h"
 
 #include <gtest/gtest.h>
 
