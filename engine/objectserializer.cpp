@@ -1860,6 +1860,8 @@ bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* desc
     uint32_t count = accessor.Count();
     if (!BeginArray(array, &count, descriptor))
         return false;
+    if (IsReading())
+        TakeLoadBlockStorage(accessor, array, count, descriptor);
     if (IsReading() && !accessor.Resize(count)) {
         m_backend->SetFailed();
         count = 0;
@@ -1876,6 +1878,32 @@ bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* desc
     }
     EndArray();
     return !Failed();
+}
+
+void ObjectSerializer::TakeLoadBlockStorage(PropertyArrayAccessor& accessor, ArrayRef array, uint32_t count,
+                                            const PropertyDescriptor* descriptor) {
+    if (!m_state.loadBlockAllocator || !(m_state.flags & kFromLoadBlock) || count == 0 ||
+        (descriptor->flags & PropertyDescriptor::kNotFromBlock))
+        return;
+    // Plain elements only: the block is never freed piecewise and owns nothing.
+    const uint32_t element = descriptor->GetElementTypeField();
+    if (element > kTypeObjectID || element == kTypeString || element == kTypeLString || element == kTypeHandle ||
+        element == kTypeSloppyHandle || PropertyTypeTable::kNativeAlignments[element] <= 0)
+        return;
+    const uint64_t bytes = uint64_t(count) * accessor.GetElementSize();
+    if (bytes == 0 || bytes > 0xFFFFFFFFu)
+        return;
+    uint32_t alignment = 1;
+    while (alignment < uint32_t(PropertyTypeTable::kNativeAlignments[element]) && alignment < 16)
+        alignment <<= 1;
+    accessor.Resize(0);
+    void* block = m_state.loadBlockAllocator->AllocateClass(alignment, uint32_t(bytes));
+    if (!block)
+        return;
+    if (array.small)
+        static_cast<SmallArray<uint8_t>*>(array.array)->SetStorage(block, 0, count, false, true);
+    else
+        static_cast<BigArray<uint8_t>*>(array.array)->SetStorage(block, 0, count, false, true);
 }
 
 bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor* descriptor) {

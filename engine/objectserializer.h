@@ -13,6 +13,7 @@
 #include <cstdint>
 
 struct ArrayRef;
+class PropertyArrayAccessor;
 namespace Engine {
 class LoadBlockAllocator;
 }
@@ -242,6 +243,10 @@ private:
     // A member without storage takes the value through its setter; others need nothing.
     static void SetThroughAccessor(const PropertyDescriptor* descriptor, const void* value, void* object);
     bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
+    // Reading with a load block: plain elements get storage from the block that
+    // the array does not own. Falls back to the heap when the block has no room.
+    void TakeLoadBlockStorage(PropertyArrayAccessor& accessor, ArrayRef array, uint32_t count,
+                              const PropertyDescriptor* descriptor);
     bool StaticArrayMember(void* address, const PropertyDescriptor* descriptor);
     // Reads one stored element into a temporary of the element type and drops it.
     void DropElement(const PropertyDescriptor* descriptor);

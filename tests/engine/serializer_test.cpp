@@ -1443,4 +1443,47 @@ TEST_F(Serializer, StoredTypesConvertAndAdaptByKind) {
     EXPECT_EQ(adapted.valueClassID, kSingle);
 }
 
+TEST_F(Serializer, PlainArrayElementsTakeLoadBlockStorage) {
+    Arrays* a = Make<Arrays>(0);
+    for (uint32_t v : {5u, 6u, 7u})
+        a->list.PushBack(v);
+    a->names.PushBack(String("one"));
+    const std::vector<uint8_t> bytes = Write(a);
+    Object::Delete(a);
+
+    for (const uint32_t room : {4096u, 8u}) {
+        SCOPED_TRACE(room);
+        Engine::LoadBlockAllocator block;
+        ASSERT_TRUE(block.Init(0, 0, room, room, room));
+        const auto* base = static_cast<const uint8_t*>(block.GetBase());
+        const auto inBlock = [base, room](const void* p) {
+            const auto* at = static_cast<const uint8_t*>(p);
+            return at >= base && at < base + 3 * room;
+        };
+        MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+        BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
+        Object* slot = nullptr;
+        {
+            ObjectSerializer s(reader);
+            s.SetLoadBlockAllocator(&block);
+            s.BeginStream(nullptr);
+            s.SerializeObject(&slot, nullptr);
+            EXPECT_FALSE(s.Failed());
+        }
+        delete reader;
+        auto* r = static_cast<Arrays*>(slot);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->list.GetSize(), 3u);
+        EXPECT_EQ(r->list[0], 5u);
+        EXPECT_EQ(r->list[2], 7u);
+        // Too little room: the heap serves.
+        EXPECT_EQ(inBlock(r->list.GetData()), room == 4096u);
+        // Strings own memory of their own: never in the block.
+        ASSERT_EQ(r->names.GetSize(), 1u);
+        EXPECT_FALSE(inBlock(r->names.GetData()));
+        EXPECT_STREQ(r->names[0].CStr(), "one");
+        Object::Delete(r);
+    }
+}
+
 } // namespace
