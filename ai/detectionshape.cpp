@@ -1,6 +1,5 @@
 #include "ai/detectionshape.h"
 
-#include "engine/entity.h"
 #include "engine/physic/objectshape.h"
 #include "engine/world.h"
 
@@ -17,10 +16,6 @@ bool DetectionShape::Collect(World* world, AllCdPointCollector* collector) {
         return false;
     m_query.SetShape(shape);
     m_query.SetTransform(m_transform);
-    SmallArray<Entity*>* ignored = m_query.GetIgnoredEntities();
-    ignored->ResetSize();
-    if (auto* owner = static_cast<Entity*>(m_owner.Get()))
-        ignored->PushBack(owner);
     m_query.GetClosestPoints(world, collector);
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A detection volume: the shape of the object it is bound to (its owned handle),
 // placed at its transform, queried for contacts in a world. The owner handle names
-// the entity the volume belongs to, whose own contacts are not reported.
+// the entity the volume belongs to.
 
 #include "engine/handle.h"
 #include "system/math/matrix44.h"

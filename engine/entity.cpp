@@ -1,5 +1,6 @@
 #include "engine/entity.h"
 
+#include "ai/aicomponent.h"
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/component.h"
@@ -48,4 +49,8 @@ zefQuaternion Entity::GetRotation() const { return zefQuaternion::FromMatrix(Get
 
 CharacterController* Entity::GetCharacterController() const {
     return static_cast<CharacterController*>(GetComponent(CharacterController::GetStaticClassDescriptor()));
+}
+
+AIComponent* Entity::GetAIComponent() const {
+    return static_cast<AIComponent*>(GetComponent(AIComponent::GetStaticClassDescriptor()));
 }

@@ -9,6 +9,7 @@
 #include "system/math/quaternion.h"
 #include "system/math/vector4.h"
 
+class AIComponent;
 class CharacterController;
 class Component;
 class Hierarchy;
@@ -45,8 +46,10 @@ public:
     uint32_t GetComponentCount() const { return m_components.GetSize(); }
     // The first character controller among the components, else null.
     CharacterController* GetCharacterController() const;
+    // The entity's AI component, null when none.
+    AIComponent* GetAIComponent() const;
 
-    // The world the entity lives in; not owned.
+    // The world the entity lives in; null when in none. Not owned.
     World* GetWorld() const { return m_world; }
     void SetWorld(World* world) { m_world = world; }
     const EntityDescriptor& GetDescriptor() const { return m_descriptor; }

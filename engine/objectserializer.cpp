@@ -14,6 +14,7 @@
 #include "engine/partialserializationinfo.h"
 #include "engine/persistencemanager.h"
 #include "engine/propertyarrayaccessor.h"
+#include "engine/propertyconversion.h"
 #include "engine/serializerbackend.h"
 #include "engine/serializerfilter.h"
 #include "kestle/containers/bigarray.h"
@@ -945,7 +946,14 @@ bool ObjectSerializer::InlineObject(Object** slot, const PropertyDescriptor* des
     }
     const uint8_t compact = m_state.flags & kCompactArray;
     m_state = saved;
-    (void)compact;
+    // An element object that could not be created leaves a null entry; the
+    // enclosing dynamic array of pointers is compacted when it ends.
+    const PropertyDescriptor* current = m_state.currentProperty;
+    if (compact && current && IsDynamicArray(current->GetType()) && !current->IsBitField()) {
+        const uint32_t element = current->GetElementTypeField();
+        if (element == kTypeObjectPtr || element == kTypeBaseObjectPtr)
+            m_state.flags |= kCompactArray;
+    }
     return done;
 }
 
@@ -1401,10 +1409,13 @@ bool ObjectSerializer::ReadStoredProperty(uint32_t storedID, PropertyTypeInfo st
     PropertyHeaderFlags(&header);
     if ((header & kHeaderSkipOnRead) || notSerialized || Failed())
         return SkipStoredProperty(storedType);
-    if (!found || !AreTypesIdentical(storedType, found->GetTypeInfo()))
+    if (!found || !AreTypesIdentical(storedType, found->GetTypeInfo())) {
+        if (found && !CurrentGeneric() && ConvertIntoMember(found, storedType))
+            return true;
         // Kept as a "DeprecatedProperty" of a generic object; an ordinary object
         // has no list to keep it in and drops it.
         return KeepAsDeprecated(storedID, storedType);
+    }
     void* address = found->GetRawAddress(m_state.currentObject);
     if (!address || found->IsBitField() || !m_state.currentObject)
         return SkipStoredProperty(storedType);
@@ -1600,8 +1611,16 @@ bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* desc
         m_backend->SetFailed();
         count = 0;
     }
+    m_state.flags &= uint8_t(~kCompactArray);
     for (uint32_t i = 0; i < count && !Failed(); ++i)
         Property(accessor.ElementAddress(i), descriptor, true);
+    if (IsReading() && (m_state.flags & kCompactArray)) {
+        // Only the created objects stay.
+        for (uint32_t i = accessor.Count(); i-- > 0;)
+            if (*static_cast<void**>(accessor.ElementAddress(i)) == nullptr)
+                accessor.RemoveAt(i);
+        m_state.flags &= uint8_t(~kCompactArray);
+    }
     EndArray();
     return !Failed();
 }
@@ -1625,4 +1644,29 @@ bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor
     if (m_mode == 0)
         m_backend->EndNode("Property");
     return !Failed();
+}
+
+bool ObjectSerializer::ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType) {
+    const uint32_t from = TypeOf(storedType.typeWord);
+    const uint32_t to = declared->GetType();
+    const int32_t size = declared->GetTypeInfo().GetSize();
+    // Plain numbers only: they fit the temporary and need no construction.
+    if (from > kTypeFloat || to > kTypeFloat || declared->IsBitField() || size <= 0 || size > 8 ||
+        !PropertyConversion::IsConvertible(from, to))
+        return false;
+    void* address = declared->GetRawAddress(m_state.currentObject);
+    if (!address || !m_state.currentObject)
+        return false;
+    alignas(16) uint8_t value[16] = {};
+    PropertyDescriptor asStored = *declared;
+    asStored.flags |= PropertyDescriptor::kSaved;
+    asStored.valueClassID = storedType.valueClassID;
+    asStored.typeWord = storedType.typeWord;
+    const SerializerObjectState saved = m_state;
+    m_state.flags |= kInArrayValues;
+    Property(value, &asStored, false);
+    m_state = saved;
+    if (!Failed() && PropertyConversion::ConvertValue(from, to, value, declared->GetTypeInfo()))
+        std::memcpy(address, value, size_t(size));
+    return true;
 }

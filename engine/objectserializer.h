@@ -211,6 +211,9 @@ private:
     void ObjectHeader(const char* typeName, HeaderValues* header);
     GenericObject* CurrentGeneric() const;
     bool ExchangeWholeObject(Object** slot, LoadInformation* information);
+    // Reads a stored value of another plain type and converts it into the member;
+    // false (nothing read) when the pair does not convert.
+    bool ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType);
     bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
     bool StaticArrayMember(void* address, const PropertyDescriptor* descriptor);
     // Reads one stored element into a temporary of the element type and drops it.

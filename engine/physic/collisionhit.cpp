@@ -2,6 +2,7 @@
 
 #include "engine/component.h"
 #include "engine/entity.h"
+#include "engine/handlemanager.h"
 
 void CollisionHit::SetComponent(Component* component) {
     m_component = component;
@@ -11,7 +12,14 @@ void CollisionHit::SetComponent(Component* component) {
         m_entitySerial = 0;
         return;
     }
-    m_entity = Handle(owner);
+    // The entity's existing container takes no manager lock; one is made only for an
+    // entity that never had a handle.
+    HandleManager* manager = HandleManager::Get();
+    HandleContainer* container = manager != nullptr ? manager->GetContainerOf(owner) : nullptr;
+    if (container != nullptr)
+        m_entity = Handle(container);
+    else
+        m_entity = Handle(owner);
     m_entitySerial = m_entity.GetObjectID();
 }
 

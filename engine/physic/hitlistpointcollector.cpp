@@ -1,6 +1,7 @@
 #include "engine/physic/hitlistpointcollector.h"
 
 #include "engine/entity.h"
+#include "engine/handlemanager.h"
 #include "engine/physic/multiinertcomponent.h"
 #include "engine/physic/physiccomponent.h"
 #include "platform/physkit/triangleshape.h"
@@ -51,11 +52,12 @@ void HitListPointCollector::addCdPoint(const PhysKit::CdPoint& point) {
             return;
     }
 
+    // The owner as its handle shows it to this thread (null while unpublished); an
+    // entity that never had a handle is taken as it is.
     Entity* owner = component->GetOwner();
-    if (owner != nullptr) {
-        const Handle handle(owner);
-        owner = static_cast<Entity*>(handle.Get());
-    }
+    if (owner != nullptr && HandleManager::Get() != nullptr)
+        if (const HandleContainer* container = HandleManager::Get()->GetContainerOf(owner))
+            owner = static_cast<Entity*>(container->Read());
     if (owner != nullptr && m_ignoredEntities.Contains(owner))
         return;
 

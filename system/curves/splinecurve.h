@@ -41,9 +41,9 @@ public:
     void SetIncomingTangentSet(bool set) { m_flags = set ? (m_flags | kIncomingTangentSet) : (m_flags & ~kIncomingTangentSet); }
     void SetOutgoingTangentSet(bool set) { m_flags = set ? (m_flags | kOutgoingTangentSet) : (m_flags & ~kOutgoingTangentSet); }
 
-    zefVector4 m_position;
-    zefVector4 m_incomingTangent;
-    zefVector4 m_outgoingTangent;
+    zefVector4 m_position{};
+    zefVector4 m_incomingTangent{};
+    zefVector4 m_outgoingTangent{};
     uint8_t m_flags;
 
     static PropertyDescriptor s_properties[5];

@@ -1,4 +1,4 @@
-#include "bytesource.h"
+#include "support/bytesource.h"
 #include "proptestclasses.h"
 
 #include "objecttestclasses.h"

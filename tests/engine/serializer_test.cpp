@@ -115,6 +115,11 @@ public:
     BigArray<uint32_t> list;
     SmallArray<String> names;
     uint16_t fixed[3] = {0, 0, 0};
+    BigArray<Object*> owned; // objects stored inline
+    ~Arrays() override {
+        for (Object* o : owned)
+            Object::Delete(o);
+    }
     void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
 };
 
@@ -203,6 +208,8 @@ PropertyDescriptor g_arrays[] = {
      L(offsetof(Arrays, names)), nullptr, nullptr, 0},
     {kSaved, P("fixed"), 0, PropertyDescriptor::MakeTypeWord(kTypeStaticArray, kTypeU16, 3),
      L(offsetof(Arrays, fixed)), nullptr, nullptr, 0},
+    {kSaved | PropertyDescriptor::kOwnsPointer, P("owned"), 0,
+     PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeObjectPtr), L(offsetof(Arrays, owned)), nullptr, nullptr, 0},
 };
 
 PropertyDescriptor g_extras[] = {
@@ -232,7 +239,7 @@ constinit ClassDescriptor SingleU32::s_classDescriptor =
 constinit ClassDescriptor AllTypes::s_classDescriptor = Engine::DescribeClass<AllTypes>(
     "AllTypes", ManagedObject::kClassID, 0, g_all, sizeof(g_all) / sizeof(g_all[0]), &kMoodEnum, 1);
 constinit ClassDescriptor Arrays::s_classDescriptor =
-    Engine::DescribeClass<Arrays>("Arrays", ManagedObject::kClassID, 0, g_arrays, 3);
+    Engine::DescribeClass<Arrays>("Arrays", ManagedObject::kClassID, 0, g_arrays, 4);
 constinit ClassDescriptor WithExtras::s_classDescriptor =
     Engine::DescribeClass<WithExtras>("WithExtras", ManagedObject::kClassID, 0, g_extras, 1);
 constinit ClassDescriptor Revised::s_classDescriptor =
@@ -531,7 +538,7 @@ TEST_F(Serializer, StoredPropertiesAreReconciledWithTheClass) {
     auto* r = static_cast<Revised*>(slot);
     EXPECT_EQ(r->kept, 2u);      // found out of order
     EXPECT_EQ(r->moved, 1u);     // left over at the end of the object
-    EXPECT_EQ(r->retyped, 0.0f); // another type: not read into the member
+    EXPECT_EQ(r->retyped, 3.0f); // stored as u32, converted into the float member
     Object::Delete(r);
 }
 
@@ -1099,4 +1106,34 @@ TEST_F(Serializer, VersionSevenObjectsCarryTheirOwnVersion) {
     EXPECT_EQ(static_cast<SingleU32*>(second)->value, 71u);
     Object::Delete(first);
     Object::Delete(second);
+}
+
+TEST_F(Serializer, ArrayOfInlineObjectsDropsThoseThatCannotBeCreated) {
+    Arrays* a = Make<Arrays>(0x9500);
+    for (uint32_t v : {31u, 32u, 33u}) {
+        SingleU32* element = Make<SingleU32>(0);
+        element->value = v;
+        a->owned.PushBack(element);
+    }
+    std::vector<uint8_t> bytes = Write(a);
+    ObjectManager::Get()->UnregisterObject(a);
+    // The middle element's class becomes one this program does not have.
+    const uint32_t single = SingleU32::kClassID;
+    const uint32_t unknown = 0xDEADBEEF;
+    int seen = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], &single, 4) == 0 && ++seen == 2) {
+            std::memcpy(&bytes[i], &unknown, 4);
+            break;
+        }
+    ASSERT_EQ(seen, 2);
+    Object* slot = nullptr;
+    ASSERT_TRUE(Read(bytes, &slot));
+    auto* r = static_cast<Arrays*>(slot);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->owned.GetSize(), 2u);
+    EXPECT_EQ(static_cast<SingleU32*>(r->owned[0])->value, 31u);
+    EXPECT_EQ(static_cast<SingleU32*>(r->owned[1])->value, 33u);
+    Object::Delete(r);
+    Object::Delete(a);
 }

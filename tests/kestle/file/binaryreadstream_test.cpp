@@ -1,3 +1,4 @@
+#include "support/bytesource.h"
 #include "kestle/file/binaryreadstream.h"
 
 #include "kestle/containers/string.h"
@@ -13,52 +14,9 @@
 
 namespace {
 
-// A source over bytes in memory that records the size of every ReadBytes call and
-// can deliver fewer bytes than it holds (a truncated file).
-class FakeSource : public SerializationStream {
-public:
-    explicit FakeSource(std::vector<uint8_t> bytes, size_t deliverable = ~size_t(0))
-        : m_bytes(std::move(bytes)), m_deliverable(deliverable < m_bytes.size() ? deliverable : m_bytes.size()) {}
-
-    uint32_t ReadBytes(void* buffer, uint32_t count) override {
-        requests.push_back(count);
-        const size_t n = std::min<size_t>(count, m_deliverable - m_at);
-        std::memcpy(buffer, m_bytes.data() + m_at, n);
-        m_at += n;
-        return uint32_t(n);
-    }
-
-    bool Open(const char*, uintptr_t) override { return true; }
-    void Describe(StreamDescription*) override {}
-    bool IsEmpty() override { return m_bytes.empty(); }
-    StreamValueRecord* ReadValueRecord(StreamValueRecord** out) override { return *out = nullptr; }
-    uint32_t Read64(uint64_t*) override { return 0; }
-    uint32_t Read32(uint32_t*) override { return 0; }
-    uint32_t Read16(uint16_t*) override { return 0; }
-    uint32_t Read8(uint8_t*) override { return 0; }
-    uint32_t WriteValueRecord(const StreamValueRecord*) override { return 0; }
-    uint32_t Write64(uint64_t) override { return 0; }
-    uint32_t Write32(uint32_t) override { return 0; }
-    uint32_t Write16(uint16_t) override { return 0; }
-    uint32_t Write8(uint8_t) override { return 0; }
-    uint32_t WriteBytes(const void*, uint32_t) override { return 0; }
-    void Skip(uint32_t) override {}
-    StreamPosition* PushPosition() override { return nullptr; }
-    void SeekTo(const StreamPosition*) override {}
-    void PopPosition(StreamPosition*) override {}
-    void RestorePosition() override {}
-    int32_t DistanceFrom(const StreamPosition*) override { return 0; }
-    void Flush() override {}
-    void Close() override {}
-    bool IsReading() override { return true; }
-
-    std::vector<uint32_t> requests;
-
-private:
-    std::vector<uint8_t> m_bytes;
-    size_t m_deliverable;
-    size_t m_at = 0;
-};
+// Records the size of every ReadBytes call and can deliver fewer bytes than it
+// holds (a truncated file).
+using FakeSource = ByteSource;
 
 std::vector<uint8_t> Counting(size_t n) {
     std::vector<uint8_t> bytes(n);

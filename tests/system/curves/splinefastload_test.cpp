@@ -1,7 +1,7 @@
 #include "curvetestworld.h"
 
 #include "engine/binarystream.h"
-#include "engine/bytesource.h"
+#include "support/bytesource.h"
 #include "engine/dataloader.h"
 #include "system/curves/splinecurve.h"
 #include "system/curves/splinepath.h"

@@ -1,6 +1,6 @@
 #include "curvestest.h"
 
-#include "engine/bytesource.h"
+#include "support/bytesource.h"
 
 #include "camera/camerastate.h"
 #include "engine/binarystream.h"

@@ -1,3 +1,4 @@
+#include "support/bytesource.h"
 #include "system/math/matrix44.h"
 
 #include "kestle/file/binaryreadstream.h"
@@ -11,45 +12,7 @@
 
 namespace {
 
-// A source over bytes in memory.
-class MemorySource : public SerializationStream {
-public:
-    explicit MemorySource(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-
-    uint32_t ReadBytes(void* buffer, uint32_t count) override {
-        const size_t n = std::min<size_t>(count, m_bytes.size() - m_at);
-        std::memcpy(buffer, m_bytes.data() + m_at, n);
-        m_at += n;
-        return uint32_t(n);
-    }
-    bool Open(const char*, uintptr_t) override { return true; }
-    void Describe(StreamDescription*) override {}
-    bool IsEmpty() override { return m_bytes.empty(); }
-    StreamValueRecord* ReadValueRecord(StreamValueRecord** out) override { return *out = nullptr; }
-    uint32_t Read64(uint64_t*) override { return 0; }
-    uint32_t Read32(uint32_t*) override { return 0; }
-    uint32_t Read16(uint16_t*) override { return 0; }
-    uint32_t Read8(uint8_t*) override { return 0; }
-    uint32_t WriteValueRecord(const StreamValueRecord*) override { return 0; }
-    uint32_t Write64(uint64_t) override { return 0; }
-    uint32_t Write32(uint32_t) override { return 0; }
-    uint32_t Write16(uint16_t) override { return 0; }
-    uint32_t Write8(uint8_t) override { return 0; }
-    uint32_t WriteBytes(const void*, uint32_t) override { return 0; }
-    void Skip(uint32_t) override {}
-    StreamPosition* PushPosition() override { return nullptr; }
-    void SeekTo(const StreamPosition*) override {}
-    void PopPosition(StreamPosition*) override {}
-    void RestorePosition() override {}
-    int32_t DistanceFrom(const StreamPosition*) override { return 0; }
-    void Flush() override {}
-    void Close() override {}
-    bool IsReading() override { return true; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    size_t m_at = 0;
-};
+using MemorySource = ByteSource;
 
 std::vector<uint8_t> MatrixBytes(float first, int count) {
     std::vector<uint8_t> bytes;

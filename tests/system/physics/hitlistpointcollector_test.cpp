@@ -1,5 +1,6 @@
 #include "physicstestworld.h"
 
+#include "engine/hierarchy.h"
 #include "engine/physic/hitlistpointcollector.h"
 #include "engine/physic/multiinertcomponent.h"
 #include "platform/physkit/convexshapes.h"
@@ -225,6 +226,46 @@ TEST_F(HitListCollector, ObjectWithoutComponentGivesNoHit) {
     box->SetUserData(nullptr);
     collector.addCdPoint(Point(-0.01f, box->GetCollidable()));
     EXPECT_EQ(collector.GetHitCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsTestWorld, EntityCollectorTakesChildrenOnceAndPoolReusesNumbers) {
+    // parent -> child1 -> grandchild, parent -> child2 (sibling of child1)
+    Entity parent, child1, child2, grandchild;
+    Hierarchy parentNode, child1Node, child2Node, grandNode;
+    parent.SetHierarchy(&parentNode);
+    child1.SetHierarchy(&child1Node);
+    child2.SetHierarchy(&child2Node);
+    grandchild.SetHierarchy(&grandNode);
+    parentNode.SetChild(&child1);
+    child1Node.SetSibling(&child2);
+    child1Node.SetChild(&grandchild);
+
+    EntityCollector collector;
+    collector.CollectRecursive(&child1);
+    collector.CollectRecursive(&parent);
+    collector.CollectRecursive(&parent);
+    ASSERT_EQ(collector.GetCount(), 4u);
+    EXPECT_EQ(collector.GetAt(0), &child1);
+    EXPECT_EQ(collector.GetAt(1), &grandchild);
+    EXPECT_EQ(collector.GetAt(2), &parent);
+    EXPECT_EQ(collector.GetAt(3), &child2);
+    collector.Clear();
+    EXPECT_FALSE(collector.Contains(&parent));
+
+    SystemGroupPool pool;
+    EXPECT_EQ(pool.Allocate(), 1);
+    EXPECT_EQ(pool.Allocate(), 2);
+    pool.Free(1);
+    pool.Free(2);
+    // The last returned number comes back first; the counter moves only when none is free.
+    EXPECT_EQ(pool.Allocate(), 2);
+    EXPECT_EQ(pool.Allocate(), 1);
+    EXPECT_EQ(pool.Allocate(), 3);
+    EXPECT_EQ(pool.GetCounter(), 4);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // A read source over bytes in memory, standing in for the data loader's refill.
+// It can stop short of its bytes (a truncated source) and records each request size.
 
 #include "kestle/file/serializationstream.h"
 
@@ -10,12 +11,14 @@
 
 class ByteSource : public SerializationStream {
 public:
-    explicit ByteSource(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    explicit ByteSource(std::vector<uint8_t> bytes, size_t deliverable = ~size_t(0))
+        : m_bytes(std::move(bytes)), m_deliverable(deliverable < m_bytes.size() ? deliverable : m_bytes.size()) {}
     void Rewind() { m_at = 0; }
     uint32_t Size() const { return uint32_t(m_bytes.size()); }
 
     uint32_t ReadBytes(void* buffer, uint32_t count) override {
-        const size_t n = std::min<size_t>(count, m_bytes.size() - m_at);
+        requests.push_back(count);
+        const size_t n = std::min<size_t>(count, m_deliverable - m_at);
         if (n)
             std::memcpy(buffer, m_bytes.data() + m_at, n);
         m_at += n;
@@ -45,8 +48,11 @@ public:
     void Close() override {}
     bool IsReading() override { return true; }
 
+    std::vector<uint32_t> requests;
+
 private:
     std::vector<uint8_t> m_bytes;
+    size_t m_deliverable;
     size_t m_at = 0;
 };
 

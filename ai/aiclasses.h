@@ -1,0 +1,7 @@
+#pragma once
+// Registration list of the AI classes (parent before child); runs after the
+// world's classes and before ClassManager::Validate.
+
+namespace Ai {
+void RegisterClasses();
+}

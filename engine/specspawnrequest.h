@@ -1,0 +1,24 @@
+#pragma once
+// A spawn request for an actor described by a SpawningSpecification (held in
+// the request's target field, owned by the caller).
+
+#include "engine/spawnrequest.h"
+
+class SpawningSpecification;
+
+class SpecSpawnRequest : public SpawnRequest {
+public:
+    explicit SpecSpawnRequest(World* world) : SpawnRequest(world) {}
+
+    // Requester, specification and the specification's spawn-settings key set.
+    bool IsValid() const override;
+    // The specification.
+    Object* GetTarget() const override;
+    // Clears the specification's owner-request back-pointer.
+    void DetachTarget() override;
+    // The world's spawn-settings entry for the specification's key.
+    SpawnSettings* GetSpawnSettings() const override;
+
+    SpawningSpecification* GetSpecification() const;
+    void SetSpecification(SpawningSpecification* specification);
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Statechart event ids. The runtime numbers events as statechart descriptions
+// register them by name hash; engine code reads the ids of the events it sends
+// from the globals below at each send (0 until registered: no event).
+
+#include "kestle/containers/smallarray.h"
+#include "system/math/crc32.h"
+
+#include <cstdint>
+
+namespace StatechartEvents {
+
+// Name hashes under which the engine statechart description registers its events.
+constexpr uint32_t kGroupUpdate1Hash = 0x0F346864u;
+constexpr uint32_t kGroupUpdate2Hash = 0x13F64EB8u;
+constexpr uint32_t kEntityAIQueryHash = 0x7258E8A5u;
+constexpr uint32_t kRequestGrantedHash = Crc32::HashStringConst("RequestGranted");
+constexpr uint32_t kRequestEndedHash = Crc32::HashStringConst("RequestEnded");
+
+extern uint16_t g_groupUpdate1;
+extern uint16_t g_groupUpdate2;
+extern uint16_t g_entityAIQuery;
+extern uint16_t g_requestGranted;
+extern uint16_t g_requestEnded;
+
+// Event numbering: a hash keeps the id it got first; ids start at 1.
+class EventTable {
+public:
+    // 0 when the table is full (65535 events).
+    uint16_t Register(uint32_t nameHash);
+    // 0 when the hash was never registered.
+    uint16_t Find(uint32_t nameHash) const;
+    uint32_t GetCount() const { return m_hashes.GetSize(); }
+
+private:
+    SmallArray<uint32_t> m_hashes;  // id - 1 -> name hash
+};
+
+// The engine statechart description: registers its events and sets the globals.
+void RegisterEngineEvents(EventTable* table);
+// Sets every global back to 0 (shutdown of the runtime).
+void ClearEngineEvents();
+
+} // namespace StatechartEvents
