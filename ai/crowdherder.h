@@ -1,6 +1,6 @@
 #pragma once
 // The crowd herder's handling of its members' spawn requests: one
-// CrowdSpawnRequest per specification, linked both ways, done at once when the
+// CrowdSpawnRequest per spawning specification, linked both ways, done at once when the
 // specification's resolved parameters name an actor already acquired. The
 // herder owns the requests it creates.
 //
