@@ -86,6 +86,12 @@ public:
     uint32_t GetWriteOutCount() const { return m_writeOuts; }
     const char* GetLastWriteOutName() const { return m_lastName; }
 
+    // Load groups (ids from 1): what is opened counts until it is closed.
+    int32_t OpenGroup(const char* name, int32_t argument, int32_t flag, bool objectManagement);
+    void CloseGroup(int32_t id);
+    uint32_t GetOpenGroupCount() const { return m_openGroups; }
+    bool HoldsData(uint32_t key) const { return m_data.count(key) != 0; }
+
     static bool IsCompressedBlock(const void* buffer, uint32_t size);
     // Bytes consumed; 0 (nothing allocated) when the block cannot be inflated.
     uint32_t InflateCompressedBlock(const void* buffer, uint32_t size, uint8_t** out, uint32_t* outSize);
@@ -97,5 +103,7 @@ private:
     static DataLoader* s_instance;
     std::map<uint32_t, std::vector<uint8_t>> m_data;
     uint32_t m_writeOuts = 0;
+    int32_t m_nextGroup = 0;
+    uint32_t m_openGroups = 0;
     char m_lastName[256] = {};
 };

@@ -264,8 +264,15 @@ void* DynamicPropertiesSet::GetValueAddress(const PropertyDescriptor* descriptor
     return static_cast<char*>(m_data) + ((descriptor->location >> 5) & 0x7FF);
 }
 
-void* DynamicPropertiesSet::GetValue(uint32_t propertyID) const { return GetValueAddress(FindByID(propertyID)); }
-void* DynamicPropertiesSet::GetValue(const char* name) const { return GetValueAddress(FindPropertyByName(name)); }
+void* DynamicPropertiesSet::GetValue(uint32_t propertyID) const {
+    const PropertyDescriptor* descriptor = FindByID(propertyID);
+    return descriptor ? GetValueAddress(descriptor) : nullptr;
+}
+
+void* DynamicPropertiesSet::GetValue(const char* name) const {
+    const PropertyDescriptor* descriptor = FindPropertyByName(name);
+    return descriptor ? GetValueAddress(descriptor) : nullptr;
+}
 
 void DynamicPropertiesSet::ReadValue(const PropertyDescriptor* descriptor, void* destination) const {
     descriptor->GetTypeInfo().CopyValue(GetValueAddress(descriptor), destination);

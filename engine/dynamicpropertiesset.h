@@ -77,7 +77,7 @@ public:
     const PropertyDescriptor* FindPropertyByName(const char* name) const;
     // Tries the descriptor at *hint first; a scan stores the position found.
     const PropertyDescriptor* FindPropertyWithHint(uint32_t propertyID, uint8_t* hint) const;
-    // The property must exist.
+    // Null when the set has no such property.
     void* GetValue(uint32_t propertyID) const;
     void* GetValue(const char* name) const;
     void* GetValueAddress(const PropertyDescriptor* descriptor) const;

@@ -6,6 +6,7 @@
 #include "engine/classfactory.h"
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
+#include "engine/loadblockallocator.h"
 #include "kestle/containers/lstring.h"
 #include "engine/managedobject.h"
 #include "engine/object.h"
@@ -13,6 +14,7 @@
 #include "engine/objectmanager.h"
 #include "engine/partialserializationinfo.h"
 #include "engine/persistencemanager.h"
+#include "engine/propertyaccessor.h"
 #include "engine/propertyarrayaccessor.h"
 #include "engine/propertyconversion.h"
 #include "engine/serializerbackend.h"
@@ -430,21 +432,27 @@ void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
             m_state.flags |= kInArrayValues;
         }
     } else {
-        uint32_t written = 0;
-        for (const PropertyDescriptor* d = set->Begin(); d && d != set->End(); ++d) {
+        // Values a reader could not place (classes or enums it does not know) are not written.
+        const ClassDescriptor* owner =
+            m_state.currentClass ? m_state.currentClass : ClassManager::FindClass(m_state.currentClassID);
+        const auto writable = [owner](const PropertyDescriptor* d) {
             const uint32_t type = d->GetType();
-            if (PropertyTypeTable::IsObjectKind(type) && !ClassManager::FindClass(d->valueClassID))
-                continue;
-            ++written;
-        }
+            if (PropertyTypeTable::IsObjectKind(type))
+                return ClassManager::FindClass(d->valueClassID) != nullptr;
+            if (type == kTypeEnum)
+                return ClassManager::FindEnumInClass(owner, d->valueClassID) != nullptr;
+            return true;
+        };
+        uint32_t written = 0;
+        for (const PropertyDescriptor* d = set->Begin(); d && d != set->End(); ++d)
+            written += writable(d) ? 1 : 0;
         if (m_mode == 3) {
             m_backend->BeginElement("NbDynamicProperties");
             m_backend->U32(&written);
             m_backend->EndElement("NbDynamicProperties");
         }
         for (const PropertyDescriptor* d = set->Begin(); d && d != set->End() && !Failed(); ++d) {
-            const uint32_t type = d->GetType();
-            if (PropertyTypeTable::IsObjectKind(type) && !ClassManager::FindClass(d->valueClassID))
+            if (!writable(d))
                 continue;
             if (m_mode != 3) {
                 m_backend->BeginNode("Property");
@@ -485,10 +493,13 @@ bool ObjectSerializer::KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo stor
     const uint32_t type = TypeOf(storedType.typeWord);
     // Only a generic object has a list to keep values in; values of other
     // objects, and values the exchange cannot hold here, are skipped.
-    if (!generic || PropertyTypeTable::IsArrayKind(type) || type == kTypeObject || type == kTypeBaseObject)
+    if (!generic || PropertyTypeTable::IsArrayKind(type))
         return SkipStoredProperty(storedType);
+    // Inline objects are kept as generic placeholders holding their stored properties.
+    const bool inlineObject = type == kTypeObject || type == kTypeBaseObject;
+    const uint32_t typeWord = storedType.typeWord | (inlineObject ? PropertyDescriptor::kGenericValue : 0);
     const PropertyDescriptor* added = generic->properties.AddProperty(
-        storedID, storedType.valueClassID, storedType.typeWord, DynamicPropertiesSet::kDescriptorFlags);
+        storedID, storedType.valueClassID, typeWord, DynamicPropertiesSet::kDescriptorFlags);
     void* address = added ? generic->properties.GetValueAddress(added) : nullptr;
     if (!address)
         return SkipStoredProperty(storedType);
@@ -571,10 +582,109 @@ ObjectID ObjectSerializer::PersistentIDOf(const Object* object, bool searchNew) 
     return IsTransient(id) ? 0 : id;
 }
 
+bool ObjectSerializer::CreatesInLoadBlock() const {
+    return m_state.loadBlockAllocator && (m_state.flags & kFromLoadBlock) && m_state.lastPointerStatus == kPtrInline;
+}
+
 Object* ObjectSerializer::CreateObject(ClassID classID, ObjectID objectID) {
+    if (!ClassManager::FindClass(classID))
+        return nullptr;
+    if (CreatesInLoadBlock())
+        return m_state.loadBlockAllocator->FindOrCreate(classID, objectID);
     if (ObjectManager* objects = ObjectManager::Get())
         return objects->CreateObject(classID, objectID, nullptr);
     return ClassManager::CreateObject(classID, nullptr);
+}
+
+Object* ObjectSerializer::CreateObjectOfClass(const ClassDescriptor* descriptor, ObjectID objectID) {
+    if (!descriptor)
+        return nullptr;
+    if (CreatesInLoadBlock())
+        return m_state.loadBlockAllocator->FindOrCreate(descriptor, objectID);
+    return CreateObject(descriptor->classID, objectID);
+}
+
+bool ObjectSerializer::PeekObjectInfo(ClassID* classID, ObjectID* objectID, ObjectID* fatherID, ::String* name,
+                                      uint16_t* classVersion, uint8_t* instancingMode) {
+    *classID = 0;
+    *objectID = 0;
+    *fatherID = 0;
+    *classVersion = 0;
+    *instancingMode = 0;
+    if (!IsReading())
+        return false;
+    m_state.flags |= kReadingGeneric;
+    BeginStream(nullptr);
+    if (Failed())
+        return false;
+    m_backend->BeginElement("ObjectInfo");
+    SmallArray<VersionEntry> versions;
+    if (m_state.version >= 13) {
+        uint8_t count = 0;
+        m_backend->BeginElement("NbVersionsInfo");
+        m_backend->U8(&count);
+        m_backend->EndElement("NbVersionsInfo");
+        for (uint32_t i = 0; i < count && !Failed(); ++i) {
+            VersionEntry entry{0, 0};
+            uint16_t version = 0;
+            m_backend->BeginElement("VersionClassID");
+            m_backend->U32(&entry.classID);
+            m_backend->EndElement("VersionClassID");
+            m_backend->BeginElement("Version");
+            m_backend->U16(&version);
+            m_backend->EndElement("Version");
+            entry.version = version;
+            versions.PushBack(entry);
+        }
+    } else {
+        m_backend->BeginElement("ClassVersion");
+        m_backend->U16(classVersion);
+        m_backend->EndElement("ClassVersion");
+    }
+    char* text = nullptr;
+    m_backend->BeginElement("ObjectName");
+    m_backend->CountedText(&text);
+    m_backend->EndElement("ObjectName");
+    m_backend->BeginElement("ObjectID");
+    m_backend->U32(objectID);
+    m_backend->EndElement("ObjectID");
+    if (m_state.version >= 14) {
+        m_backend->BeginElement("InstancingMode");
+        m_backend->U8(instancingMode);
+        m_backend->EndElement("InstancingMode");
+        if (*instancingMode == 1) {
+            m_backend->BeginElement("FatherID");
+            m_backend->U32(fatherID);
+            m_backend->EndElement("FatherID");
+        }
+    } else {
+        m_backend->BeginElement("InstanceOf");
+        m_backend->U32(fatherID);
+        m_backend->EndElement("InstanceOf");
+        *instancingMode = 2;
+    }
+    m_backend->BeginElement("Type");
+    m_backend->NamedID(nullptr, classID);
+    m_backend->EndElement("Type");
+    m_backend->EndElement("ObjectInfo");
+    if (!versions.IsEmpty()) {
+        *classVersion = uint16_t(versions[versions.GetSize() - 1].version);
+        for (const VersionEntry& entry : versions)
+            if (entry.classID == *classID)
+                *classVersion = uint16_t(entry.version);
+    }
+    if (name && !Failed())
+        name->Assign(text ? text : "");
+    System::Memory::FreeAndNull(text);
+    if (Failed()) {
+        *classID = 0;
+        *objectID = 0;
+        *fatherID = 0;
+        *classVersion = 0;
+        *instancingMode = 0;
+        return false;
+    }
+    return true;
 }
 
 bool ObjectSerializer::SerializeObject(Object** slot, LoadInformation* information) {
@@ -691,7 +801,7 @@ bool ObjectSerializer::SerializeObjectAs(Object** slot, ClassDescriptor::Seriali
     m_state.currentClass = d;
     m_state.currentClassID = classID;
     if (!*slot && create && h.instancingMode != 1)
-        *slot = CreateObject(h.classID, h.objectID);
+        *slot = CreateObjectOfClass(d, h.objectID);
     m_state.currentObjectID = h.objectID;
     Object* object = *slot;
     if (!object) {
@@ -1195,7 +1305,11 @@ bool ObjectSerializer::EmbeddedObjectProperty(Object* value, const PropertyDescr
     m_state.headerState = 1;
     if (descriptor->flags & PropertyDescriptor::kNotFromBlock)
         m_state.flags &= uint8_t(~kFromLoadBlock);
-    if (IsReading()) {
+    if (IsReading() && (descriptor->typeWord & PropertyDescriptor::kGenericValue)) {
+        // A placeholder for an object of a class this program does not have.
+        Object* placeholder = value;
+        ReadGenericObject(&placeholder, true, false);
+    } else if (IsReading()) {
         HeaderValues h;
         ObjectHeader(nullptr, &h);
         if (h.objectID && IsManaged(value))
@@ -1336,9 +1450,96 @@ bool ObjectSerializer::Property(void* value, const PropertyDescriptor* descripto
     return done;
 }
 
+// Largest value a member without its own bytes is exchanged through.
+constexpr size_t kTemporaryBytes = 128;
+
+bool ObjectSerializer::UsesTemporary(const PropertyDescriptor* descriptor) {
+    const uint32_t type = descriptor->GetType();
+    if (!descriptor->IsBitField() && !(descriptor->flags & PropertyDescriptor::kNoStorage))
+        return false;
+    // Objects and arrays need storage of their own.
+    if (PropertyTypeTable::IsArrayKind(type) || type == kTypeObject || type == kTypeBaseObject)
+        return false;
+    if (descriptor->IsBitField())
+        return type <= kTypeU64 || type == kTypeEnum;
+    const int32_t size = PlainTypeInfo(descriptor).GetSize();
+    return size > 0 && size_t(size) <= kTemporaryBytes;
+}
+
+PropertyTypeInfo ObjectSerializer::PlainTypeInfo(const PropertyDescriptor* descriptor) {
+    return {descriptor->valueClassID, PropertyDescriptor::MakeTypeWord(descriptor->GetType())};
+}
+
+void ObjectSerializer::StoreBitField(const PropertyDescriptor* descriptor, const void* value, void* object) {
+    char* address = static_cast<char*>(object) + descriptor->GetByteOffset();
+    const uint32_t unit = descriptor->GetBitFieldUnit();
+    const uint32_t width = descriptor->GetBitFieldWidth();
+    const uint32_t bit = descriptor->GetBitIndex();
+    if (width == 0 || bit >= unit * 8u)
+        return;
+    const uint64_t mask = width >= 64 ? ~uint64_t(0) : ((uint64_t(1) << width) - 1);
+    uint64_t word = 0, bits = 0;
+    std::memcpy(&word, address, unit);
+    std::memcpy(&bits, value, unit);
+    word = (word & ~(mask << bit)) | ((bits & mask) << bit);
+    std::memcpy(address, &word, unit);
+}
+
+void ObjectSerializer::SetThroughAccessor(const PropertyDescriptor* descriptor, const void* value, void* object) {
+    if (!(descriptor->flags & PropertyDescriptor::kNoStorage))
+        return;
+    PropertyAccessor accessor(object, descriptor);
+    accessor.SetValue(value, PropertyAccessor::kWhole, true);
+}
+
+bool ObjectSerializer::TemporaryMember(void* object, const PropertyDescriptor* descriptor) {
+    // Bit-fields go through an 8-byte word, members without storage through a
+    // value of their type that their getter fills and their setter takes.
+    const PropertyTypeInfo plain = PlainTypeInfo(descriptor);
+    alignas(16) uint8_t value[kTemporaryBytes] = {};
+    plain.ConstructValue(value);
+    PropertyAccessor accessor(object, descriptor);
+    if (!IsReading())
+        accessor.GetValue(value, PropertyAccessor::kWhole, true);
+    PropertyDescriptor asPlain = *descriptor;
+    asPlain.flags &= ~PropertyDescriptor::kNoStorage;
+    const uint8_t inValues = m_state.flags & kInArrayValues;
+    bool done = false;
+    if (inValues) {
+        // The node is open already (a stored property found by id).
+        done = Property(value, &asPlain, false);
+    } else {
+        switch (descriptor->GetType()) {
+        case kTypeEnum: done = EnumProperty(reinterpret_cast<int32_t*>(value), &asPlain); break;
+        case kTypeReference: done = ReferenceProperty(reinterpret_cast<Reference*>(value), &asPlain); break;
+        case kTypeHandle:
+        case kTypeSloppyHandle: done = HandleProperty(reinterpret_cast<Handle*>(value), &asPlain); break;
+        case kTypeObjectID: done = ObjectIDProperty(reinterpret_cast<ObjectID*>(value), &asPlain); break;
+        case kTypeObjectPtr: done = ObjectPtrProperty(reinterpret_cast<Object**>(value), &asPlain); break;
+        case kTypeBaseObjectPtr: done = BaseObjectPtrProperty(reinterpret_cast<Object**>(value), &asPlain); break;
+        default: done = Scalar(descriptor->GetType(), static_cast<void*>(value), &asPlain); break;
+        }
+    }
+    if (IsReading() && done && !Failed()) {
+        if (descriptor->IsBitField() && !(descriptor->flags & PropertyDescriptor::kNoStorage))
+            StoreBitField(descriptor, value, object);
+        else if (descriptor->flags & PropertyDescriptor::kNoStorage)
+            SetThroughAccessor(descriptor, value, object);
+    }
+    plain.DestroyValue(value);
+    return done;
+}
+
 bool ObjectSerializer::MemberProperty(void* object, const PropertyDescriptor* descriptor) {
     void* address = descriptor->GetRawAddress(object);
     const uint32_t type = descriptor->GetType();
+    if (object && UsesTemporary(descriptor)) {
+        const uint8_t inValues = m_state.flags & kInArrayValues;
+        m_state.flags &= uint8_t(~kInArrayValues);
+        const bool done = TemporaryMember(object, descriptor);
+        m_state.flags |= inValues;
+        return done;
+    }
     if (!address || descriptor->IsBitField())
         return false;
     if (IsDynamicArray(type))
@@ -1387,6 +1588,49 @@ bool ObjectSerializer::AreTypesIdentical(PropertyTypeInfo stored, PropertyTypeIn
     return stored.valueClassID == declared.valueClassID;
 }
 
+bool ObjectSerializer::AreTypesConvertible(PropertyTypeInfo stored, PropertyTypeInfo declared) {
+    if (stored.typeWord == declared.typeWord && stored.valueClassID == declared.valueClassID)
+        return true;
+    uint32_t a = TypeOf(stored.typeWord);
+    uint32_t b = TypeOf(declared.typeWord);
+    if (PropertyTypeTable::IsArrayKind(a) != PropertyTypeTable::IsArrayKind(b))
+        return false;
+    if (PropertyTypeTable::IsArrayKind(a)) {
+        a = (stored.typeWord >> PropertyDescriptor::kElementShift) & 0x3F;
+        b = (declared.typeWord >> PropertyDescriptor::kElementShift) & 0x3F;
+    }
+    if (PropertyConversion::IsConvertible(a, b)) {
+        if (!PropertyTypeTable::IsObjectKind(a))
+            return true;
+        const ClassDescriptor* from = ClassManager::FindClass(stored.valueClassID);
+        const ClassDescriptor* to = ClassManager::FindClass(declared.valueClassID);
+        if (from && to && from->IsKindOf(to))
+            return true;
+        return stored.valueClassID == ClassDescriptor::kObjectID && declared.valueClassID == ManagedObject::kClassID;
+    }
+    return a == kTypeEnum && b == kTypeEnum && stored.valueClassID == declared.valueClassID;
+}
+
+PropertyTypeInfo ObjectSerializer::AdaptTypeInfo(PropertyTypeInfo stored, ClassID declaredClassID,
+                                                 uint32_t declaredTypeWord) {
+    const auto isPointer = [](uint32_t code) { return code == kTypeObjectPtr || code == kTypeBaseObjectPtr; };
+    const uint32_t a = TypeOf(stored.typeWord);
+    const uint32_t b = TypeOf(declaredTypeWord);
+    constexpr uint32_t kTypeBits = 0x3Fu << PropertyDescriptor::kTypeShift;
+    constexpr uint32_t kElementBits = 0x3Fu << PropertyDescriptor::kElementShift;
+    if (isPointer(a) && isPointer(b)) {
+        stored.typeWord = (stored.typeWord & ~kTypeBits) | (declaredTypeWord & kTypeBits);
+        stored.valueClassID = declaredClassID;
+    } else if (PropertyTypeTable::IsArrayKind(a) && PropertyTypeTable::IsArrayKind(b) &&
+               !(stored.typeWord & PropertyDescriptor::kBitFieldBit) &&
+               isPointer((stored.typeWord & kElementBits) >> PropertyDescriptor::kElementShift) &&
+               isPointer((declaredTypeWord & kElementBits) >> PropertyDescriptor::kElementShift)) {
+        stored.typeWord = (stored.typeWord & ~kElementBits) | (declaredTypeWord & kElementBits);
+        stored.valueClassID = declaredClassID;
+    }
+    return stored;
+}
+
 bool ObjectSerializer::SkipStoredProperty(PropertyTypeInfo storedType) {
     if (m_state.version < 12 && TypeOf(storedType.typeWord) == kTypeString) {
         ::String dropped;
@@ -1415,6 +1659,15 @@ bool ObjectSerializer::ReadStoredProperty(uint32_t storedID, PropertyTypeInfo st
         // Kept as a "DeprecatedProperty" of a generic object; an ordinary object
         // has no list to keep it in and drops it.
         return KeepAsDeprecated(storedID, storedType);
+    }
+    if (m_state.currentObject && UsesTemporary(found)) {
+        const SerializerObjectState saved = m_state;
+        m_state.flags |= kInArrayValues;
+        PropertyDescriptor asStored = *found;
+        asStored.flags |= PropertyDescriptor::kSaved;
+        const bool done = TemporaryMember(m_state.currentObject, &asStored);
+        m_state = saved;
+        return done;
     }
     void* address = found->GetRawAddress(m_state.currentObject);
     if (!address || found->IsBitField() || !m_state.currentObject)
@@ -1607,6 +1860,8 @@ bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* desc
     uint32_t count = accessor.Count();
     if (!BeginArray(array, &count, descriptor))
         return false;
+    if (IsReading())
+        TakeLoadBlockStorage(accessor, array, count, descriptor);
     if (IsReading() && !accessor.Resize(count)) {
         m_backend->SetFailed();
         count = 0;
@@ -1623,6 +1878,32 @@ bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* desc
     }
     EndArray();
     return !Failed();
+}
+
+void ObjectSerializer::TakeLoadBlockStorage(PropertyArrayAccessor& accessor, ArrayRef array, uint32_t count,
+                                            const PropertyDescriptor* descriptor) {
+    if (!m_state.loadBlockAllocator || !(m_state.flags & kFromLoadBlock) || count == 0 ||
+        (descriptor->flags & PropertyDescriptor::kNotFromBlock))
+        return;
+    // Plain elements only: the block is never freed piecewise and owns nothing.
+    const uint32_t element = descriptor->GetElementTypeField();
+    if (element > kTypeObjectID || element == kTypeString || element == kTypeLString || element == kTypeHandle ||
+        element == kTypeSloppyHandle || PropertyTypeTable::kNativeAlignments[element] <= 0)
+        return;
+    const uint64_t bytes = uint64_t(count) * accessor.GetElementSize();
+    if (bytes == 0 || bytes > 0xFFFFFFFFu)
+        return;
+    uint32_t alignment = 1;
+    while (alignment < uint32_t(PropertyTypeTable::kNativeAlignments[element]) && alignment < 16)
+        alignment <<= 1;
+    accessor.Resize(0);
+    void* block = m_state.loadBlockAllocator->AllocateClass(alignment, uint32_t(bytes));
+    if (!block)
+        return;
+    if (array.small)
+        static_cast<SmallArray<uint8_t>*>(array.array)->SetStorage(block, 0, count, false, true);
+    else
+        static_cast<BigArray<uint8_t>*>(array.array)->SetStorage(block, 0, count, false, true);
 }
 
 bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor* descriptor) {
@@ -1651,11 +1932,12 @@ bool ObjectSerializer::ConvertIntoMember(const PropertyDescriptor* declared, Pro
     const uint32_t to = declared->GetType();
     const int32_t size = declared->GetTypeInfo().GetSize();
     // Plain numbers only: they fit the temporary and need no construction.
-    if (from > kTypeFloat || to > kTypeFloat || declared->IsBitField() || size <= 0 || size > 8 ||
+    if (from > kTypeFloat || to > kTypeFloat || size <= 0 || size > 8 ||
         !PropertyConversion::IsConvertible(from, to))
         return false;
+    const bool viaTemporary = UsesTemporary(declared);
     void* address = declared->GetRawAddress(m_state.currentObject);
-    if (!address || !m_state.currentObject)
+    if ((!address && !viaTemporary) || !m_state.currentObject)
         return false;
     alignas(16) uint8_t value[16] = {};
     PropertyDescriptor asStored = *declared;
@@ -1666,7 +1948,13 @@ bool ObjectSerializer::ConvertIntoMember(const PropertyDescriptor* declared, Pro
     m_state.flags |= kInArrayValues;
     Property(value, &asStored, false);
     m_state = saved;
-    if (!Failed() && PropertyConversion::ConvertValue(from, to, value, declared->GetTypeInfo()))
+    if (Failed() || !PropertyConversion::ConvertValue(from, to, value, PlainTypeInfo(declared)))
+        return true;
+    if (!viaTemporary)
         std::memcpy(address, value, size_t(size));
+    else if (declared->flags & PropertyDescriptor::kNoStorage)
+        SetThroughAccessor(declared, value, m_state.currentObject);
+    else
+        StoreBitField(declared, value, m_state.currentObject);
     return true;
 }

@@ -13,6 +13,10 @@
 #include <cstdint>
 
 struct ArrayRef;
+class PropertyArrayAccessor;
+namespace Engine {
+class LoadBlockAllocator;
+}
 class DynamicPropertiesSet;
 class GenericObject;
 class PartialSerializationInfo;
@@ -49,7 +53,7 @@ struct SerializerObjectState {
     void* patchBase = nullptr;
     uint32_t linkContext[2] = {0, 0};
     void* currentDynamicProperty = nullptr;
-    void* loadBlockAllocator = nullptr;
+    Engine::LoadBlockAllocator* loadBlockAllocator = nullptr;
     LoadInformation* loadInformation = nullptr;
     uint32_t reserved = 0;
     uint16_t classVersion = 0;
@@ -137,7 +141,17 @@ public:
     // keeps every stored property as a "DeprecatedProperty".
     bool ReadGenericObject(Object** slot, bool readHeader, bool allocate);
     ObjectID PersistentIDOf(const Object* object, bool searchNew) const;
+    // Both create inside the load block when one is set, flags bit 5 is set and
+    // the last pointer status was inline; else through the object manager. Null
+    // for an unknown class or a failed factory.
     Object* CreateObject(ClassID classID, ObjectID objectID);
+    Object* CreateObjectOfClass(const ClassDescriptor* descriptor, ObjectID objectID);
+    void SetLoadBlockAllocator(Engine::LoadBlockAllocator* allocator) { m_state.loadBlockAllocator = allocator; }
+    // Reads the stream header and the first object's ObjectInfo only, leaving
+    // the stream after it. With several class versions stored, the one of the
+    // object's own class is given (else the last). False on a bad stream.
+    bool PeekObjectInfo(ClassID* classID, ObjectID* objectID, ObjectID* fatherID, ::String* name,
+                        uint16_t* classVersion, uint8_t* instancingMode);
 
     // Property framing.
     bool ShouldSerialize(const PropertyDescriptor* descriptor);
@@ -193,6 +207,11 @@ public:
     bool ReadStoredProperty(uint32_t storedID, PropertyTypeInfo storedType);
     bool SkipStoredProperty(PropertyTypeInfo storedType);
     static bool AreTypesIdentical(PropertyTypeInfo stored, PropertyTypeInfo declared);
+    // A stored value of this type can be converted into the declared member.
+    static bool AreTypesConvertible(PropertyTypeInfo stored, PropertyTypeInfo declared);
+    // A stored object pointer kind (also as element type) takes over the declared
+    // one: ObjectPtr and BaseObjectPtr hold the same thing.
+    static PropertyTypeInfo AdaptTypeInfo(PropertyTypeInfo stored, ClassID declaredClassID, uint32_t declaredTypeWord);
 
 private:
     struct HeaderValues {
@@ -210,11 +229,24 @@ private:
 
     void ObjectHeader(const char* typeName, HeaderValues* header);
     GenericObject* CurrentGeneric() const;
+    bool CreatesInLoadBlock() const;
     bool ExchangeWholeObject(Object** slot, LoadInformation* information);
     // Reads a stored value of another plain type and converts it into the member;
     // false (nothing read) when the pair does not convert.
     bool ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType);
+    // Bit-field members and members without storage: exchanged through a temporary.
+    static bool UsesTemporary(const PropertyDescriptor* descriptor);
+    static PropertyTypeInfo PlainTypeInfo(const PropertyDescriptor* descriptor);
+    bool TemporaryMember(void* object, const PropertyDescriptor* descriptor);
+    // Writes the low bytes of value into the member's packed word at its bit index and width.
+    static void StoreBitField(const PropertyDescriptor* descriptor, const void* value, void* object);
+    // A member without storage takes the value through its setter; others need nothing.
+    static void SetThroughAccessor(const PropertyDescriptor* descriptor, const void* value, void* object);
     bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
+    // Reading with a load block: plain elements get storage from the block that
+    // the array does not own. Falls back to the heap when the block has no room.
+    void TakeLoadBlockStorage(PropertyArrayAccessor& accessor, ArrayRef array, uint32_t count,
+                              const PropertyDescriptor* descriptor);
     bool StaticArrayMember(void* address, const PropertyDescriptor* descriptor);
     // Reads one stored element into a temporary of the element type and drops it.
     void DropElement(const PropertyDescriptor* descriptor);

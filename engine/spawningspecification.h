@@ -21,7 +21,7 @@ public:
     // 0: no key.
     uint32_t GetSpawnSettingsKey() const { return m_spawnSettingsKey; }
     void SetSpawnSettingsKey(uint32_t key) { m_spawnSettingsKey = key; }
-    // Null when none; owned by the world's spawn settings, not by the specification.
+    // Null when none; owned by the world's spawn settings, not by the spawning specification.
     Object* GetResolvedParams() const { return m_resolvedParams; }
     void SetResolvedParams(Object* params) { m_resolvedParams = params; }
 

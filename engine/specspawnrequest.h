@@ -10,13 +10,13 @@ class SpecSpawnRequest : public SpawnRequest {
 public:
     explicit SpecSpawnRequest(World* world) : SpawnRequest(world) {}
 
-    // Requester, specification and the specification's spawn-settings key set.
+    // Requester, specification and the spawning specification's spawn-settings key set.
     bool IsValid() const override;
-    // The specification.
+    // The spawning specification.
     Object* GetTarget() const override;
-    // Clears the specification's owner-request back-pointer.
+    // Clears the spawning specification's owner-request back-pointer.
     void DetachTarget() override;
-    // The world's spawn-settings entry for the specification's key.
+    // The world's spawn-settings entry for the spawning specification's key.
     SpawnSettings* GetSpawnSettings() const override;
 
     SpawningSpecification* GetSpecification() const;

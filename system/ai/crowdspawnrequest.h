@@ -1,9 +1,9 @@
 #pragma once
 // A crowd member's spawn request: the member is either spawned from its
-// specification or, when the specification's resolved parameters are
+// specification or, when the spawning specification's resolved parameters are
 // acquisition parameters, an actor that already exists is acquired. Once the
 // herder marks the request done (progress 5) the request speaks of the
-// acquired actor instead of the specification.
+// acquired actor instead of the spawning specification.
 
 #include "engine/specspawnrequest.h"
 
@@ -18,14 +18,14 @@ public:
 
     explicit CrowdSpawnRequest(World* world) : SpecSpawnRequest(world) {}
 
-    // A requester and a specification are set, and either the specification's
+    // A requester and a specification are set, and either the spawning specification's
     // spawn-settings key is set or its parameters are acquisition parameters with
     // an acquired actor whose spawn-settings key is set.
     bool IsValid() const override;
-    // Before done: the specification. Done: the acquired actor, null when the
+    // Before done: the spawning specification. Done: the acquired actor, null when the
     // parameters are not acquisition parameters.
     Object* GetTarget() const override;
-    // Clears the specification's back-pointer; when done, the acquired actor's too.
+    // Clears the spawning specification's back-pointer; when done, the acquired actor's too.
     void DetachTarget() override;
     // When done, the entry for the acquired actor's key; else the base's answer.
     SpawnSettings* GetSpawnSettings() const override;
@@ -36,7 +36,7 @@ public:
     int32_t GetProgress() const { return m_progress; }
 
 private:
-    // The specification's resolved parameters when they are acquisition parameters.
+    // The spawning specification's resolved parameters when they are acquisition parameters.
     SpawnAbstractAcquisitionParams* GetAcquisitionParams() const;
     SpawningSpecification* GetAcquiredActor() const;
 

@@ -42,6 +42,8 @@ TEST_F(DynamicProperties, LayoutOffsetsAndDescriptorWords) {
     EXPECT_EQ(uintptr_t(set.GetData()) % 16, 0u);
     EXPECT_EQ(set.FindPropertyByName("Colour"), b);
     EXPECT_EQ(set.GetValue("Colour"), static_cast<char*>(set.GetData()) + 16);
+    EXPECT_EQ(set.GetValue(0x999u), nullptr) << "an absent property has no value address";
+    EXPECT_EQ(set.GetValue("Absent"), nullptr);
 
     uint8_t hint = 1;
     EXPECT_EQ(set.FindPropertyWithHint(Crc32::HashString("Colour"), &hint), b);

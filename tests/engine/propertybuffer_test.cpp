@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -189,6 +190,40 @@ TEST_F(BufferTest, ExhaustedPoolsGiveNull) {
     for (uint32_t i = 0; i < PropertyBuffer::kPoolCapacity; ++i)
         ASSERT_NE(Acquire(NewLeaf(1), "value"), nullptr);
     EXPECT_EQ(Acquire(NewLeaf(1), "value"), nullptr);
+}
+
+TEST_F(BufferTest, TaskThreadsShareEntriesUnderTheLock) {
+    for (uint32_t threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::vector<PathLeaf*> objects;
+        for (uint32_t i = 0; i < 8; ++i)
+            objects.push_back(NewLeaf(int32_t(i)));
+        std::vector<std::thread> workers;
+        for (uint32_t t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                for (uint32_t round = 0; round < 200; ++round) {
+                    PathLeaf* object = objects[(t + round) % objects.size()];
+                    PropertyBufferEntry* entry = Acquire(object, "value");
+                    if (!entry)
+                        continue;
+                    const int32_t value = 1000 + int32_t(t);
+                    buffer->Write(entry, &value);
+                    int32_t read = 0;
+                    buffer->Read(entry, &read);
+                }
+            });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        Frame();
+        for (PathLeaf* object : objects)
+            EXPECT_GE(object->value, 1000);
+        buffer->Flush();
+        buffer->ReleaseUnused();
+        for (uint32_t i = 0; i < objects.size(); ++i)
+            EXPECT_EQ(objects[i]->value, int32_t(i));
+        EXPECT_EQ(buffer->GetFreeEntryCount(), PropertyBuffer::kPoolCapacity);
+    }
 }
 
 } // namespace

@@ -272,4 +272,38 @@ TEST_F(PathTest, FastLoadGoldenBytesAndTruncation) {
     EXPECT_EQ(path.GetNodeCount(), 0u);
 }
 
+TEST_F(PathTest, FastLoadOwnedSolver) {
+    // Solver inline (tag 0, id, class id, empty body); a by-id tag or a class that
+    // is not a solver fails the stream and leaves no object behind.
+    const struct {
+        const char* name;
+        uint8_t tag;
+        uint32_t classID;
+        bool ok;
+    } cases[] = {{"inline solver", 0, CountingSolver::kClassID, true},
+                 {"by id", 2, CountingSolver::kClassID, false},
+                 {"not a solver", 0, Dog::kClassID, false},
+                 {"abstract base", 0, PropertyPathNodeSolver::kClassID, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b;
+        b.u32(7).u32(0).u32(0).u32(0).u32(0);
+        b.u8(c.tag).u32(0).u32(c.classID);
+        b.u8(0xFF).u8(0xFF).u32(0).u32(0).u8(1).u8(0);
+        ByteSource source(b.data);
+        BinaryStream stream;
+        DataLoader::Context context;
+        stream.Attach(&source, source.Size());
+        stream.SetLoaderContext(&context);
+        PropertyPathNode node;
+        PropertyPathNode::LoadBinary(&node, &stream);
+        EXPECT_EQ(!stream.Failed(), c.ok);
+        EXPECT_EQ(node.GetNodeSolver() != nullptr, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(node.GetTargetPropertyID(), 7);
+            EXPECT_EQ(node.GetIndex(), 0xFFFF);
+        }
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
 #include "engine/keyedmemorystream.h"
+#include "engine/loadblockallocator.h"
 #include "kestle/containers/lstring.h"
 #include "engine/managedobject.h"
 #include "engine/memorystream.h"
@@ -161,6 +162,43 @@ public:
     void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
 };
 
+
+// Bit-field members and members without storage (getter and setter only).
+class Packed : public ManagedObject {
+    KV_REFLECTED_CLASS(Packed)
+public:
+    uint32_t word = 0;
+    float scaleBacking = 0;
+    String labelBacking;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    static void GetScale(const Object* o, void* v) { *static_cast<float*>(v) = static_cast<const Packed*>(o)->scaleBacking * 2; }
+    static void SetScale(Object* o, const void* v) { static_cast<Packed*>(o)->scaleBacking = *static_cast<const float*>(v) / 2; }
+    static void GetLabel(const Object* o, void* v) { *static_cast<String*>(v) = static_cast<const Packed*>(o)->labelBacking; }
+    static void SetLabel(Object* o, const void* v) { static_cast<Packed*>(o)->labelBacking = *static_cast<const String*>(v); }
+};
+
+// An older layout of Packed: plain members with the same ids.
+class PackedOld : public ManagedObject {
+    KV_REFLECTED_CLASS(PackedOld)
+public:
+    uint8_t on = 0;
+    uint32_t level = 0;
+    uint16_t wide = 0;
+    int32_t scale = 0;
+    String label;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+
+// Holds an inline object of a registered class.
+class InlineHolder : public ManagedObject {
+    KV_REFLECTED_CLASS(InlineHolder)
+public:
+    uint32_t count = 0;
+    SingleU32 inner;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
 // Member offsets of the reflected test classes (single inheritance, so the
 // offsets are fixed even though the classes have a virtual table).
 #pragma GCC diagnostic push
@@ -230,6 +268,29 @@ PropertyDescriptor g_original[] = {
      nullptr, nullptr, 0},
 };
 
+constexpr uint32_t kWordUnit = 2; // 4-byte packed word
+constexpr uint32_t BitAt(uint32_t bit) { return PropertyDescriptor::MakeLocation(uint32_t(offsetof(Packed, word)), bit); }
+PropertyDescriptor g_packed[] = {
+    {kSaved, P("on"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeBool, 1, kWordUnit), BitAt(0), nullptr, nullptr, 0},
+    {kSaved, P("level"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeU8, 4, kWordUnit), BitAt(3), nullptr, nullptr, 0},
+    {kSaved, P("wide"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeU16, 10, kWordUnit), BitAt(12), nullptr, nullptr, 0},
+    {kSaved | PropertyDescriptor::kNoStorage | PropertyDescriptor::kHasGetter | PropertyDescriptor::kHasSetter,
+     P("scale"), 0, W(kTypeFloat), 0, &Packed::GetScale, &Packed::SetScale, 0},
+    {kSaved | PropertyDescriptor::kNoStorage | PropertyDescriptor::kHasGetter | PropertyDescriptor::kHasSetter,
+     P("label"), 0, W(kTypeString), 0, &Packed::GetLabel, &Packed::SetLabel, 0},
+};
+PropertyDescriptor g_packedOld[] = {
+    {kSaved, P("on"), 0, W(kTypeBool), L(offsetof(PackedOld, on)), nullptr, nullptr, 0},
+    {kSaved, P("level"), 0, W(kTypeU32), L(offsetof(PackedOld, level)), nullptr, nullptr, 0},
+    {kSaved, P("wide"), 0, W(kTypeU16), L(offsetof(PackedOld, wide)), nullptr, nullptr, 0},
+    {kSaved, P("scale"), 0, W(kTypeS32), L(offsetof(PackedOld, scale)), nullptr, nullptr, 0},
+    {kSaved, P("label"), 0, W(kTypeString), L(offsetof(PackedOld, label)), nullptr, nullptr, 0},
+};
+PropertyDescriptor g_holder[] = {
+    {kSaved, P("count"), 0, W(kTypeU32), L(offsetof(InlineHolder, count)), nullptr, nullptr, 0},
+    {kSaved, P("inner"), SingleU32::kClassID, W(kTypeBaseObject), L(offsetof(InlineHolder, inner)), nullptr, nullptr, 0},
+};
+
 } // namespace
 
 #pragma GCC diagnostic pop
@@ -246,6 +307,15 @@ constinit ClassDescriptor Revised::s_classDescriptor =
     Engine::DescribeClass<Revised>("Revised", ManagedObject::kClassID, 0, g_revised, 3);
 constinit ClassDescriptor Original::s_classDescriptor =
     Engine::DescribeClass<Original>("Original", ManagedObject::kClassID, 0, g_original, 5);
+constinit ClassDescriptor Packed::s_classDescriptor =
+    Engine::DescribeClass<Packed>("Packed", ManagedObject::kClassID, 0, g_packed, 5);
+constinit ClassDescriptor PackedOld::s_classDescriptor =
+    Engine::DescribeClass<PackedOld>("PackedOld", ManagedObject::kClassID, 0, g_packedOld, 5);
+void Packed::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void PackedOld::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+constinit ClassDescriptor InlineHolder::s_classDescriptor =
+    Engine::DescribeClass<InlineHolder>("InlineHolder", ManagedObject::kClassID, 0, g_holder, 2);
+void InlineHolder::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void SingleU32::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void AllTypes::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void Arrays::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
@@ -265,6 +335,9 @@ protected:
         Original::RegisterClass();
         WithExtras::RegisterClass();
         Arrays::RegisterClass();
+        Packed::RegisterClass();
+        InlineHolder::RegisterClass();
+        PackedOld::RegisterClass();
         if (!ClassManager::FindClass(GenericObject::kClassID))
             GenericObject::RegisterClass();
         ClassManager::Validate();
@@ -808,10 +881,17 @@ TEST_F(Serializer, DynamicPropertiesRoundTrip) {
     w->base = 10;
     const PropertyDescriptor* a = w->extras.AddProperty(P("extraA"), 0, W(kTypeU32), 1);
     const PropertyDescriptor* b = w->extras.AddProperty(P("extraB"), 0, W(kTypeFloat), 1);
+    // An enum a reader knows is written; one nobody registered is not.
+    const PropertyDescriptor* known = w->extras.AddProperty(P("extraMood"), kMoodEnum.enumID, W(kTypeEnum), 1);
+    const PropertyDescriptor* unknown = w->extras.AddProperty(P("extraLost"), P("NoSuchEnum"), W(kTypeEnum), 1);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
+    ASSERT_NE(known, nullptr);
+    ASSERT_NE(unknown, nullptr);
     *static_cast<uint32_t*>(w->extras.GetValueAddress(a)) = 123;
     *static_cast<float*>(w->extras.GetValueAddress(b)) = 2.5f;
+    *static_cast<int32_t*>(w->extras.GetValueAddress(known)) = 9;
+    *static_cast<int32_t*>(w->extras.GetValueAddress(unknown)) = 1;
     const std::vector<uint8_t> bytes = Write(w);
     ObjectManager::Get()->UnregisterObject(w);
 
@@ -820,9 +900,12 @@ TEST_F(Serializer, DynamicPropertiesRoundTrip) {
     ASSERT_NE(slot, nullptr);
     auto* r = static_cast<WithExtras*>(slot);
     EXPECT_EQ(r->base, 10u);
-    ASSERT_EQ(r->extras.GetCount(), 2u);
+    ASSERT_EQ(r->extras.GetCount(), 3u);
     EXPECT_EQ(*static_cast<uint32_t*>(r->extras.GetValue(P("extraA"))), 123u);
     EXPECT_EQ(*static_cast<float*>(r->extras.GetValue(P("extraB"))), 2.5f);
+    ASSERT_NE(r->extras.FindByID(P("extraMood")), nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(r->extras.GetValue(P("extraMood"))), 9);
+    EXPECT_EQ(r->extras.FindByID(P("extraLost")), nullptr);
     Object::Delete(r);
     Object::Delete(w);
 }
@@ -1137,3 +1220,270 @@ TEST_F(Serializer, ArrayOfInlineObjectsDropsThoseThatCannotBeCreated) {
     Object::Delete(r);
     Object::Delete(a);
 }
+
+namespace {
+
+uint32_t TypeOfWord(uint32_t word) { return (word >> PropertyDescriptor::kTypeShift) & 0x3F; }
+
+void RenameClass(std::vector<uint8_t>& bytes, ClassID from, ClassID to) {
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], &from, 4) == 0) {
+            std::memcpy(&bytes[i], &to, 4);
+            return;
+        }
+}
+
+TEST_F(Serializer, BitFieldsAndMembersWithoutStorageRoundTrip) {
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "plain");
+        Packed* p = Make<Packed>(0);
+        // on=1, level=11, wide=700, and bits no member covers.
+        p->word = 1u | (11u << 3) | (700u << 12) | 0xC0000000u;
+        p->scaleBacking = 1.25f;
+        p->labelBacking.Assign("lamp");
+        std::vector<uint8_t> bytes = Write(p, swap);
+        Object::Delete(p);
+        Packed* into = Make<Packed>(0);
+        into->word = 0x80000000u | (0x3u << 1); // kept: not a member's bits
+        Object* slot = into;
+        ASSERT_TRUE(Read(bytes, &slot, swap));
+        ASSERT_EQ(slot, into);
+        EXPECT_EQ(into->word, 0x80000000u | (0x3u << 1) | 1u | (11u << 3) | (700u << 12));
+        EXPECT_EQ(into->scaleBacking, 1.25f); // through getter (x2) and setter (/2)
+        EXPECT_STREQ(into->labelBacking.CStr(), "lamp");
+        Object::Delete(into);
+    }
+}
+
+TEST_F(Serializer, PlainStoredMembersReadIntoBitFieldsAndSetters) {
+    PackedOld* o = Make<PackedOld>(0);
+    o->on = 1;
+    o->level = 0x1D; // wider than the 4-bit field: only the low bits land
+    o->wide = 1023;
+    o->scale = 6;
+    o->label.Assign("door");
+    std::vector<uint8_t> bytes = Write(o);
+    Object::Delete(o);
+    RenameClass(bytes, PackedOld::kClassID, Packed::kClassID);
+    Packed* into = Make<Packed>(0);
+    into->word = 0xF0000000u;
+    Object* slot = into;
+    ASSERT_TRUE(Read(bytes, &slot));
+    ASSERT_EQ(slot, into);
+    EXPECT_EQ(into->word, 0xF0000000u | 1u | (0xDu << 3) | (1023u << 12));
+    EXPECT_EQ(into->scaleBacking, 3.0f); // s32 6 converted to float, then the setter
+    EXPECT_STREQ(into->labelBacking.CStr(), "door");
+    Object::Delete(into);
+}
+
+TEST_F(Serializer, InlineObjectsOfAGenericObjectBecomePlaceholders) {
+    InlineHolder* h = Make<InlineHolder>(0x9300);
+    h->count = 4;
+    h->inner.value = 77;
+    const std::vector<uint8_t> bytes = Write(h);
+    Object::Delete(h);
+
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    Object* slot = nullptr;
+    {
+        ObjectSerializer s(backend);
+        s.BeginStream(nullptr);
+        EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
+        EXPECT_FALSE(s.Failed());
+        EXPECT_EQ(backend->GetDepth(), 0u);
+    }
+    delete backend;
+    ASSERT_NE(slot, nullptr);
+    auto* generic = static_cast<GenericObject*>(slot);
+    ASSERT_EQ(generic->properties.GetCount(), 2u);
+    const PropertyDescriptor* inner = generic->properties.FindByID(P("inner"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(inner->typeWord & PropertyDescriptor::kGenericValue, 0u);
+    auto* placeholder = static_cast<GenericObject*>(generic->properties.GetValueAddress(inner));
+    EXPECT_EQ(placeholder->ObjectClassID, SingleU32::kClassID);
+    const PropertyDescriptor* value = placeholder->properties.FindByID(P("value"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(*static_cast<uint32_t*>(placeholder->properties.GetValueAddress(value)), 77u);
+    Object::Delete(generic);
+}
+
+TEST_F(Serializer, PeekObjectInfoReadsOnlyTheFirstHeader) {
+    SingleU32* o = Make<SingleU32>(0);
+    o->value = 5;
+    MemoryStream* out = MemoryStream::CreateWriter(0, 256, true);
+    BinarySerializerBackend* writer = BinarySerializerBackend::Create(out);
+    {
+        ObjectSerializer s(writer);
+        s.SetCurrentObject(o);
+        s.BeginStream(nullptr);
+        s.BeginObject("SingleU32", "lamp-01", SingleU32::kClassID, 0x4242, 0);
+        s.MemberProperty(o, &g_single[0]);
+        s.EndObject();
+        s.EndStream();
+        ASSERT_FALSE(s.Failed());
+    }
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    out->GetWritten(&data, &size);
+    const std::vector<uint8_t> bytes(data, data + size);
+    delete writer;
+    Object::Delete(o);
+
+    struct Case {
+        const char* name;
+        size_t length;
+        bool ok;
+    } cases[] = {{"whole", bytes.size(), true}, {"header cut", 30, false}, {"empty", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(c.length), false);
+        BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
+        ClassID classID = 1;
+        ObjectID id = 1, father = 1;
+        String name;
+        uint16_t version = 1;
+        uint8_t instancing = 9;
+        {
+            ObjectSerializer s(reader);
+            EXPECT_EQ(s.PeekObjectInfo(&classID, &id, &father, &name, &version, &instancing), c.ok);
+        }
+        delete reader;
+        if (c.ok) {
+            EXPECT_EQ(classID, SingleU32::kClassID);
+            EXPECT_EQ(id, 0x4242u);
+            EXPECT_STREQ(name.CStr(), "lamp-01");
+            EXPECT_EQ(instancing, 0u);
+        } else {
+            EXPECT_EQ(classID, 0u);
+            EXPECT_EQ(id, 0u);
+        }
+        EXPECT_EQ(father, 0u);
+    }
+}
+
+TEST_F(Serializer, InlineObjectsAreCreatedInTheLoadBlock) {
+    AllTypes* a = Make<AllTypes>(0);
+    SingleU32* owned = Make<SingleU32>(0);
+    owned->value = 8;
+    a->owned = owned;
+    const std::vector<uint8_t> bytes = Write(a);
+    a->owned = nullptr;
+    Object::Delete(owned);
+    Object::Delete(a);
+
+    Engine::LoadBlockAllocator block;
+    ASSERT_TRUE(block.Init(0, 0, 0, 4096, 4096));
+    const auto* base = static_cast<const uint8_t*>(block.GetBase());
+    const auto inBlock = [base](const void* p) {
+        const auto* at = static_cast<const uint8_t*>(p);
+        return at >= base && at < base + 8192;
+    };
+    MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
+    Object* slot = nullptr;
+    {
+        ObjectSerializer s(reader);
+        EXPECT_EQ(s.CreateObject(P("NoSuchClass"), 0), nullptr);
+        EXPECT_EQ(s.CreateObjectOfClass(nullptr, 0), nullptr);
+        s.SetLoadBlockAllocator(&block);
+        s.BeginStream(nullptr);
+        s.SerializeObject(&slot, nullptr);
+        EXPECT_FALSE(s.Failed());
+    }
+    delete reader;
+    ASSERT_NE(slot, nullptr);
+    auto* r = static_cast<AllTypes*>(slot);
+    // The root is reached by no inline pointer: the heap. Its inline target: the block.
+    EXPECT_FALSE(inBlock(r));
+    ASSERT_NE(r->owned, nullptr);
+    EXPECT_TRUE(inBlock(r->owned));
+    EXPECT_EQ(static_cast<SingleU32*>(r->owned)->value, 8u);
+    r->owned->~Object(); // block memory goes back with the block
+    r->owned = nullptr;
+    Object::Delete(r);
+}
+
+TEST_F(Serializer, StoredTypesConvertAndAdaptByKind) {
+    constexpr ClassID kSingle = SingleU32::kClassID;
+    constexpr ClassID kManaged = ManagedObject::kClassID;
+    constexpr uint32_t kBigPtr = PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeObjectPtr);
+    constexpr uint32_t kBigBasePtr = PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeBaseObjectPtr);
+    const uint32_t mood = kMoodEnum.enumID;
+    const struct {
+        const char* name;
+        PropertyTypeInfo stored, declared;
+        bool convertible;
+    } cases[] = {
+        {"same", {0, W(kTypeU32)}, {0, W(kTypeU32)}, true},
+        {"number", {0, W(kTypeS32)}, {0, W(kTypeFloat)}, true},
+        {"array against plain", {0, PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeU32)}, {0, W(kTypeU32)}, false},
+        {"derived pointer into base", {kSingle, W(kTypeObjectPtr)}, {kManaged, W(kTypeObjectPtr)}, true},
+        {"base pointer into derived", {kManaged, W(kTypeObjectPtr)}, {kSingle, W(kTypeObjectPtr)}, false},
+        {"Object into ManagedObject", {ClassDescriptor::kObjectID, W(kTypeObjectPtr)}, {kManaged, W(kTypeObjectPtr)}, true},
+        {"unregistered class", {P("Gone"), W(kTypeObjectPtr)}, {kManaged, W(kTypeObjectPtr)}, false},
+        {"same enum", {mood, W(kTypeEnum)}, {mood, W(kTypeEnum) | 1}, true},
+        {"handle into float", {0, W(kTypeHandle)}, {0, W(kTypeFloat)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ObjectSerializer::AreTypesConvertible(c.stored, c.declared), c.convertible);
+    }
+
+    PropertyTypeInfo adapted = ObjectSerializer::AdaptTypeInfo({kSingle, W(kTypeObjectPtr)}, kManaged, W(kTypeBaseObjectPtr));
+    EXPECT_EQ(TypeOfWord(adapted.typeWord), uint32_t(kTypeBaseObjectPtr));
+    EXPECT_EQ(adapted.valueClassID, kManaged);
+    adapted = ObjectSerializer::AdaptTypeInfo({kSingle, kBigPtr}, kManaged, kBigBasePtr);
+    EXPECT_EQ(adapted.typeWord, kBigPtr - (kTypeObjectPtr << 23) + (kTypeBaseObjectPtr << 23));
+    // Other kinds stay as stored.
+    adapted = ObjectSerializer::AdaptTypeInfo({0, W(kTypeS32)}, 0, W(kTypeFloat));
+    EXPECT_EQ(adapted.typeWord, W(kTypeS32));
+    adapted = ObjectSerializer::AdaptTypeInfo({kSingle, W(kTypeObjectPtr)}, kManaged, W(kTypeHandle));
+    EXPECT_EQ(adapted.typeWord, W(kTypeObjectPtr));
+    EXPECT_EQ(adapted.valueClassID, kSingle);
+}
+
+TEST_F(Serializer, PlainArrayElementsTakeLoadBlockStorage) {
+    Arrays* a = Make<Arrays>(0);
+    for (uint32_t v : {5u, 6u, 7u})
+        a->list.PushBack(v);
+    a->names.PushBack(String("one"));
+    const std::vector<uint8_t> bytes = Write(a);
+    Object::Delete(a);
+
+    for (const uint32_t room : {4096u, 8u}) {
+        SCOPED_TRACE(room);
+        Engine::LoadBlockAllocator block;
+        ASSERT_TRUE(block.Init(0, 0, room, room, room));
+        const auto* base = static_cast<const uint8_t*>(block.GetBase());
+        const auto inBlock = [base, room](const void* p) {
+            const auto* at = static_cast<const uint8_t*>(p);
+            return at >= base && at < base + 3 * room;
+        };
+        MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+        BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
+        Object* slot = nullptr;
+        {
+            ObjectSerializer s(reader);
+            s.SetLoadBlockAllocator(&block);
+            s.BeginStream(nullptr);
+            s.SerializeObject(&slot, nullptr);
+            EXPECT_FALSE(s.Failed());
+        }
+        delete reader;
+        auto* r = static_cast<Arrays*>(slot);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->list.GetSize(), 3u);
+        EXPECT_EQ(r->list[0], 5u);
+        EXPECT_EQ(r->list[2], 7u);
+        // Too little room: the heap serves.
+        EXPECT_EQ(inBlock(r->list.GetData()), room == 4096u);
+        // Strings own memory of their own: never in the block.
+        ASSERT_EQ(r->names.GetSize(), 1u);
+        EXPECT_FALSE(inBlock(r->names.GetData()));
+        EXPECT_STREQ(r->names[0].CStr(), "one");
+        Object::Delete(r);
+    }
+}
+
+} // namespace

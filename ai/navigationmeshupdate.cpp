@@ -1,0 +1,3 @@
+#include "ai/navigationmeshupdate.h"
+
+void NavigationMeshUpdate::GlobalUpdate(float) {}

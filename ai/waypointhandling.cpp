@@ -1,0 +1,3 @@
+#include "ai/waypointhandling.h"
+
+void WayPointHandling::HandleWayPoint(Object*) {}

@@ -1,0 +1,5 @@
+#include "engine/gamestatechartregistration.h"
+
+void GameStatechartRegistration::SetUpForAIEngine(AIEngineBase*) {}
+
+void GameStatechartRegistration::GlobalUpdate(float) {}

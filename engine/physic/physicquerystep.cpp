@@ -1,0 +1,3 @@
+#include "engine/physic/physicquerystep.h"
+
+void PhysicQueryStep::SetUpForAIEngine(AIEngineBase*) {}

@@ -1,0 +1,5 @@
+#include "game/world/aiobjectlistmanager.h"
+
+void AIObjectListManager::SetUpForAIEngine(AIEngineBase*) {}
+
+void AIObjectListManager::GlobalUpdate(float) {}

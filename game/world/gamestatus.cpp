@@ -1,0 +1,5 @@
+#include "game/world/gamestatus.h"
+
+void GameStatus::SetUpForAIEngine(AIEngineBase*) {}
+
+void GameStatus::GlobalUpdate(float) {}

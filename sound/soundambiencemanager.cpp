@@ -1,0 +1,5 @@
+#include "sound/soundambiencemanager.h"
+
+void SoundAmbienceManager::SetUpForAIEngine(AIEngineBase*) {}
+
+void SoundAmbienceManager::GlobalUpdate(float) {}
