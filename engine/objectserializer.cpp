@@ -587,10 +587,14 @@ bool ObjectSerializer::CreatesInLoadBlock() const {
 }
 
 Object* ObjectSerializer::CreateObject(ClassID classID, ObjectID objectID) {
-    if (!ClassManager::FindClass(classID))
+    const ClassDescriptor* found = ClassManager::FindClass(classID);
+    if (!found)
         return nullptr;
     if (CreatesInLoadBlock())
         return m_state.loadBlockAllocator->FindOrCreate(classID, objectID);
+    // Plain objects (node solvers and the like) are not the object manager's to make.
+    if (!found->IsKindOf(ManagedObject::GetStaticClassDescriptor()))
+        return ClassManager::CreateObject(classID, nullptr);
     if (ObjectManager* objects = ObjectManager::Get())
         return objects->CreateObject(classID, objectID, nullptr);
     return ClassManager::CreateObject(classID, nullptr);
@@ -1298,6 +1302,14 @@ bool ObjectSerializer::BaseObjectPtrProperty(Object** value, const PropertyDescr
 }
 
 bool ObjectSerializer::EmbeddedObjectProperty(Object* value, const PropertyDescriptor* descriptor) {
+    // A value class has no virtual Serialize: its descriptor's function exchanges it.
+    if (const ClassDescriptor* d = ClassManager::FindClass(descriptor->valueClassID); d && d->IsValueClass()) {
+        if (!d->serialize) {
+            m_backend->SetFailed();
+            return false;
+        }
+        return EmbeddedValueProperty(value, descriptor, d->serialize);
+    }
     if (!ShouldSerialize(descriptor) || !BeginProperty(descriptor))
         return false;
     m_backend->BeginElement("Value");
@@ -1322,6 +1334,39 @@ bool ObjectSerializer::EmbeddedObjectProperty(Object* value, const PropertyDescr
                 handles->BindObjectByID(h.objectID, static_cast<ManagedObject*>(value));
     } else {
         value->Serialize(this);
+    }
+    m_state = saved;
+    m_backend->EndElement("Value");
+    EndProperty();
+    return !Failed();
+}
+
+bool ObjectSerializer::EmbeddedValueProperty(void* value, const PropertyDescriptor* descriptor,
+                                             ClassDescriptor::SerializeFunction serialize) {
+    if (!serialize) {
+        m_backend->SetFailed();
+        return false;
+    }
+    if (!ShouldSerialize(descriptor) || !BeginProperty(descriptor))
+        return false;
+    m_backend->BeginElement("Value");
+    const SerializerObjectState saved = m_state;
+    m_state.headerState = 1;
+    if (descriptor->flags & PropertyDescriptor::kNotFromBlock)
+        m_state.flags &= uint8_t(~kFromLoadBlock);
+    if (IsReading()) {
+        HeaderValues h;
+        ObjectHeader(nullptr, &h);
+        // A stored element of another class is skipped with its node.
+        if (!Failed() && (m_mode == 0 || m_mode == 3) && h.classID != descriptor->valueClassID)
+            m_backend->SetFailed();
+        if (!Failed()) {
+            m_state.currentClass = ClassManager::FindClass(descriptor->valueClassID);
+            m_state.currentClassID = descriptor->valueClassID;
+            serialize(value, this);
+        }
+    } else {
+        serialize(value, this);
     }
     m_state = saved;
     m_backend->EndElement("Value");

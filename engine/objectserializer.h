@@ -182,6 +182,10 @@ public:
     bool BaseObjectPtrProperty(Object** value, const PropertyDescriptor* descriptor);
     bool EmbeddedObjectProperty(Object* value, const PropertyDescriptor* descriptor);
     bool EnumProperty(int32_t* value, const PropertyDescriptor* descriptor);
+    // A member or array element of a value class (no virtual table): framed as an
+    // embedded object, its body exchanged by the class's own serialize function.
+    bool EmbeddedValueProperty(void* value, const PropertyDescriptor* descriptor,
+                               ClassDescriptor::SerializeFunction serialize);
     // Any member of the current object by its descriptor: the operation of its type.
     bool MemberProperty(void* object, const PropertyDescriptor* descriptor);
     // Dispatches on the (element) type code; the caller opened the node or is in array values.

@@ -5,6 +5,9 @@
 #include "engine/classmanager.h"
 #include "engine/initializer.h"
 #include "engine/loadblockallocator.h"
+#include "engine/objectserializer.h"
+#include "engine/propertyarrayaccessor.h"
+#include "engine/serializerbackend.h"
 
 #include <cstddef>
 #include <cstring>
@@ -37,6 +40,7 @@ constexpr ClassDescriptor DescribePath() {
         sizeof(g_pathProperties) / sizeof(g_pathProperties[0]));
     d.clone = &ClonePath;
     d.loadBinary = &PropertyPath::LoadBinary;
+    d.serialize = &PropertyPath::Serialize;
     d.detach = &DetachPath;
     return d;
 }
@@ -253,4 +257,49 @@ void PropertyPath::LoadBinary(void* object, BinaryReadStream* readStream) {
         return;
     path->m_instanceReferences = flags[0];
     path->m_wholeArray = flags[1];
+}
+
+void PropertyPath::Serialize(void* object, ObjectSerializer* serializer) {
+    auto* path = static_cast<PropertyPath*>(object);
+    const bool reading = serializer->IsReading();
+    // Reading fills a staged path that replaces this one only when the whole read succeeded.
+    PropertyPath staged;
+    PropertyPath* target = reading ? &staged : path;
+    serializer->SetCurrentObject(target);
+    if (!reading)
+        serializer->BeginObject("PropertyPath", nullptr, kClassID, 0, 0);
+    const PropertyDescriptor* nodes = &g_pathProperties[0];
+    uint32_t count = target->GetNodeCount();
+    if (serializer->BeginArray(ArrayRef{&target->m_pathNodes, true}, &count, nodes)) {
+        if (reading) {
+            if (count > SmallArray<void>::kMaxElements) {
+                serializer->GetBackend()->SetFailed();
+                count = 0;
+            }
+            const SerializerObjectState& state = serializer->GetState();
+            if (count != 0 && state.loadBlockAllocator && (state.flags & ObjectSerializer::kFromLoadBlock) &&
+                !(nodes->flags & PropertyDescriptor::kNotFromBlock)) {
+                void* block = state.loadBlockAllocator->Allocate(uint32_t(count * sizeof(PropertyPathNode)),
+                                                                 alignof(PropertyPathNode));
+                if (block)
+                    target->m_pathNodes.SetStorage(block, 0, count, false, true);
+            }
+            if (!target->ResizeNodes(count)) {
+                serializer->GetBackend()->SetFailed();
+                count = 0;
+            }
+        }
+        for (uint32_t i = 0; i < count && !serializer->Failed(); ++i)
+            serializer->EmbeddedValueProperty(&target->m_pathNodes[i], nodes, &PropertyPathNode::Serialize);
+        serializer->EndArray();
+    }
+    serializer->SetCurrentObject(target);
+    serializer->MemberProperty(target, &g_pathProperties[1]);
+    serializer->MemberProperty(target, &g_pathProperties[2]);
+    serializer->EndObject();
+    if (reading && !serializer->Failed()) {
+        path->m_pathNodes.Swap(staged.m_pathNodes);
+        path->m_instanceReferences = staged.m_instanceReferences;
+        path->m_wholeArray = staged.m_wholeArray;
+    }
 }

@@ -12,6 +12,7 @@
 class BinaryReadStream;
 class ClassDescriptor;
 class InstancingContext;
+class ObjectSerializer;
 class PropertyPathResults;
 
 class PropertyPath {
@@ -32,6 +33,8 @@ public:
 
     static PropertyPath* Clone(const PropertyPath* source, PropertyPath* target);
     static void LoadBinary(void* path, BinaryReadStream* stream);
+    // Tagged exchange. A read that fails leaves the path as it was.
+    static void Serialize(void* path, ObjectSerializer* serializer);
     void Detach();
 
     // InstanceReferences, node count and nodes pair by pair; WholeArray is not compared.

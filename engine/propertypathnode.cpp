@@ -4,6 +4,7 @@
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/initializer.h"
+#include "engine/objectserializer.h"
 #include "engine/ownedobjectreader.h"
 #include "engine/propertypathnodesolver.h"
 #include "kestle/memory/memalloc.h"
@@ -75,6 +76,7 @@ constexpr ClassDescriptor DescribeNode() {
     d.enumCount = 1;
     d.clone = &CloneNode;
     d.loadBinary = &PropertyPathNode::LoadBinary;
+    d.serialize = &PropertyPathNode::Serialize;
     d.detach = &DetachNode;
     return d;
 }
@@ -211,4 +213,20 @@ void PropertyPathNode::LoadBinary(void* object, BinaryReadStream* readStream) {
                      ((tail[10] & 1u) ? kMatchAllConditions : 0) | ((tail[11] & 1u) ? kAllMatches : 0);
     node->SetConditionData(node->m_conditionData);
     node->SetCondition2Data(node->m_condition2Data);
+}
+
+void PropertyPathNode::Serialize(void* object, ObjectSerializer* serializer) {
+    auto* node = static_cast<PropertyPathNode*>(object);
+    serializer->SetCurrentObject(node);
+    if (!serializer->IsReading())
+        serializer->BeginObject("PropertyPathNode", nullptr, kClassID, 0, 0);
+    // The five words, the solver, then the packed fields; UseIndex is derived.
+    constexpr uint32_t kOrder[] = {5, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4};
+    for (uint32_t i : kOrder)
+        serializer->MemberProperty(node, &g_nodeProperties[i]);
+    serializer->EndObject();
+    if (serializer->IsReading()) {
+        node->SetConditionData(node->m_conditionData);
+        node->SetCondition2Data(node->m_condition2Data);
+    }
 }

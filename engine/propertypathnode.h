@@ -12,6 +12,7 @@
 
 class BinaryReadStream;
 class ClassDescriptor;
+class ObjectSerializer;
 class PropertyPathNodeSolver;
 
 class PropertyPathNode {
@@ -48,6 +49,8 @@ public:
     // the current clone context, solver copied by its own copy operation.
     static PropertyPathNode* Clone(const PropertyPathNode* source, PropertyPathNode* target);
     static void LoadBinary(void* node, BinaryReadStream* stream);
+    // Tagged exchange; a class condition's operand is re-resolved after reading.
+    static void Serialize(void* node, ObjectSerializer* serializer);
     // Detach hook: the solver's detach.
     void Detach();
 
