@@ -55,6 +55,11 @@ public:
         // Resolves every queued link that can be resolved now; the rest stay queued.
         uint32_t ResolveLinks();
 
+        // What the loading thread was asked for: its three request words and mode.
+        uint32_t requestWords[3] = {0, 0, 0};
+        uint8_t requestMode = 0;
+        struct LoadInformation* information = nullptr;
+
         LinkList objectLinks;  // through the object manager
         LinkList loadedLinks;  // through the loaded-object map
         SmallArray<ObjectRequest> requests;

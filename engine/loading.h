@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class ClassDescriptor;
+class Object;
+struct LoadInformation;
 
 class Loading {
 public:
@@ -56,3 +58,14 @@ public:
     // Copies at most size - 1 identifier characters and terminates; the count copied.
     static uint32_t CopyIdentifier(const char* text, char* buffer, uint32_t size);
 };
+
+namespace Engine {
+
+// One object request served by the loading thread: a load context holds the
+// request, the object and what it links to are read through the data loader,
+// then the context's links are resolved. The loaded object, or null when the
+// loader holds nothing readable under the id.
+Object* Loading(ObjectID id, uint32_t request0, uint32_t request1, uint32_t request2, LoadInformation* information,
+                uint8_t mode);
+
+} // namespace Engine

@@ -176,3 +176,26 @@ TEST_F(LoadingTest, SaveToBufferAndLoadBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoadingTest, EngineLoadingReadsTheRequestedObjectThroughTheDataLoader) {
+    auto* root = static_cast<IoTarget*>(Engine::CreateInstance<IoTarget>(0x4200, nullptr));
+    root->value = 91;
+    BigArray<uint8_t> bytes;
+    ASSERT_TRUE(ObjectIO::SaveObjectToStream(root, &bytes, nullptr));
+    Object::Delete(root);
+    ASSERT_EQ(ObjectManager::Get()->FindObject(0x4200), nullptr);
+
+    // Nothing under the id.
+    EXPECT_EQ(Engine::Loading(0x4299, 0, 0, 0, nullptr, 0), nullptr);
+
+    ASSERT_TRUE(DataLoader::Get()->SetData(0x4200, bytes.GetData(), bytes.GetSize()));
+    Object* loaded = Engine::Loading(0x4200, 1, 2, 3, nullptr, 1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(static_cast<IoTarget*>(loaded)->value, 91u);
+    EXPECT_EQ(ObjectManager::Get()->FindObject(0x4200), loaded);
+    Object::Delete(loaded);
+}
+
+} // namespace
