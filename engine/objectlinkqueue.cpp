@@ -340,6 +340,11 @@ void ObjectLinkQueue::Flush() {
             if (request.kind == kLinkInPlace) {
                 Object* object = nullptr;
                 serializer->SerializeObject(&object, &information);
+                if (serializer->Failed() && object && object != known) {
+                    // A half-read object must not stay registered under its id.
+                    Object::Delete(object);
+                    object = nullptr;
+                }
                 if (request.target)
                     *static_cast<Object**>(request.target) = object;
                 continue;
@@ -366,9 +371,15 @@ void ObjectLinkQueue::Flush() {
             Object* object = nullptr;
             serializer->SerializeObject(&object, &information);
             auto* managed = static_cast<ManagedObject*>(object);
-            if (!object || serializer->Failed()) {
-                if (request.expectedClass == 0 || !object)
-                    ResetMember(request);
+            if (object && serializer->Failed()) {
+                // A half-read object must not stay registered under its id, where a
+                // later load would take it for a whole one.
+                Object::Delete(object);
+                ResetMember(request);
+                continue;
+            }
+            if (!object) {
+                ResetMember(request);
                 continue;
             }
             if (!KindMatches(managed, request.expectedClass)) {

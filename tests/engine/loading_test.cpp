@@ -196,6 +196,14 @@ TEST_F(LoadingTest, EngineLoadingReadsTheRequestedObjectThroughTheDataLoader) {
     EXPECT_EQ(static_cast<IoTarget*>(loaded)->value, 91u);
     EXPECT_EQ(ObjectManager::Get()->FindObject(0x4200), loaded);
     Object::Delete(loaded);
+
+    // A stream cut short loads nothing and leaves nothing registered under the id.
+    for (uint32_t cut : {bytes.GetSize() / 2, bytes.GetSize() - 1}) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(DataLoader::Get()->SetData(0x4200, bytes.GetData(), cut));
+        EXPECT_EQ(ObjectIO::LoadObjectByID(0x4200, true), nullptr);
+        EXPECT_EQ(ObjectManager::Get()->FindObject(0x4200), nullptr);
+    }
 }
 
 } // namespace
