@@ -36,6 +36,9 @@ public:
     ManagedObject* CreateObject(ClassID classID, ObjectID id, void* placement);
     ObjectID FindObjectID(ManagedObject* object, bool assign, bool searchNew);
     ObjectID GetObjectID(ManagedObject* object) { return FindObjectID(object, false, true); }
+    // Writes the object (given an id when it has none) and every object it refers
+    // to by an id of 2048 or above through the link queue; returns the id.
+    ObjectID DebugSaveObject(ManagedObject* object);
     void RegisterID(ManagedObject* object, ObjectID id);
     ObjectID UnregisterObject(ManagedObject* object);
     ObjectID UnregisterObjectUnlocked(ManagedObject* object);

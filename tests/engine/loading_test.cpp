@@ -207,3 +207,17 @@ TEST_F(LoadingTest, EngineLoadingReadsTheRequestedObjectThroughTheDataLoader) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoadingTest, DebugSaveWritesTheObjectThroughTheLinkQueue) {
+    auto* object = static_cast<IoTarget*>(Engine::CreateInstance<IoTarget>(0x4300, nullptr));
+    object->value = 5;
+    const uint32_t before = DataLoader::Get()->GetWriteOutCount();
+    EXPECT_EQ(ObjectManager::Get()->DebugSaveObject(object), 0x4300u);
+    EXPECT_GT(DataLoader::Get()->GetWriteOutCount(), before) << "one written stream per object";
+    EXPECT_EQ(ObjectManager::Get()->DebugSaveObject(nullptr), 0u);
+    Object::Delete(object);
+}
+
+} // namespace
