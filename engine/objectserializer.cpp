@@ -1711,6 +1711,16 @@ void ObjectSerializer::DropElement(const PropertyDescriptor* descriptor) {
     scratch.Clear();
 }
 
+bool ObjectSerializer::SkippedInMode3(const PropertyArrayAccessor& accessor, const PropertyDescriptor* descriptor,
+                                      uint32_t index) {
+    // Objects of tool classes stay out of mode 3 arrays; the written count leaves them out too.
+    const uint32_t element = descriptor->GetElementTypeField();
+    if ((element != kTypeObjectPtr && element != kTypeBaseObjectPtr) || descriptor->GetTypeInfo().IsGeneric())
+        return false;
+    const auto* object = *static_cast<Object* const*>(accessor.ElementAddress(index));
+    return object && object->GetClassDescriptor()->HasFlag(ClassDescriptor::kToolClass);
+}
+
 bool ObjectSerializer::BeginArray(ArrayRef array, uint32_t* count, const PropertyDescriptor* descriptor) {
     // With flags bit 0 set the caller has opened the node already.
     if (!ShouldSerialize(descriptor) || !BeginProperty(descriptor))
@@ -1726,7 +1736,14 @@ bool ObjectSerializer::BeginArray(ArrayRef array, uint32_t* count, const Propert
             m_backend->U8(&code);
             m_backend->EndElement("ContentCode");
         }
-        ArraySizeAndValues(count);
+        uint32_t written = *count;
+        if (m_mode == 3) {
+            PropertyArrayAccessor accessor(array, descriptor->GetTypeInfo(), descriptor->OwnsObjects());
+            for (uint32_t i = 0; i < *count && i < accessor.Count(); ++i)
+                if (SkippedInMode3(accessor, descriptor, i))
+                    --written;
+        }
+        ArraySizeAndValues(&written);
         return !Failed();
     }
     m_state.flags &= uint8_t(~kCompactArray);
@@ -1868,7 +1885,8 @@ bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* desc
     }
     m_state.flags &= uint8_t(~kCompactArray);
     for (uint32_t i = 0; i < count && !Failed(); ++i)
-        Property(accessor.ElementAddress(i), descriptor, true);
+        if (IsReading() || m_mode != 3 || !SkippedInMode3(accessor, descriptor, i))
+            Property(accessor.ElementAddress(i), descriptor, true);
     if (IsReading() && (m_state.flags & kCompactArray)) {
         // Only the created objects stay.
         for (uint32_t i = accessor.Count(); i-- > 0;)

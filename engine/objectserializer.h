@@ -243,6 +243,8 @@ private:
     // A member without storage takes the value through its setter; others need nothing.
     static void SetThroughAccessor(const PropertyDescriptor* descriptor, const void* value, void* object);
     bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
+    static bool SkippedInMode3(const PropertyArrayAccessor& accessor, const PropertyDescriptor* descriptor,
+                               uint32_t index);
     // Reading with a load block: plain elements get storage from the block that
     // the array does not own. Falls back to the heap when the block has no room.
     void TakeLoadBlockStorage(PropertyArrayAccessor& accessor, ArrayRef array, uint32_t count,

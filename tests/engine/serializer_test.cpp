@@ -1487,3 +1487,88 @@ TEST_F(Serializer, PlainArrayElementsTakeLoadBlockStorage) {
 }
 
 } // namespace
+
+namespace {
+
+// One object written and read back through a serializer of the given mode.
+std::vector<uint8_t> WriteInMode(Object* object, int32_t mode) {
+    MemoryStream* stream = MemoryStream::CreateWriter(0, 1024, true);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    {
+        ObjectSerializer s(backend);
+        s.SetMode(mode);
+        s.SetCurrentObject(object);
+        s.BeginStream(nullptr);
+        s.SerializeObject(&object, nullptr);
+        s.EndStream();
+        EXPECT_FALSE(s.Failed());
+    }
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    stream->GetWritten(&data, &size);
+    std::vector<uint8_t> bytes(data, data + size);
+    delete backend;
+    return bytes;
+}
+
+bool ReadInMode(const std::vector<uint8_t>& bytes, Object** slot, int32_t mode, size_t* left) {
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    bool ok = false;
+    {
+        ObjectSerializer s(backend);
+        s.SetMode(mode);
+        s.BeginStream(nullptr);
+        if (!s.Failed())
+            s.SerializeObject(slot, nullptr);
+        ok = !s.Failed();
+        *left = backend->GetDepth();
+    }
+    delete backend;
+    return ok;
+}
+
+} // namespace
+
+TEST_F(Serializer, ModeThreeArraysLeaveToolClassObjectsOutOfCountAndValues) {
+    ClassDescriptor& tool = InlineHolder::s_classDescriptor;
+    const uint32_t savedFlags = tool.classFlags;
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool toolFlag;
+        uint32_t expected;
+    } cases[] = {
+        {"mode 3, tool class", 3, true, 2},
+        {"mode 3, ordinary class", 3, false, 3},
+        {"mode 0, tool class", 0, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.classFlags = c.toolFlag ? (savedFlags | ClassDescriptor::kToolClass) : savedFlags;
+        Arrays* a = Make<Arrays>(0x9700);
+        SingleU32* first = Make<SingleU32>(0);
+        first->value = 41;
+        InlineHolder* middle = Make<InlineHolder>(0);
+        middle->count = 9;
+        SingleU32* last = Make<SingleU32>(0);
+        last->value = 43;
+        a->owned.PushBack(first);
+        a->owned.PushBack(middle);
+        a->owned.PushBack(last);
+        const std::vector<uint8_t> bytes = WriteInMode(a, c.mode);
+        ObjectManager::Get()->UnregisterObject(a);
+        Object* slot = nullptr;
+        size_t depth = 1;
+        EXPECT_TRUE(ReadInMode(bytes, &slot, c.mode, &depth));
+        EXPECT_EQ(depth, 0u);
+        auto* r = static_cast<Arrays*>(slot);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->owned.GetSize(), c.expected);
+        EXPECT_EQ(static_cast<SingleU32*>(r->owned[0])->value, 41u);
+        EXPECT_EQ(static_cast<SingleU32*>(r->owned[c.expected - 1])->value, 43u);
+        Object::Delete(r);
+        Object::Delete(a);
+    }
+    tool.classFlags = savedFlags;
+}
