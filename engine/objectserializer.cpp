@@ -420,7 +420,10 @@ void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
             if (PropertyTypeTable::IsObjectKind(TypeOf(type.typeWord)))
                 if (const ClassDescriptor* real = ClassManager::FindClassByAlias(type.valueClassID))
                     type.valueClassID = real->classID;
-            const uint32_t typeWord = type.typeWord | ((saved.flags & kPlaceholders) ? PropertyDescriptor::kGenericValue : 0);
+            // Elements of a class this program does not have are kept as placeholders.
+            const bool placeholders = (saved.flags & kPlaceholders) ||
+                                      (HoldsInlineObjects(type) && !ClassManager::FindClass(type.valueClassID));
+            const uint32_t typeWord = type.typeWord | (placeholders ? PropertyDescriptor::kGenericValue : 0);
             const PropertyDescriptor* added =
                 Failed() ? nullptr : set->AddProperty(id, type.valueClassID, typeWord, PropertyDescriptor::kSaved);
             void* address = added ? set->GetValueAddress(added) : nullptr;
@@ -493,11 +496,14 @@ bool ObjectSerializer::KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo stor
     const uint32_t type = TypeOf(storedType.typeWord);
     // Only a generic object has a list to keep values in; values of other
     // objects, and values the exchange cannot hold here, are skipped.
-    if (!generic || PropertyTypeTable::IsArrayKind(type))
+    const bool placeholderArray = HoldsInlineObjects(storedType);
+    if (!generic || (PropertyTypeTable::IsArrayKind(type) && !placeholderArray))
         return SkipStoredProperty(storedType);
-    // Inline objects are kept as generic placeholders holding their stored properties.
+    // Inline objects, alone or in a dynamic array, are kept as generic placeholders
+    // holding their stored properties.
     const bool inlineObject = type == kTypeObject || type == kTypeBaseObject;
-    const uint32_t typeWord = storedType.typeWord | (inlineObject ? PropertyDescriptor::kGenericValue : 0);
+    const uint32_t typeWord =
+        storedType.typeWord | ((inlineObject || placeholderArray) ? PropertyDescriptor::kGenericValue : 0);
     const PropertyDescriptor* added = generic->properties.AddProperty(
         storedID, storedType.valueClassID, typeWord, DynamicPropertiesSet::kDescriptorFlags);
     void* address = added ? generic->properties.GetValueAddress(added) : nullptr;
@@ -1711,6 +1717,13 @@ void ObjectSerializer::DropElement(const PropertyDescriptor* descriptor) {
     scratch.Clear();
 }
 
+bool ObjectSerializer::HoldsInlineObjects(PropertyTypeInfo type) {
+    const uint32_t code = type.GetType();
+    const uint32_t element = type.GetElementType();
+    return (code == kTypeBigArray || code == kTypeSmallArray) && !type.IsBitField() &&
+           (element == kTypeObject || element == kTypeBaseObject);
+}
+
 bool ObjectSerializer::SkippedInMode3(const PropertyArrayAccessor& accessor, const PropertyDescriptor* descriptor,
                                       uint32_t index) {
     // Objects of tool classes stay out of mode 3 arrays; the written count leaves them out too.
@@ -1884,9 +1897,14 @@ bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* desc
         count = 0;
     }
     m_state.flags &= uint8_t(~kCompactArray);
+    const uint8_t placeholders = info.IsGenericObjectValue() ? kPlaceholders : 0;
+    const bool hadPlaceholders = (m_state.flags & kPlaceholders) != 0;
+    m_state.flags |= placeholders;
     for (uint32_t i = 0; i < count && !Failed(); ++i)
         if (IsReading() || m_mode != 3 || !SkippedInMode3(accessor, descriptor, i))
             Property(accessor.ElementAddress(i), descriptor, true);
+    if (!hadPlaceholders)
+        m_state.flags &= uint8_t(~kPlaceholders);
     if (IsReading() && (m_state.flags & kCompactArray)) {
         // Only the created objects stay.
         for (uint32_t i = accessor.Count(); i-- > 0;)

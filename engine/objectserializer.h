@@ -243,6 +243,8 @@ private:
     // A member without storage takes the value through its setter; others need nothing.
     static void SetThroughAccessor(const PropertyDescriptor* descriptor, const void* value, void* object);
     bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
+    // A dynamic array whose elements are objects stored inline.
+    static bool HoldsInlineObjects(PropertyTypeInfo type);
     static bool SkippedInMode3(const PropertyArrayAccessor& accessor, const PropertyDescriptor* descriptor,
                                uint32_t index);
     // Reading with a load block: plain elements get storage from the block that

@@ -1572,3 +1572,65 @@ TEST_F(Serializer, ModeThreeArraysLeaveToolClassObjectsOutOfCountAndValues) {
     }
     tool.classFlags = savedFlags;
 }
+
+// A class holding a dynamic array of objects stored inline.
+class InlineList : public ManagedObject {
+    KV_REFLECTED_CLASS(InlineList)
+public:
+    BigArray<SingleU32> items;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+namespace {
+PropertyDescriptor g_inlineList[] = {
+    {kSaved, P("items"), SingleU32::kClassID, PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeObject),
+     L(offsetof(InlineList, items)), nullptr, nullptr, 0},
+};
+} // namespace
+#pragma GCC diagnostic pop
+
+constinit ClassDescriptor InlineList::s_classDescriptor =
+    Engine::DescribeClass<InlineList>("InlineList", ManagedObject::kClassID, 0, g_inlineList, 1);
+void InlineList::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+
+TEST_F(Serializer, InlineObjectArraysOfAGenericObjectBecomePlaceholderArrays) {
+    // The holder's class is unknown to the reader, so its array is kept as placeholders.
+    InlineList* list = Make<InlineList>(0x9800);
+    for (uint32_t v : {51u, 52u, 53u}) {
+        SingleU32 element;
+        element.value = v;
+        list->items.PushBack(element);
+    }
+    const std::vector<uint8_t> bytes = Write(list);
+    Object::Delete(list);
+
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    Object* slot = nullptr;
+    {
+        ObjectSerializer s(backend);
+        s.BeginStream(nullptr);
+        EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
+        EXPECT_FALSE(s.Failed());
+        EXPECT_EQ(backend->GetDepth(), 0u);
+    }
+    delete backend;
+    ASSERT_NE(slot, nullptr);
+    auto* generic = static_cast<GenericObject*>(slot);
+    const PropertyDescriptor* items = generic->properties.FindByID(P("items"));
+    ASSERT_NE(items, nullptr);
+    EXPECT_NE(items->typeWord & PropertyDescriptor::kGenericValue, 0u);
+    auto* array = static_cast<BigArray<GenericObject>*>(generic->properties.GetValueAddress(items));
+    ASSERT_EQ(array->GetSize(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        GenericObject& placeholder = (*array)[i];
+        EXPECT_EQ(placeholder.ObjectClassID, SingleU32::kClassID);
+        const PropertyDescriptor* value = placeholder.properties.FindByID(P("value"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(*static_cast<uint32_t*>(placeholder.properties.GetValueAddress(value)), 51u + i);
+    }
+    Object::Delete(generic);
+}
