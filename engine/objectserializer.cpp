@@ -1963,9 +1963,48 @@ bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor
     return !Failed();
 }
 
+bool ObjectSerializer::ConvertPointerIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType) {
+    if (declared->IsBitField() || (declared->flags & PropertyDescriptor::kNoStorage) || !m_state.currentObject ||
+        !AreTypesConvertible(storedType, declared->GetTypeInfo()))
+        return false;
+    auto* member = static_cast<Object**>(declared->GetRawAddress(m_state.currentObject));
+    if (!member)
+        return false;
+    uint32_t start[2] = {0, 0};
+    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+    if (queue)
+        queue->GetRequestCounts(&start[0], &start[1]);
+    // An object stored inline refills the member's current one, as a matching read would.
+    Object* temporary = *member;
+    PropertyDescriptor asStored = *declared;
+    asStored.flags |= PropertyDescriptor::kSaved;
+    asStored.valueClassID = storedType.valueClassID;
+    asStored.typeWord = storedType.typeWord;
+    const SerializerObjectState saved = m_state;
+    m_state.flags |= kInArrayValues;
+    Property(&temporary, &asStored, false);
+    m_state = saved;
+    RelinkConvertedValue(&temporary, member, declared->GetType(), start);
+    return true;
+}
+
+void ObjectSerializer::RelinkConvertedValue(Object** value, Object** member, uint32_t declaredType,
+                                            const uint32_t start[2]) {
+    // A link still waiting on the temporary must land in the member instead.
+    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+    if (LinkRequest* request = queue ? queue->FindRequestByTarget(start, value) : nullptr) {
+        request->target = member;
+        request->kind = declaredType == kTypeBaseObjectPtr ? kLinkPointer : kLinkCheckedPointer;
+    }
+    *member = *value;
+}
+
 bool ObjectSerializer::ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType) {
     const uint32_t from = TypeOf(storedType.typeWord);
     const uint32_t to = declared->GetType();
+    const auto isPointer = [](uint32_t code) { return code == kTypeObjectPtr || code == kTypeBaseObjectPtr; };
+    if (isPointer(from) && isPointer(to))
+        return ConvertPointerIntoMember(declared, storedType);
     const int32_t size = declared->GetTypeInfo().GetSize();
     // Plain numbers only: they fit the temporary and need no construction.
     if (from > kTypeFloat || to > kTypeFloat || size <= 0 || size > 8 ||

@@ -233,6 +233,9 @@ private:
     bool ExchangeWholeObject(Object** slot, LoadInformation* information);
     // Reads a stored value of another plain type and converts it into the member;
     // false (nothing read) when the pair does not convert.
+    // A stored object pointer read into a member of the other pointer kind.
+    bool ConvertPointerIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType);
+    static void RelinkConvertedValue(Object** value, Object** member, uint32_t declaredType, const uint32_t start[2]);
     bool ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType);
     // Bit-field members and members without storage: exchanged through a temporary.
     static bool UsesTemporary(const PropertyDescriptor* descriptor);

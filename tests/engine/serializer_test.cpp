@@ -1634,3 +1634,74 @@ TEST_F(Serializer, InlineObjectArraysOfAGenericObjectBecomePlaceholderArrays) {
     }
     Object::Delete(generic);
 }
+
+// The same member before and after it was changed from a checked to a base pointer.
+class PointerBefore : public ManagedObject {
+    KV_REFLECTED_CLASS(PointerBefore)
+public:
+    Object* peer = nullptr;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+class PointerAfter : public ManagedObject {
+    KV_REFLECTED_CLASS(PointerAfter)
+public:
+    Object* peer = nullptr;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+namespace {
+PropertyDescriptor g_pointerBefore[] = {
+    {kSaved, P("peer"), SingleU32::kClassID, W(kTypeObjectPtr), L(offsetof(PointerBefore, peer)), nullptr, nullptr, 0},
+};
+PropertyDescriptor g_pointerAfter[] = {
+    {kSaved, P("peer"), SingleU32::kClassID, W(kTypeBaseObjectPtr), L(offsetof(PointerAfter, peer)), nullptr, nullptr,
+     0},
+};
+} // namespace
+#pragma GCC diagnostic pop
+
+constinit ClassDescriptor PointerBefore::s_classDescriptor =
+    Engine::DescribeClass<PointerBefore>("PointerBefore", ManagedObject::kClassID, 0, g_pointerBefore, 1);
+constinit ClassDescriptor PointerAfter::s_classDescriptor =
+    Engine::DescribeClass<PointerAfter>("PointerAfter", ManagedObject::kClassID, 0, g_pointerAfter, 1);
+void PointerBefore::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void PointerAfter::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+
+TEST_F(Serializer, RetypedPointerMembersTakeTheirPendingLink) {
+    PointerBefore::RegisterClass();
+    PointerAfter::RegisterClass();
+    SingleU32* peer = Make<SingleU32>(0x9A01);
+    peer->value = 61;
+    PointerBefore* before = Make<PointerBefore>(0x9A02);
+    before->peer = peer;
+    std::vector<uint8_t> bytes = Write(before);
+    Object::Delete(before);
+    RenameClass(bytes, PointerBefore::kClassID, PointerAfter::kClassID);
+    // The peer is unknown while its holder is read, so the link waits in the queue
+    // until the peer is known again at the flush.
+    ObjectManager::Get()->UnregisterObject(peer);
+    Object* slot = nullptr;
+    {
+        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+        ObjectSerializer s(backend);
+        queue->PushSerializer(&s);
+        s.BeginStream(nullptr);
+        s.SerializeObject(&slot, nullptr);
+        EXPECT_FALSE(s.Failed());
+        ObjectManager::Get()->RegisterID(peer, 0x9A01);
+        queue->PopSerializer();
+        delete backend;
+    }
+    auto* after = static_cast<PointerAfter*>(slot);
+    ASSERT_NE(after, nullptr);
+    ASSERT_EQ(after->GetClassID(), PointerAfter::kClassID);
+    // The link was queued for a temporary; it must have been moved to the member.
+    EXPECT_EQ(after->peer, peer);
+    Object::Delete(after);
+    Object::Delete(peer);
+}
