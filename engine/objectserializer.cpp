@@ -420,7 +420,10 @@ void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
             if (PropertyTypeTable::IsObjectKind(TypeOf(type.typeWord)))
                 if (const ClassDescriptor* real = ClassManager::FindClassByAlias(type.valueClassID))
                     type.valueClassID = real->classID;
-            const uint32_t typeWord = type.typeWord | ((saved.flags & kPlaceholders) ? PropertyDescriptor::kGenericValue : 0);
+            // Elements of a class this program does not have are kept as placeholders.
+            const bool placeholders = (saved.flags & kPlaceholders) ||
+                                      (HoldsInlineObjects(type) && !ClassManager::FindClass(type.valueClassID));
+            const uint32_t typeWord = type.typeWord | (placeholders ? PropertyDescriptor::kGenericValue : 0);
             const PropertyDescriptor* added =
                 Failed() ? nullptr : set->AddProperty(id, type.valueClassID, typeWord, PropertyDescriptor::kSaved);
             void* address = added ? set->GetValueAddress(added) : nullptr;
@@ -493,11 +496,14 @@ bool ObjectSerializer::KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo stor
     const uint32_t type = TypeOf(storedType.typeWord);
     // Only a generic object has a list to keep values in; values of other
     // objects, and values the exchange cannot hold here, are skipped.
-    if (!generic || PropertyTypeTable::IsArrayKind(type))
+    const bool placeholderArray = HoldsInlineObjects(storedType);
+    if (!generic || (PropertyTypeTable::IsArrayKind(type) && !placeholderArray))
         return SkipStoredProperty(storedType);
-    // Inline objects are kept as generic placeholders holding their stored properties.
+    // Inline objects, alone or in a dynamic array, are kept as generic placeholders
+    // holding their stored properties.
     const bool inlineObject = type == kTypeObject || type == kTypeBaseObject;
-    const uint32_t typeWord = storedType.typeWord | (inlineObject ? PropertyDescriptor::kGenericValue : 0);
+    const uint32_t typeWord =
+        storedType.typeWord | ((inlineObject || placeholderArray) ? PropertyDescriptor::kGenericValue : 0);
     const PropertyDescriptor* added = generic->properties.AddProperty(
         storedID, storedType.valueClassID, typeWord, DynamicPropertiesSet::kDescriptorFlags);
     void* address = added ? generic->properties.GetValueAddress(added) : nullptr;
@@ -1756,6 +1762,23 @@ void ObjectSerializer::DropElement(const PropertyDescriptor* descriptor) {
     scratch.Clear();
 }
 
+bool ObjectSerializer::HoldsInlineObjects(PropertyTypeInfo type) {
+    const uint32_t code = type.GetType();
+    const uint32_t element = type.GetElementType();
+    return (code == kTypeBigArray || code == kTypeSmallArray) && !type.IsBitField() &&
+           (element == kTypeObject || element == kTypeBaseObject);
+}
+
+bool ObjectSerializer::SkippedInMode3(const PropertyArrayAccessor& accessor, const PropertyDescriptor* descriptor,
+                                      uint32_t index) {
+    // Objects of tool classes stay out of mode 3 arrays; the written count leaves them out too.
+    const uint32_t element = descriptor->GetElementTypeField();
+    if ((element != kTypeObjectPtr && element != kTypeBaseObjectPtr) || descriptor->GetTypeInfo().IsGeneric())
+        return false;
+    const auto* object = *static_cast<Object* const*>(accessor.ElementAddress(index));
+    return object && object->GetClassDescriptor()->HasFlag(ClassDescriptor::kToolClass);
+}
+
 bool ObjectSerializer::BeginArray(ArrayRef array, uint32_t* count, const PropertyDescriptor* descriptor) {
     // With flags bit 0 set the caller has opened the node already.
     if (!ShouldSerialize(descriptor) || !BeginProperty(descriptor))
@@ -1771,7 +1794,14 @@ bool ObjectSerializer::BeginArray(ArrayRef array, uint32_t* count, const Propert
             m_backend->U8(&code);
             m_backend->EndElement("ContentCode");
         }
-        ArraySizeAndValues(count);
+        uint32_t written = *count;
+        if (m_mode == 3) {
+            PropertyArrayAccessor accessor(array, descriptor->GetTypeInfo(), descriptor->OwnsObjects());
+            for (uint32_t i = 0; i < *count && i < accessor.Count(); ++i)
+                if (SkippedInMode3(accessor, descriptor, i))
+                    --written;
+        }
+        ArraySizeAndValues(&written);
         return !Failed();
     }
     m_state.flags &= uint8_t(~kCompactArray);
@@ -1912,8 +1942,14 @@ bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* desc
         count = 0;
     }
     m_state.flags &= uint8_t(~kCompactArray);
+    const uint8_t placeholders = info.IsGenericObjectValue() ? kPlaceholders : 0;
+    const bool hadPlaceholders = (m_state.flags & kPlaceholders) != 0;
+    m_state.flags |= placeholders;
     for (uint32_t i = 0; i < count && !Failed(); ++i)
-        Property(accessor.ElementAddress(i), descriptor, true);
+        if (IsReading() || m_mode != 3 || !SkippedInMode3(accessor, descriptor, i))
+            Property(accessor.ElementAddress(i), descriptor, true);
+    if (!hadPlaceholders)
+        m_state.flags &= uint8_t(~kPlaceholders);
     if (IsReading() && (m_state.flags & kCompactArray)) {
         // Only the created objects stay.
         for (uint32_t i = accessor.Count(); i-- > 0;)
@@ -1972,9 +2008,48 @@ bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor
     return !Failed();
 }
 
+bool ObjectSerializer::ConvertPointerIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType) {
+    if (declared->IsBitField() || (declared->flags & PropertyDescriptor::kNoStorage) || !m_state.currentObject ||
+        !AreTypesConvertible(storedType, declared->GetTypeInfo()))
+        return false;
+    auto* member = static_cast<Object**>(declared->GetRawAddress(m_state.currentObject));
+    if (!member)
+        return false;
+    uint32_t start[2] = {0, 0};
+    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+    if (queue)
+        queue->GetRequestCounts(&start[0], &start[1]);
+    // An object stored inline refills the member's current one, as a matching read would.
+    Object* temporary = *member;
+    PropertyDescriptor asStored = *declared;
+    asStored.flags |= PropertyDescriptor::kSaved;
+    asStored.valueClassID = storedType.valueClassID;
+    asStored.typeWord = storedType.typeWord;
+    const SerializerObjectState saved = m_state;
+    m_state.flags |= kInArrayValues;
+    Property(&temporary, &asStored, false);
+    m_state = saved;
+    RelinkConvertedValue(&temporary, member, declared->GetType(), start);
+    return true;
+}
+
+void ObjectSerializer::RelinkConvertedValue(Object** value, Object** member, uint32_t declaredType,
+                                            const uint32_t start[2]) {
+    // A link still waiting on the temporary must land in the member instead.
+    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+    if (LinkRequest* request = queue ? queue->FindRequestByTarget(start, value) : nullptr) {
+        request->target = member;
+        request->kind = declaredType == kTypeBaseObjectPtr ? kLinkPointer : kLinkCheckedPointer;
+    }
+    *member = *value;
+}
+
 bool ObjectSerializer::ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType) {
     const uint32_t from = TypeOf(storedType.typeWord);
     const uint32_t to = declared->GetType();
+    const auto isPointer = [](uint32_t code) { return code == kTypeObjectPtr || code == kTypeBaseObjectPtr; };
+    if (isPointer(from) && isPointer(to))
+        return ConvertPointerIntoMember(declared, storedType);
     const int32_t size = declared->GetTypeInfo().GetSize();
     // Plain numbers only: they fit the temporary and need no construction.
     if (from > kTypeFloat || to > kTypeFloat || size <= 0 || size > 8 ||

@@ -237,6 +237,9 @@ private:
     bool ExchangeWholeObject(Object** slot, LoadInformation* information);
     // Reads a stored value of another plain type and converts it into the member;
     // false (nothing read) when the pair does not convert.
+    // A stored object pointer read into a member of the other pointer kind.
+    bool ConvertPointerIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType);
+    static void RelinkConvertedValue(Object** value, Object** member, uint32_t declaredType, const uint32_t start[2]);
     bool ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType);
     // Bit-field members and members without storage: exchanged through a temporary.
     static bool UsesTemporary(const PropertyDescriptor* descriptor);
@@ -247,6 +250,10 @@ private:
     // A member without storage takes the value through its setter; others need nothing.
     static void SetThroughAccessor(const PropertyDescriptor* descriptor, const void* value, void* object);
     bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
+    // A dynamic array whose elements are objects stored inline.
+    static bool HoldsInlineObjects(PropertyTypeInfo type);
+    static bool SkippedInMode3(const PropertyArrayAccessor& accessor, const PropertyDescriptor* descriptor,
+                               uint32_t index);
     // Reading with a load block: plain elements get storage from the block that
     // the array does not own. Falls back to the heap when the block has no room.
     void TakeLoadBlockStorage(PropertyArrayAccessor& accessor, ArrayRef array, uint32_t count,

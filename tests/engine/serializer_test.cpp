@@ -1487,3 +1487,221 @@ TEST_F(Serializer, PlainArrayElementsTakeLoadBlockStorage) {
 }
 
 } // namespace
+
+namespace {
+
+// One object written and read back through a serializer of the given mode.
+std::vector<uint8_t> WriteInMode(Object* object, int32_t mode) {
+    MemoryStream* stream = MemoryStream::CreateWriter(0, 1024, true);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    {
+        ObjectSerializer s(backend);
+        s.SetMode(mode);
+        s.SetCurrentObject(object);
+        s.BeginStream(nullptr);
+        s.SerializeObject(&object, nullptr);
+        s.EndStream();
+        EXPECT_FALSE(s.Failed());
+    }
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    stream->GetWritten(&data, &size);
+    std::vector<uint8_t> bytes(data, data + size);
+    delete backend;
+    return bytes;
+}
+
+bool ReadInMode(const std::vector<uint8_t>& bytes, Object** slot, int32_t mode, size_t* left) {
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    bool ok = false;
+    {
+        ObjectSerializer s(backend);
+        s.SetMode(mode);
+        s.BeginStream(nullptr);
+        if (!s.Failed())
+            s.SerializeObject(slot, nullptr);
+        ok = !s.Failed();
+        *left = backend->GetDepth();
+    }
+    delete backend;
+    return ok;
+}
+
+} // namespace
+
+TEST_F(Serializer, ModeThreeArraysLeaveToolClassObjectsOutOfCountAndValues) {
+    ClassDescriptor& tool = InlineHolder::s_classDescriptor;
+    const uint32_t savedFlags = tool.classFlags;
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool toolFlag;
+        uint32_t expected;
+    } cases[] = {
+        {"mode 3, tool class", 3, true, 2},
+        {"mode 3, ordinary class", 3, false, 3},
+        {"mode 0, tool class", 0, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.classFlags = c.toolFlag ? (savedFlags | ClassDescriptor::kToolClass) : savedFlags;
+        Arrays* a = Make<Arrays>(0x9700);
+        SingleU32* first = Make<SingleU32>(0);
+        first->value = 41;
+        InlineHolder* middle = Make<InlineHolder>(0);
+        middle->count = 9;
+        SingleU32* last = Make<SingleU32>(0);
+        last->value = 43;
+        a->owned.PushBack(first);
+        a->owned.PushBack(middle);
+        a->owned.PushBack(last);
+        const std::vector<uint8_t> bytes = WriteInMode(a, c.mode);
+        ObjectManager::Get()->UnregisterObject(a);
+        Object* slot = nullptr;
+        size_t depth = 1;
+        EXPECT_TRUE(ReadInMode(bytes, &slot, c.mode, &depth));
+        EXPECT_EQ(depth, 0u);
+        auto* r = static_cast<Arrays*>(slot);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->owned.GetSize(), c.expected);
+        EXPECT_EQ(static_cast<SingleU32*>(r->owned[0])->value, 41u);
+        EXPECT_EQ(static_cast<SingleU32*>(r->owned[c.expected - 1])->value, 43u);
+        Object::Delete(r);
+        Object::Delete(a);
+    }
+    tool.classFlags = savedFlags;
+}
+
+// A class holding a dynamic array of objects stored inline.
+class InlineList : public ManagedObject {
+    KV_REFLECTED_CLASS(InlineList)
+public:
+    BigArray<SingleU32> items;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+namespace {
+PropertyDescriptor g_inlineList[] = {
+    {kSaved, P("items"), SingleU32::kClassID, PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeObject),
+     L(offsetof(InlineList, items)), nullptr, nullptr, 0},
+};
+} // namespace
+#pragma GCC diagnostic pop
+
+constinit ClassDescriptor InlineList::s_classDescriptor =
+    Engine::DescribeClass<InlineList>("InlineList", ManagedObject::kClassID, 0, g_inlineList, 1);
+void InlineList::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+
+TEST_F(Serializer, InlineObjectArraysOfAGenericObjectBecomePlaceholderArrays) {
+    // The holder's class is unknown to the reader, so its array is kept as placeholders.
+    InlineList* list = Make<InlineList>(0x9800);
+    for (uint32_t v : {51u, 52u, 53u}) {
+        SingleU32 element;
+        element.value = v;
+        list->items.PushBack(element);
+    }
+    const std::vector<uint8_t> bytes = Write(list);
+    Object::Delete(list);
+
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    Object* slot = nullptr;
+    {
+        ObjectSerializer s(backend);
+        s.BeginStream(nullptr);
+        EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
+        EXPECT_FALSE(s.Failed());
+        EXPECT_EQ(backend->GetDepth(), 0u);
+    }
+    delete backend;
+    ASSERT_NE(slot, nullptr);
+    auto* generic = static_cast<GenericObject*>(slot);
+    const PropertyDescriptor* items = generic->properties.FindByID(P("items"));
+    ASSERT_NE(items, nullptr);
+    EXPECT_NE(items->typeWord & PropertyDescriptor::kGenericValue, 0u);
+    auto* array = static_cast<BigArray<GenericObject>*>(generic->properties.GetValueAddress(items));
+    ASSERT_EQ(array->GetSize(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        GenericObject& placeholder = (*array)[i];
+        EXPECT_EQ(placeholder.ObjectClassID, SingleU32::kClassID);
+        const PropertyDescriptor* value = placeholder.properties.FindByID(P("value"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(*static_cast<uint32_t*>(placeholder.properties.GetValueAddress(value)), 51u + i);
+    }
+    Object::Delete(generic);
+}
+
+// The same member before and after it was changed from a checked to a base pointer.
+class PointerBefore : public ManagedObject {
+    KV_REFLECTED_CLASS(PointerBefore)
+public:
+    Object* peer = nullptr;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+class PointerAfter : public ManagedObject {
+    KV_REFLECTED_CLASS(PointerAfter)
+public:
+    Object* peer = nullptr;
+    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+namespace {
+PropertyDescriptor g_pointerBefore[] = {
+    {kSaved, P("peer"), SingleU32::kClassID, W(kTypeObjectPtr), L(offsetof(PointerBefore, peer)), nullptr, nullptr, 0},
+};
+PropertyDescriptor g_pointerAfter[] = {
+    {kSaved, P("peer"), SingleU32::kClassID, W(kTypeBaseObjectPtr), L(offsetof(PointerAfter, peer)), nullptr, nullptr,
+     0},
+};
+} // namespace
+#pragma GCC diagnostic pop
+
+constinit ClassDescriptor PointerBefore::s_classDescriptor =
+    Engine::DescribeClass<PointerBefore>("PointerBefore", ManagedObject::kClassID, 0, g_pointerBefore, 1);
+constinit ClassDescriptor PointerAfter::s_classDescriptor =
+    Engine::DescribeClass<PointerAfter>("PointerAfter", ManagedObject::kClassID, 0, g_pointerAfter, 1);
+void PointerBefore::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void PointerAfter::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+
+TEST_F(Serializer, RetypedPointerMembersTakeTheirPendingLink) {
+    PointerBefore::RegisterClass();
+    PointerAfter::RegisterClass();
+    SingleU32* peer = Make<SingleU32>(0x9A01);
+    peer->value = 61;
+    PointerBefore* before = Make<PointerBefore>(0x9A02);
+    before->peer = peer;
+    std::vector<uint8_t> bytes = Write(before);
+    Object::Delete(before);
+    RenameClass(bytes, PointerBefore::kClassID, PointerAfter::kClassID);
+    // The peer is unknown while its holder is read, so the link waits in the queue
+    // until the peer is known again at the flush.
+    ObjectManager::Get()->UnregisterObject(peer);
+    Object* slot = nullptr;
+    {
+        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+        ObjectSerializer s(backend);
+        queue->PushSerializer(&s);
+        s.BeginStream(nullptr);
+        s.SerializeObject(&slot, nullptr);
+        EXPECT_FALSE(s.Failed());
+        ObjectManager::Get()->RegisterID(peer, 0x9A01);
+        queue->PopSerializer();
+        delete backend;
+    }
+    auto* after = static_cast<PointerAfter*>(slot);
+    ASSERT_NE(after, nullptr);
+    ASSERT_EQ(after->GetClassID(), PointerAfter::kClassID);
+    // The link was queued for a temporary; it must have been moved to the member.
+    EXPECT_EQ(after->peer, peer);
+    Object::Delete(after);
+    Object::Delete(peer);
+}
