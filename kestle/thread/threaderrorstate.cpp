@@ -1,5 +1,6 @@
 #include "kestle/thread/threaderrorstate.h"
 
+#include "kestle/thread/scopedlock.h"
 #include "kestle/thread/threadcontext.h"
 
 #include <atomic>
@@ -50,6 +51,8 @@ void ThreadErrorState::ShutDown() {
     SetErrorAccessor(m_savedAccessor); // null gives the built-in one
     m_savedAccessor = nullptr;
     g_errorState.store(nullptr, std::memory_order_release);
+    // A thread still registering reads the slots under this lock.
+    ScopedLock hold(m_lock);
     m_registry->FreeSlot(m_threadSlot);
     m_registry->FreeSlot(m_errorSlot);
     m_threadSlot = -1;
