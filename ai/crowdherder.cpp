@@ -1,6 +1,6 @@
 #include "ai/crowdherder.h"
 
-#include "engine/spawningspecification.h"
+#include "engine/specspawning.h"
 #include "engine/spawnparams.h"
 #include "kestle/memory/memallochelper.h"
 #include "system/ai/crowdspawnrequest.h"

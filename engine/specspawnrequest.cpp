@@ -1,6 +1,6 @@
 #include "engine/specspawnrequest.h"
 
-#include "engine/spawningspecification.h"
+#include "engine/specspawning.h"
 #include "engine/world.h"
 
 SpawningSpecification* SpecSpawnRequest::GetSpecification() const {

@@ -6,7 +6,7 @@
 #include "engine/entityaliascontext.h"
 #include "engine/entityaliasselector.h"
 #include "engine/hierarchy.h"
-#include "engine/spawningspecification.h"
+#include "engine/specspawning.h"
 #include "engine/spawnparams.h"
 #include "engine/world.h"
 

@@ -1,6 +1,6 @@
 #include "system/ai/crowdspawnrequest.h"
 
-#include "engine/spawningspecification.h"
+#include "engine/specspawning.h"
 #include "engine/spawnparams.h"
 #include "engine/world.h"
 

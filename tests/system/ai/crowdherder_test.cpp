@@ -1,7 +1,7 @@
 #include "aitestworld.h"
 
 #include "ai/crowdherder.h"
-#include "engine/spawningspecification.h"
+#include "engine/specspawning.h"
 #include "engine/world.h"
 #include "system/ai/crowdspawnrequest.h"
 

@@ -1,6 +1,6 @@
 #include "aitestworld.h"
 
-#include "engine/spawningspecification.h"
+#include "engine/specspawning.h"
 #include "engine/world.h"
 #include "system/ai/crowdspawnrequest.h"
 

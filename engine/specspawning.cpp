@@ -1,4 +1,4 @@
-#include "engine/spawningspecification.h"
+#include "engine/specspawning.h"
 
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
