@@ -21,6 +21,7 @@ bool g_fileSystemCreated = false;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+
 uint32_t CountBits(uint32_t value) { return static_cast<uint32_t>(__builtin_popcount(value)); }
 
 // Splits a text at "/" and "\" into at most kMaxParts non-empty parts, copied into
@@ -349,6 +350,36 @@ bool FileSystem::SetDeviceRoots(Device* device, const char* list) {
     return set;
 }
 
+template <typename T>
+void FileSystem::AppendLinked(T*& head, T*& tail, T* item) {
+    item->m_next = nullptr;
+    item->m_previous = tail;
+    if (tail != nullptr)
+        tail->m_next = item;
+    else
+        head = item;
+    tail = item;
+}
+
+template <typename T>
+bool FileSystem::UnlinkLinked(T*& head, T*& tail, T* item) {
+    T* found = head;
+    while (found != nullptr && found != item)
+        found = found->m_next;
+    if (found == nullptr)
+        return false;
+    if (item->m_previous != nullptr)
+        item->m_previous->m_next = item->m_next;
+    else
+        head = item->m_next;
+    if (item->m_next != nullptr)
+        item->m_next->m_previous = item->m_previous;
+    else
+        tail = item->m_previous;
+    item->m_next = item->m_previous = nullptr;
+    return true;
+}
+
 bool FileSystem::RegisterDevice(Device* device) {
     if (device == nullptr) {
         SetErrorCode(ErrorCode::BadParameter);
@@ -372,13 +403,7 @@ bool FileSystem::RegisterDevice(Device* device) {
                 return false;
             }
         }
-        device->m_next = nullptr;
-        device->m_previous = m_devicesTail;
-        if (m_devicesTail != nullptr)
-            m_devicesTail->m_next = device;
-        else
-            m_devicesHead = device;
-        m_devicesTail = device;
+        AppendLinked(m_devicesHead, m_devicesTail, device);
         device->SetErrorCallback(DeviceErrorCallback, this);
         device->m_fileSystem = this;
         device->m_registered = true;
@@ -414,22 +439,10 @@ void FileSystem::UnregisterDevice(Device* device) {
     bool found = false;
     {
         ScopedLock lock(&m_lock);
-        for (Device* d = m_devicesHead; d != nullptr; d = d->m_next) {
-            if (d != device)
-                continue;
-            if (d->m_previous != nullptr)
-                d->m_previous->m_next = d->m_next;
-            else
-                m_devicesHead = d->m_next;
-            if (d->m_next != nullptr)
-                d->m_next->m_previous = d->m_previous;
-            else
-                m_devicesTail = d->m_previous;
-            d->m_next = d->m_previous = nullptr;
-            d->m_registered = false;
-            d->SetErrorCallback(nullptr, nullptr);
-            found = true;
-            break;
+        found = UnlinkLinked(m_devicesHead, m_devicesTail, device);
+        if (found) {
+            device->m_registered = false;
+            device->SetErrorCallback(nullptr, nullptr);
         }
     }
     if (!found)
@@ -451,13 +464,7 @@ bool FileSystem::RegisterAlias(DeviceAlias* alias) {
     }
     {
         ScopedLock lock(&m_lock);
-        alias->m_next = nullptr;
-        alias->m_previous = m_aliasesTail;
-        if (m_aliasesTail != nullptr)
-            m_aliasesTail->m_next = alias;
-        else
-            m_aliasesHead = alias;
-        m_aliasesTail = alias;
+        AppendLinked(m_aliasesHead, m_aliasesTail, alias);
         alias->m_fileSystem = this;
         alias->m_registered = true;
     }
@@ -471,22 +478,9 @@ void FileSystem::UnregisterAlias(DeviceAlias* alias) {
     bool found = false;
     {
         ScopedLock lock(&m_lock);
-        for (DeviceAlias* a = m_aliasesHead; a != nullptr; a = a->m_next) {
-            if (a != alias)
-                continue;
-            if (a->m_previous != nullptr)
-                a->m_previous->m_next = a->m_next;
-            else
-                m_aliasesHead = a->m_next;
-            if (a->m_next != nullptr)
-                a->m_next->m_previous = a->m_previous;
-            else
-                m_aliasesTail = a->m_previous;
-            a->m_next = a->m_previous = nullptr;
-            a->m_registered = false;
-            found = true;
-            break;
-        }
+        found = UnlinkLinked(m_aliasesHead, m_aliasesTail, alias);
+        if (found)
+            alias->m_registered = false;
     }
     if (!found)
         return;

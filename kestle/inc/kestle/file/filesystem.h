@@ -152,6 +152,13 @@ public:
     static ErrorCode LookupFailure(bool lackedCapabilities);
 
 private:
+    // Devices and aliases sit on intrusive doubly linked lists (m_next, m_previous).
+    template <typename T>
+    static void AppendLinked(T*& head, T*& tail, T* item);
+    // Unlinks the item when it is on the list; false when it is not.
+    template <typename T>
+    static bool UnlinkLinked(T*& head, T*& tail, T* item);
+
     void AdvanceGeneration();
     uint32_t Notify(uint32_t kind, uintptr_t argument) const { return m_listeners.Notify(kind, argument); }
     void ExpandLimited(const char* text, char* buffer, uint32_t size, const DeviceAlias** used, uint32_t depth);
