@@ -151,17 +151,27 @@ TEST_F(FrameworkThreads, NamesAffinityAndPriority) {
         EXPECT_FALSE(worker.SetAffinity(~all)) << "no processor of the machine";
         EXPECT_EQ(worker.GetAffinityMask(), Thread::kNoAffinity) << "nothing stored";
     }
-    EXPECT_FALSE(worker.SetAffinity(1)) << "stored, but not applied while stopped";
-    EXPECT_EQ(worker.GetAffinityMask(), 1u);
+    // The first processor this process may run on (a CI runner may be pinned away from 0).
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (first < 32 && !CPU_ISSET(first, &allowed))
+        ++first;
+    if (first == 32 || !(all & (1u << first)))
+        GTEST_SKIP() << "no allowed processor among the first 32";
+    const uint32_t one = 1u << first;
+    EXPECT_FALSE(worker.SetAffinity(one)) << "stored, but not applied while stopped";
+    EXPECT_EQ(worker.GetAffinityMask(), one);
 
-    ASSERT_TRUE(worker.StartWith(-1, 0, 1));
+    ASSERT_TRUE(worker.StartWith(-1, 0, one));
     EXPECT_EQ(worker.GetStackSize(), 0x20000u) << "a stack size of 0 keeps the current one";
     ASSERT_TRUE(worker.WaitStarted(5000));
     cpu_set_t set;
     CPU_ZERO(&set);
     ASSERT_EQ(sched_getaffinity(static_cast<pid_t>(worker.GetThreadId()), sizeof set, &set), 0);
     EXPECT_EQ(CPU_COUNT(&set), 1);
-    EXPECT_TRUE(CPU_ISSET(0, &set));
+    EXPECT_TRUE(CPU_ISSET(first, &set));
     EXPECT_EQ(worker.GetPriority(), -1);
     ASSERT_TRUE(worker.WaitForLoops(1));
     char inherited[16] = {};
