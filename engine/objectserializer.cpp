@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -2022,6 +2023,18 @@ constexpr size_t kConversionBytes = 16;
 bool IsPointerKind(uint32_t code) { return code == kTypeObjectPtr || code == kTypeBaseObjectPtr; }
 bool IsHandleKind(uint32_t code) { return code == kTypeHandle || code == kTypeSloppyHandle; }
 
+// A stored reference read only to be converted into another kind lets go of its
+// binding. When it held the object's last one the object was alive and unbound
+// before the read (or was just read inline): it stays so, named by the member,
+// instead of being released under it.
+void DropConvertedBinding(Reference* reference) {
+    HandleContainer* container = reference->GetContainer();
+    if (container == HandleValue::NullContainer() || !container->ReadRaw() || container->GetBindingCount() != 1)
+        return;
+    container->state.fetch_sub(1, std::memory_order_acq_rel);
+    new (reference) Reference();
+}
+
 bool FitsConversion(PropertyTypeInfo info) {
     const int32_t size = info.GetSize();
     return size > 0 && size_t(size) <= kConversionBytes;
@@ -2124,6 +2137,8 @@ bool ObjectSerializer::ConvertStoredValue(PropertyTypeInfo stored, void* source,
     declared.CopyValue(value, destination);
     declared.DestroyValue(value);
     RelinkConvertedValue(source, destination, storedID, declared, descriptor, start);
+    if (from == kTypeReference && declared.GetType() != kTypeReference)
+        DropConvertedBinding(static_cast<Reference*>(source));
     return true;
 }
 

@@ -666,3 +666,39 @@ TEST_F(SerializerConvert, NoPendingLinkOutlivesTheTemporaryItWasQueuedFor) {
     }
     DeleteRegistered({0xE01});
 }
+
+TEST_F(SerializerConvert, AStoredReferenceConvertedToAPointerOrHandleLeavesAnUnboundObjectAlive) {
+    // The object is known and bound by nothing while the stored reference is read:
+    // the reference read to convert it must not take the object's last binding
+    // away with it, or the converted member would name a destroyed object.
+    for (const uint32_t declared : {uint32_t(kTypeObjectPtr), uint32_t(kTypeHandle)}) {
+        SCOPED_TRACE(declared == kTypeObjectPtr ? "pointer" : "handle");
+        g_slotOld[0].typeWord = W(kTypeReference);
+        g_slotOld[0].valueClassID = kTarget;
+        g_slotNew[0].typeWord = W(declared);
+        g_slotNew[0].valueClassID = kTarget;
+        ConvSlotOld* old = Make<ConvSlotOld>(0);
+        auto* reference = new (old->slot) Reference();
+        reference->Acquire(0xF01, Make<ConvTarget>(0xF01));
+        const std::vector<uint8_t> bytes = Write(old, ConvSlotOld::kClassID, ConvSlotNew::kClassID);
+        reference->~Reference(); // the last binding: its object goes
+        Object::Delete(old);
+        DeleteRegistered({0xF01});
+
+        ConvTarget* target = Make<ConvTarget>(0xF01);
+        ConvSlotNew* into = Make<ConvSlotNew>(0);
+        if (declared == kTypeHandle)
+            new (into->slot) Handle();
+        ASSERT_TRUE(Read(bytes, into));
+        EXPECT_EQ(ObjectManager::Get()->FindObject(0xF01), target);
+        if (declared == kTypeHandle) {
+            auto* handle = reinterpret_cast<Handle*>(into->slot);
+            EXPECT_EQ(handle->GetRaw(), target);
+            handle->~Handle();
+        } else {
+            EXPECT_EQ(*reinterpret_cast<Object**>(into->slot), target);
+        }
+        Object::Delete(into);
+        DeleteRegistered({0xF01});
+    }
+}
