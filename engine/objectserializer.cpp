@@ -2223,10 +2223,12 @@ bool ObjectSerializer::ConvertArrayIntoMember(const PropertyDescriptor* declared
     m_state.flags |= kInArrayValues;
     // The temporary must not take storage from the load block: it is freed below.
     m_state.flags &= uint8_t(~kFromLoadBlock);
+    bool whole = false;
     if (storedType.GetType() == kTypeStaticArray) {
         asStored.typeWord = storedType.typeWord;
         uint32_t count = storedType.GetStaticCount();
-        if (BeginStaticArray(&count, &asStored)) {
+        whole = BeginStaticArray(&count, &asStored);
+        if (whole) {
             // More stored elements than the stored type holds: the rest is skipped with the node.
             if (count > storedType.GetStaticCount())
                 count = storedType.GetStaticCount();
@@ -2241,11 +2243,13 @@ bool ObjectSerializer::ConvertArrayIntoMember(const PropertyDescriptor* declared
         }
     } else {
         asStored.typeWord = temporaryType.typeWord;
-        Property(&temporary, &asStored, false);
+        // False as well for a patched array: its records change elements the
+        // temporary does not have, so the member keeps what it holds.
+        whole = Property(&temporary, &asStored, false);
     }
     m_state = saved;
     const uint32_t count = elements.Count();
-    if (!Failed()) {
+    if (whole && !Failed()) {
         uint32_t capacity = 0;
         size_t stride = 0;
         PropertyArrayAccessor target(ArrayRef{address, declaredKind == kTypeSmallArray}, declared->GetTypeInfo(),

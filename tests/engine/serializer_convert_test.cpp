@@ -702,3 +702,65 @@ TEST_F(SerializerConvert, AStoredReferenceConvertedToAPointerOrHandleLeavesAnUnb
         DeleteRegistered({0xF01});
     }
 }
+
+namespace {
+
+void PutU32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+std::vector<uint8_t> Node(const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> b;
+    PutU32(b, uint32_t(content.size()));
+    b.insert(b.end(), content.begin(), content.end());
+    return b;
+}
+
+// A whole stream of one ConvArraysNew object whose "numbers" property is stored
+// as an array of s32 holding the given array content.
+std::vector<uint8_t> NumbersStream(const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> property;
+    PutU32(property, P("numbers"));
+    PutU32(property, 0);
+    PutU32(property, W(kTypeBigArray, kTypeS32));
+    property.push_back(0x0B);
+    property.insert(property.end(), content.begin(), content.end());
+    std::vector<uint8_t> object = Node(Node(property));
+    const std::vector<uint8_t> dynamic = Node({});
+    object.insert(object.end(), dynamic.begin(), dynamic.end());
+    std::vector<uint8_t> b = {0x10, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    PutU32(b, 0); // name
+    PutU32(b, 0); // id
+    b.push_back(0);
+    PutU32(b, ConvArraysNew::kClassID);
+    const std::vector<uint8_t> framed = Node(object);
+    b.insert(b.end(), framed.begin(), framed.end());
+    return b;
+}
+
+} // namespace
+
+TEST_F(SerializerConvert, APatchedStoredArrayLeavesTheRetypedMemberAsItWas) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> content;
+        std::vector<float> expected;
+    } cases[] = {
+        {"whole list", {1, 2, 0, 0, 0, 7, 0, 0, 0, 0xF8, 0xFF, 0xFF, 0xFF}, {7.0f, -8.0f}},
+        // One element added at index 0: the temporary has none of the member's
+        // elements, so converting it would lose them.
+        {"additions", {3, 1, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0}, {5.0f, 6.0f, 7.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConvArraysNew* into = Make<ConvArraysNew>(0);
+        for (float v : {5.0f, 6.0f, 7.0f})
+            into->numbers.PushBack(v);
+        ASSERT_TRUE(Read(NumbersStream(c.content), into));
+        ASSERT_EQ(into->numbers.GetSize(), c.expected.size());
+        for (uint32_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(into->numbers[i], c.expected[i]);
+        Object::Delete(into);
+    }
+}
