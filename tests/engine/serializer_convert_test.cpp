@@ -83,6 +83,8 @@ public:
     Reference keep; // the same in both layouts: loads its object with the stream
     BigArray<Object*> pointers;
     Object* pointerToSetter = nullptr;
+    Handle handleToSloppy;
+    Handle handleToReference;
     void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
 };
 
@@ -96,6 +98,8 @@ public:
     Reference keep;
     SmallArray<Handle> pointers;
     Handle setterBacking; // reached only through the setter
+    SloppyHandle handleToSloppy;
+    Reference handleToReference;
     void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
     static void GetPeer(const Object* o, void* v) { *static_cast<Handle*>(v) = static_cast<const ConvLinksNew*>(o)->setterBacking; }
     static void SetPeer(Object* o, const void* v) { static_cast<ConvLinksNew*>(o)->setterBacking = *static_cast<const Handle*>(v); }
@@ -194,6 +198,8 @@ PropertyDescriptor g_linksOld[] = {
     KV_OLD(keep, W(kTypeReference), kTarget),
     KV_OLD(pointers, W(kTypeBigArray, kTypeObjectPtr), kTarget),
     {kSaved, P("peer"), kTarget, W(kTypeObjectPtr), L(offsetof(ConvLinksOld, pointerToSetter)), nullptr, nullptr, 0},
+    KV_OLD(handleToSloppy, W(kTypeHandle), kTarget),
+    KV_OLD(handleToReference, W(kTypeHandle), kTarget),
 };
 PropertyDescriptor g_linksNew[] = {
     KV_NEW(pointerToHandle, W(kTypeHandle), kTarget),
@@ -203,6 +209,8 @@ PropertyDescriptor g_linksNew[] = {
     KV_NEW(keep, W(kTypeReference), kTarget),
     KV_NEW(pointers, W(kTypeSmallArray, kTypeHandle), kTarget),
     {kSetter, P("peer"), kTarget, W(kTypeHandle), 0, &ConvLinksNew::GetPeer, &ConvLinksNew::SetPeer, 0},
+    KV_NEW(handleToSloppy, W(kTypeSloppyHandle), kTarget),
+    KV_NEW(handleToReference, W(kTypeReference), kTarget),
 };
 #undef KV_OLD
 #undef KV_NEW
@@ -246,9 +254,9 @@ constinit ClassDescriptor ConvSlotOld::s_classDescriptor =
 constinit ClassDescriptor ConvSlotNew::s_classDescriptor =
     Engine::DescribeClass<ConvSlotNew>("ConvSlotNew", ManagedObject::kClassID, 0, g_slotNew, 2, &kNewMood, 1);
 constinit ClassDescriptor ConvLinksOld::s_classDescriptor =
-    Engine::DescribeClass<ConvLinksOld>("ConvLinksOld", ManagedObject::kClassID, 0, g_linksOld, 7);
+    Engine::DescribeClass<ConvLinksOld>("ConvLinksOld", ManagedObject::kClassID, 0, g_linksOld, 9);
 constinit ClassDescriptor ConvLinksNew::s_classDescriptor =
-    Engine::DescribeClass<ConvLinksNew>("ConvLinksNew", ManagedObject::kClassID, 0, g_linksNew, 7);
+    Engine::DescribeClass<ConvLinksNew>("ConvLinksNew", ManagedObject::kClassID, 0, g_linksNew, 9);
 constinit ClassDescriptor ConvArraysOld::s_classDescriptor =
     Engine::DescribeClass<ConvArraysOld>("ConvArraysOld", ManagedObject::kClassID, 0, g_arraysOld, 4);
 constinit ClassDescriptor ConvArraysNew::s_classDescriptor =
@@ -460,9 +468,10 @@ TEST_F(SerializerConvert, StoredValuesConvertIntoRetypedMembers) {
 }
 
 TEST_F(SerializerConvert, RetypedLinksTakeTheirPendingRequestsAndResolveWhenTheObjectLoads) {
-    constexpr ObjectID kRoot = 0xC00, kFirst = 0xC01, kSecond = 0xC02, kThird = 0xC03, kFourth = 0xC04;
-    ConvTarget* targets[4];
-    for (uint32_t i = 0; i < 4; ++i) {
+    constexpr ObjectID kRoot = 0xC00, kFirst = 0xC01, kSecond = 0xC02, kThird = 0xC03, kFourth = 0xC04,
+                       kFifth = 0xC05;
+    ConvTarget* targets[5];
+    for (uint32_t i = 0; i < 5; ++i) {
         targets[i] = Make<ConvTarget>(kFirst + i);
         targets[i]->value = 10 + i;
     }
@@ -475,6 +484,8 @@ TEST_F(SerializerConvert, RetypedLinksTakeTheirPendingRequestsAndResolveWhenTheO
     for (ConvTarget* t : {targets[0], targets[1], targets[2]})
         old->pointers.PushBack(t);
     old->pointerToSetter = targets[3];
+    old->handleToSloppy.Acquire(kFirst, targets[0]);
+    old->handleToReference.Acquire(kFifth, targets[4]);
     std::vector<uint8_t> bytes = Write(old, ConvLinksOld::kClassID, ConvLinksNew::kClassID);
     Store(kRoot, bytes);
     for (ConvTarget* t : targets)
@@ -484,7 +495,7 @@ TEST_F(SerializerConvert, RetypedLinksTakeTheirPendingRequestsAndResolveWhenTheO
     for (ConvTarget* t : targets)
         Object::Delete(t);
     Object::Delete(old);
-    for (ObjectID id : {kFirst, kSecond, kThird, kFourth})
+    for (ObjectID id : {kFirst, kSecond, kThird, kFourth, kFifth})
         ASSERT_EQ(ObjectManager::Get()->FindObject(id), nullptr);
 
     // Nothing is known while the root is read: every link waits in the queue and
@@ -516,9 +527,15 @@ TEST_F(SerializerConvert, RetypedLinksTakeTheirPendingRequestsAndResolveWhenTheO
     // The setter took a handle on the id's container; nothing loads the object
     // behind a handle, so it stays empty until the object is registered.
     EXPECT_EQ(root->setterBacking.GetObjectID(), kFourth);
+    // A stored handle names its object by id alone: converted, the member keeps
+    // the id, and as a reference it asks for the object to be loaded.
+    EXPECT_EQ(root->handleToSloppy.GetRaw(), first);
+    ManagedObject* fifth = objects->FindObject(kFifth);
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_EQ(root->handleToReference.GetRaw(), fifth);
 
     Object::Delete(root);
-    DeleteRegistered({kFirst, kSecond, kThird});
+    DeleteRegistered({kFirst, kSecond, kThird, kFifth});
 }
 
 TEST_F(SerializerConvert, KnownObjectsConvertAtOnce) {
