@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -1549,6 +1550,9 @@ bool ObjectSerializer::TemporaryMember(void* object, const PropertyDescriptor* d
     const PropertyTypeInfo plain = PlainTypeInfo(descriptor);
     alignas(16) uint8_t value[kTemporaryBytes] = {};
     plain.ConstructValue(value);
+    uint32_t start[2] = {0, 0};
+    if (ObjectLinkQueue* queue = ObjectLinkQueue::Get())
+        queue->GetRequestCounts(&start[0], &start[1]);
     PropertyAccessor accessor(object, descriptor);
     if (!IsReading())
         accessor.GetValue(value, PropertyAccessor::kWhole, true);
@@ -1577,6 +1581,9 @@ bool ObjectSerializer::TemporaryMember(void* object, const PropertyDescriptor* d
         else if (descriptor->flags & PropertyDescriptor::kNoStorage)
             SetThroughAccessor(descriptor, value, object);
     }
+    // A link still waiting on the temporary would later write through a dead
+    // address; handles and references bind by id without it.
+    DetachPendingLinks(value, sizeof(value), start);
     plain.DestroyValue(value);
     return done;
 }
@@ -2008,73 +2015,262 @@ bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor
     return !Failed();
 }
 
-bool ObjectSerializer::ConvertPointerIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType) {
-    if (declared->IsBitField() || (declared->flags & PropertyDescriptor::kNoStorage) || !m_state.currentObject ||
-        !AreTypesConvertible(storedType, declared->GetTypeInfo()))
-        return false;
-    auto* member = static_cast<Object**>(declared->GetRawAddress(m_state.currentObject));
-    if (!member)
-        return false;
-    uint32_t start[2] = {0, 0};
-    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
-    if (queue)
+namespace {
+
+// Largest single value (or array element) a stored value is converted through.
+constexpr size_t kConversionBytes = 16;
+
+bool IsPointerKind(uint32_t code) { return code == kTypeObjectPtr || code == kTypeBaseObjectPtr; }
+bool IsHandleKind(uint32_t code) { return code == kTypeHandle || code == kTypeSloppyHandle; }
+
+// A stored reference read only to be converted into another kind lets go of its
+// binding. When it held the object's last one the object was alive and unbound
+// before the read (or was just read inline): it stays so, named by the member,
+// instead of being released under it.
+void DropConvertedBinding(Reference* reference) {
+    HandleContainer* container = reference->GetContainer();
+    if (container == HandleValue::NullContainer() || !container->ReadRaw() || container->GetBindingCount() != 1)
+        return;
+    container->state.fetch_sub(1, std::memory_order_acq_rel);
+    new (reference) Reference();
+}
+
+bool FitsConversion(PropertyTypeInfo info) {
+    const int32_t size = info.GetSize();
+    return size > 0 && size_t(size) <= kConversionBytes;
+}
+
+void LinkContext(uint32_t start[2]) {
+    start[0] = start[1] = 0;
+    if (ObjectLinkQueue* queue = ObjectLinkQueue::Get())
         queue->GetRequestCounts(&start[0], &start[1]);
-    // An object stored inline refills the member's current one, as a matching read would.
-    Object* temporary = *member;
-    PropertyDescriptor asStored = *declared;
-    asStored.flags |= PropertyDescriptor::kSaved;
-    asStored.valueClassID = storedType.valueClassID;
-    asStored.typeWord = storedType.typeWord;
-    const SerializerObjectState saved = m_state;
-    m_state.flags |= kInArrayValues;
-    Property(&temporary, &asStored, false);
-    m_state = saved;
-    RelinkConvertedValue(&temporary, member, declared->GetType(), start);
+}
+
+} // namespace
+
+void ObjectSerializer::DetachPendingLinks(const void* begin, size_t bytes, const uint32_t start[2]) {
+    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+    LinkFrame* frame = queue ? queue->GetTopFrame() : nullptr;
+    if (!frame || bytes == 0)
+        return;
+    LinkLevel& level = frame->levels[frame->currentLevel];
+    const auto first = reinterpret_cast<uintptr_t>(begin);
+    const auto inside = [&](const LinkRequest& r) {
+        const auto at = reinterpret_cast<uintptr_t>(r.target);
+        return r.target && at >= first && at - first < bytes;
+    };
+    for (uint32_t i = start[1]; i < level.lateLinks.GetSize(); ++i)
+        if (inside(level.lateLinks[i]))
+            level.lateLinks[i].target = nullptr;
+    for (uint32_t i = start[0]; i < level.requests.GetSize(); ++i)
+        if (inside(level.requests[i]))
+            level.requests[i].target = nullptr;
+}
+
+void ObjectSerializer::RelinkConvertedValue(void* value, void* member, ObjectID storedID, PropertyTypeInfo declared,
+                                            const PropertyDescriptor* descriptor, const uint32_t start[2]) {
+    // Enums and numbers are whole after the value conversion (an enum of the same
+    // code keeps its integer); only links can still be waiting on the temporary.
+    const uint32_t to = declared.GetType();
+    if (!IsPointerKind(to) && !IsHandleKind(to) && to != kTypeReference)
+        return;
+    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+    HandleManager* handles = HandleManager::Get();
+    LinkRequest* request = queue ? queue->FindRequestByTarget(start, value) : nullptr;
+    const ObjectID requested = request ? request->objectID : 0;
+    if (request) {
+        // Handles and references are bound through the container of the id, so
+        // the member must hold that container before the link is made.
+        if (IsHandleKind(to)) {
+            if (handles)
+                static_cast<Handle*>(member)->Acquire(requested, nullptr);
+            request->kind = kLinkHandle;
+        } else if (to == kTypeReference) {
+            if (handles)
+                static_cast<Reference*>(member)->Acquire(requested, nullptr);
+            request->kind = kLinkReference;
+        } else {
+            request->kind = to == kTypeBaseObjectPtr ? kLinkPointer : kLinkCheckedPointer;
+        }
+        request->target = member;
+    } else if (storedID != 0) {
+        // A stored handle or reference whose object is not loaded yet converts to
+        // nothing; its id still says what the member names.
+        if (IsHandleKind(to)) {
+            auto* handle = static_cast<Handle*>(member);
+            if (handle->IsNull() && handles)
+                handle->Acquire(storedID, nullptr);
+        } else if (to == kTypeReference) {
+            auto* reference = static_cast<Reference*>(member);
+            if (reference->IsNull() && handles)
+                reference->Acquire(storedID, nullptr);
+        } else if (!*static_cast<Object**>(member) && !(m_filter && m_filter->ShouldSkipPointerLink(m_state, storedID))) {
+            QueueLink(to == kTypeBaseObjectPtr ? kLinkPointer : kLinkCheckedPointer, storedID, member, descriptor,
+                      declared.valueClassID, true);
+        }
+    }
+    if (to != kTypeReference)
+        return;
+    // A reference always asks for its object, so that it is loaded with the stream.
+    const ObjectID id = request ? requested : static_cast<Reference*>(member)->GetObjectID();
+    if (id != 0 && !(m_filter && m_filter->ShouldSkipReferenceLink(m_state, id)))
+        QueueLink(kLinkReference, id, request ? member : nullptr, descriptor, declared.valueClassID, false);
+}
+
+bool ObjectSerializer::ConvertStoredValue(PropertyTypeInfo stored, void* source, PropertyTypeInfo declared,
+                                          void* destination, const PropertyDescriptor* descriptor,
+                                          const uint32_t start[2]) {
+    const uint32_t from = stored.GetType();
+    ObjectID storedID = 0;
+    if (IsHandleKind(from))
+        storedID = static_cast<Handle*>(source)->GetObjectID();
+    else if (from == kTypeReference)
+        storedID = static_cast<Reference*>(source)->GetObjectID();
+    // The source stays as read: a pending link may target it until the relink.
+    alignas(16) uint8_t value[kConversionBytes] = {};
+    stored.ConstructValue(value);
+    stored.CopyValue(source, value);
+    if (!PropertyConversion::ConvertValue(from, declared.GetType(), value, declared)) {
+        stored.DestroyValue(value);
+        return false;
+    }
+    declared.CopyValue(value, destination);
+    declared.DestroyValue(value);
+    RelinkConvertedValue(source, destination, storedID, declared, descriptor, start);
+    if (from == kTypeReference && declared.GetType() != kTypeReference)
+        DropConvertedBinding(static_cast<Reference*>(source));
     return true;
 }
 
-void ObjectSerializer::RelinkConvertedValue(Object** value, Object** member, uint32_t declaredType,
-                                            const uint32_t start[2]) {
-    // A link still waiting on the temporary must land in the member instead.
-    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
-    if (LinkRequest* request = queue ? queue->FindRequestByTarget(start, value) : nullptr) {
-        request->target = member;
-        request->kind = declaredType == kTypeBaseObjectPtr ? kLinkPointer : kLinkCheckedPointer;
-    }
-    *member = *value;
-}
-
 bool ObjectSerializer::ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType) {
-    const uint32_t from = TypeOf(storedType.typeWord);
-    const uint32_t to = declared->GetType();
-    const auto isPointer = [](uint32_t code) { return code == kTypeObjectPtr || code == kTypeBaseObjectPtr; };
-    if (isPointer(from) && isPointer(to))
-        return ConvertPointerIntoMember(declared, storedType);
-    const int32_t size = declared->GetTypeInfo().GetSize();
-    // Plain numbers only: they fit the temporary and need no construction.
-    if (from > kTypeFloat || to > kTypeFloat || size <= 0 || size > 8 ||
-        !PropertyConversion::IsConvertible(from, to))
+    void* object = m_state.currentObject;
+    // A stored value marked generic stands for a class this program lacks.
+    if (!object || storedType.IsGeneric() || !AreTypesConvertible(storedType, declared->GetTypeInfo()))
+        return false;
+    const uint32_t from = storedType.GetType();
+    if (PropertyTypeTable::IsArrayKind(from))
+        return ConvertArrayIntoMember(declared, storedType);
+    const PropertyTypeInfo storedValue{storedType.valueClassID, PropertyDescriptor::MakeTypeWord(from)};
+    const PropertyTypeInfo declaredValue = PlainTypeInfo(declared);
+    if (!FitsConversion(storedValue) || !FitsConversion(declaredValue))
         return false;
     const bool viaTemporary = UsesTemporary(declared);
-    void* address = declared->GetRawAddress(m_state.currentObject);
-    if ((!address && !viaTemporary) || !m_state.currentObject)
+    void* address = viaTemporary ? nullptr : declared->GetRawAddress(object);
+    if (!address && !viaTemporary)
         return false;
-    alignas(16) uint8_t value[16] = {};
+    uint32_t start[2];
+    LinkContext(start);
+    alignas(16) uint8_t read[kConversionBytes] = {};
+    storedValue.ConstructValue(read);
+    // An object stored inline refills the member's current one, as a matching read would.
+    if (address && IsPointerKind(from) && IsPointerKind(declared->GetType()))
+        *reinterpret_cast<Object**>(read) = *static_cast<Object**>(address);
     PropertyDescriptor asStored = *declared;
     asStored.flags |= PropertyDescriptor::kSaved;
     asStored.valueClassID = storedType.valueClassID;
     asStored.typeWord = storedType.typeWord;
     const SerializerObjectState saved = m_state;
     m_state.flags |= kInArrayValues;
-    Property(value, &asStored, false);
+    Property(read, &asStored, false);
     m_state = saved;
-    if (Failed() || !PropertyConversion::ConvertValue(from, to, value, PlainTypeInfo(declared)))
-        return true;
-    if (!viaTemporary)
-        std::memcpy(address, value, size_t(size));
-    else if (declared->flags & PropertyDescriptor::kNoStorage)
-        SetThroughAccessor(declared, value, m_state.currentObject);
-    else
-        StoreBitField(declared, value, m_state.currentObject);
+    if (!Failed()) {
+        if (address) {
+            ConvertStoredValue(storedValue, read, declaredValue, address, declared, start);
+        } else {
+            alignas(16) uint8_t value[kConversionBytes] = {};
+            declaredValue.ConstructValue(value);
+            if (ConvertStoredValue(storedValue, read, declaredValue, value, declared, start)) {
+                if (declared->flags & PropertyDescriptor::kNoStorage)
+                    SetThroughAccessor(declared, value, object);
+                else
+                    StoreBitField(declared, value, object);
+            }
+            // The setter took its own copy; handles and references still bind by id.
+            DetachPendingLinks(value, sizeof(value), start);
+            declaredValue.DestroyValue(value);
+        }
+    }
+    DetachPendingLinks(read, sizeof(read), start);
+    storedValue.DestroyValue(read);
+    return true;
+}
+
+bool ObjectSerializer::ConvertArrayIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType) {
+    const uint32_t declaredKind = declared->GetType();
+    void* address = declared->GetRawAddress(m_state.currentObject);
+    // Packed (bit-field) arrays and arrays without storage are not converted.
+    if (!address || storedType.IsBitField() || declared->IsBitField() ||
+        (declared->flags & PropertyDescriptor::kNoStorage) || declared->GetTypeInfo().IsGeneric())
+        return false;
+    const PropertyTypeInfo storedElement{storedType.valueClassID,
+                                         PropertyDescriptor::MakeTypeWord(storedType.GetElementType())};
+    const PropertyTypeInfo declaredElement{declared->valueClassID,
+                                           PropertyDescriptor::MakeTypeWord(declared->GetElementTypeField())};
+    if (!FitsConversion(storedElement) || !FitsConversion(declaredElement))
+        return false;
+    uint32_t start[2];
+    LinkContext(start);
+    // Whatever the stored kind, its elements land in a dynamic array of their own
+    // type that owns nothing but its storage.
+    const PropertyTypeInfo temporaryType{
+        storedType.valueClassID, PropertyDescriptor::MakeTypeWord(kTypeBigArray, storedType.GetElementType())};
+    BigArray<uint8_t> temporary;
+    PropertyArrayAccessor elements(ArrayRef{&temporary, false}, temporaryType, false);
+    PropertyDescriptor asStored = *declared;
+    asStored.flags |= PropertyDescriptor::kSaved;
+    asStored.valueClassID = storedType.valueClassID;
+    const SerializerObjectState saved = m_state;
+    m_state.flags |= kInArrayValues;
+    // The temporary must not take storage from the load block: it is freed below.
+    m_state.flags &= uint8_t(~kFromLoadBlock);
+    bool whole = false;
+    if (storedType.GetType() == kTypeStaticArray) {
+        asStored.typeWord = storedType.typeWord;
+        uint32_t count = storedType.GetStaticCount();
+        whole = BeginStaticArray(&count, &asStored);
+        if (whole) {
+            // More stored elements than the stored type holds: the rest is skipped with the node.
+            if (count > storedType.GetStaticCount())
+                count = storedType.GetStaticCount();
+            if (!elements.Resize(count))
+                m_backend->SetFailed();
+            for (uint32_t i = 0; i < count && !Failed(); ++i)
+                Property(elements.ElementAddress(i), &asStored, true);
+            m_state.flags &= uint8_t(~kInArrayValues);
+            m_backend->EndElement("Values");
+            if (m_mode == 0)
+                m_backend->EndNode("Property");
+        }
+    } else {
+        asStored.typeWord = temporaryType.typeWord;
+        // False as well for a patched array: its records change elements the
+        // temporary does not have, so the member keeps what it holds.
+        whole = Property(&temporary, &asStored, false);
+    }
+    m_state = saved;
+    const uint32_t count = elements.Count();
+    if (whole && !Failed()) {
+        uint32_t capacity = 0;
+        size_t stride = 0;
+        PropertyArrayAccessor target(ArrayRef{address, declaredKind == kTypeSmallArray}, declared->GetTypeInfo(),
+                                     declared->OwnsObjects());
+        if (declaredKind == kTypeStaticArray) {
+            capacity = declared->GetStaticCount();
+            stride = size_t(declaredElement.GetSize());
+        } else if (target.Resize(count)) {
+            capacity = target.Count();
+        } else {
+            m_backend->SetFailed();
+        }
+        const uint32_t n = count < capacity ? count : capacity;
+        for (uint32_t i = 0; i < n; ++i) {
+            void* destination = declaredKind == kTypeStaticArray ? static_cast<char*>(address) + i * stride
+                                                                  : target.ElementAddress(i);
+            ConvertStoredValue(storedElement, elements.ElementAddress(i), declaredElement, destination, declared,
+                               start);
+        }
+    }
+    DetachPendingLinks(temporary.GetData(), size_t(count) * elements.GetElementSize(), start);
+    elements.Clear();
     return true;
 }

@@ -10,6 +10,7 @@
 #include "engine/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct ArrayRef;
@@ -235,12 +236,24 @@ private:
     GenericObject* CurrentGeneric() const;
     bool CreatesInLoadBlock() const;
     bool ExchangeWholeObject(Object** slot, LoadInformation* information);
-    // Reads a stored value of another plain type and converts it into the member;
-    // false (nothing read) when the pair does not convert.
-    // A stored object pointer read into a member of the other pointer kind.
-    bool ConvertPointerIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType);
-    static void RelinkConvertedValue(Object** value, Object** member, uint32_t declaredType, const uint32_t start[2]);
+    // Reads a stored value of another type and converts it into the member (a
+    // bit-field or a member without storage through a temporary); false, with
+    // nothing read, when the pair does not convert.
     bool ConvertIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType);
+    // A stored array: read into a temporary of its own element type, then as
+    // many elements converted as the member can hold.
+    bool ConvertArrayIntoMember(const PropertyDescriptor* declared, PropertyTypeInfo storedType);
+    // One built value of the stored type at source (which pending links of the
+    // read may still target) converted into the built value at destination.
+    bool ConvertStoredValue(PropertyTypeInfo stored, void* source, PropertyTypeInfo declared, void* destination,
+                            const PropertyDescriptor* descriptor, const uint32_t start[2]);
+    // The link still waiting on the temporary value moves to the member with the
+    // member's link kind; storedID is what a stored handle or reference named.
+    void RelinkConvertedValue(void* value, void* member, ObjectID storedID, PropertyTypeInfo declared,
+                              const PropertyDescriptor* descriptor, const uint32_t start[2]);
+    // Links queued since start whose target lies in [begin, begin + bytes) lose
+    // their target: the temporary holding them is about to go.
+    static void DetachPendingLinks(const void* begin, size_t bytes, const uint32_t start[2]);
     // Bit-field members and members without storage: exchanged through a temporary.
     static bool UsesTemporary(const PropertyDescriptor* descriptor);
     static PropertyTypeInfo PlainTypeInfo(const PropertyDescriptor* descriptor);
