@@ -542,11 +542,13 @@ bool ObjectSerializer::KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo stor
     const bool staticArray = type == kTypeStaticArray;
     if (!generic || (PropertyTypeTable::IsArrayKind(type) && !placeholderArray && !staticArray))
         return SkipStoredProperty(storedType);
-    // Inline objects, alone or in an array, and the objects of pointer arrays are
-    // kept as generic placeholders holding their stored properties.
-    const bool inlineObject = type == kTypeObject || type == kTypeBaseObject;
+    // Objects, alone or in an array, inline or linked, are kept as generic
+    // placeholders: an inline one holds its stored properties, a link its id. No
+    // link is queued into the list's values, which move as the list grows.
+    const bool objectValue = type == kTypeObject || type == kTypeBaseObject || type == kTypeObjectPtr ||
+                             type == kTypeBaseObjectPtr || type == kTypeReference;
     uint32_t typeWord =
-        storedType.typeWord | ((inlineObject || placeholderArray) ? PropertyDescriptor::kGenericValue : 0);
+        storedType.typeWord | ((objectValue || placeholderArray) ? PropertyDescriptor::kGenericValue : 0);
     // A static array is kept as a dynamic one of the stored count.
     if (staticArray)
         typeWord = (typeWord & ~(PropertyTypeInfo::kStaticCountMask | (0x3Fu << PropertyDescriptor::kTypeShift))) |
@@ -1411,29 +1413,48 @@ int32_t ObjectSerializer::BasePointerStatus(const Object* target, bool owned) {
     return !valid ? kPtrNull : (owned ? kPtrInline : (m_backend->NodeBytesLeft() < 13 ? kPtrByID : kPtrInline));
 }
 
-bool ObjectSerializer::PlaceholderPointer(GenericObject* placeholder, const PropertyDescriptor* descriptor,
-                                          uint32_t type) {
+bool ObjectSerializer::PlaceholderLink(GenericObject* placeholder, const PropertyDescriptor* descriptor,
+                                       uint32_t type) {
     if (!ShouldSerialize(descriptor) || !BeginProperty(descriptor))
         return false;
     const bool reading = IsReading();
+    const bool pointer = type == kTypeObjectPtr || type == kTypeBaseObjectPtr;
     const bool owned = (descriptor->flags & (PropertyDescriptor::kOwnsPointer | PropertyDescriptor::kOwnsReference)) != 0;
-    m_backend->BeginElement("Value");
-    // A writer has no object to point at: the value goes out as a null pointer.
-    const int32_t status =
-        type == kTypeBaseObjectPtr ? BasePointerStatus(nullptr, owned) : PointerStatus(nullptr, nullptr, descriptor);
-    m_state.lastPointerStatus = status;
+    if (pointer)
+        m_backend->BeginElement("Value");
+    // A writer has no object to link to: the value goes out as null.
+    int32_t status = kPtrByID;
+    if (type == kTypeBaseObjectPtr) {
+        status = BasePointerStatus(nullptr, owned);
+    } else if (type == kTypeObjectPtr) {
+        status = PointerStatus(nullptr, nullptr, descriptor);
+    } else if (type == kTypeReference && m_state.version >= 7 && (m_mode == 0 || m_mode == 3)) {
+        uint8_t byte = uint8_t(kPtrNull);
+        m_backend->BeginElement("PtrStatus");
+        m_backend->U8(&byte);
+        m_backend->EndElement("PtrStatus");
+        status = byte;
+    }
+    if (pointer)
+        m_state.lastPointerStatus = status;
     if (reading) {
-        placeholder->Type = GenericObject::GenericPointer;
+        placeholder->Type = pointer ? GenericObject::GenericPointer
+                                    : (type == kTypeReference ? GenericObject::GenericReference
+                                                              : GenericObject::GenericHandle);
         placeholder->PtrStatus = uint8_t(status & 7);
     }
-    if (status == kPtrInline || status == 4) {
+    const bool inlineObject = (pointer || type == kTypeReference) && (status == kPtrInline || status == 4);
+    // Handles and references always carry their id; pointers only by id (or null in mode 1).
+    const bool carriesID = !pointer || status == kPtrDataByID || status == kPtrByID || status == 5 ||
+                           (status == kPtrNull && m_mode == 1);
+    if (inlineObject) {
         const SerializerObjectState saved = m_state;
         m_state.headerState = 1;
         Object* slot = placeholder;
         if (reading)
             ReadGenericObject(&slot, true, false);
         m_state = saved;
-    } else if (status == kPtrDataByID || status == kPtrByID || status == 5 || (status == kPtrNull && m_mode == 1)) {
+    } else if (carriesID) {
         if (m_mode == 1) {
             uint32_t classID = placeholder->ObjectClassID;
             m_backend->BeginElement("ClassID");
@@ -1457,7 +1478,8 @@ bool ObjectSerializer::PlaceholderPointer(GenericObject* placeholder, const Prop
     } else if (reading) {
         m_backend->SetFailed();
     }
-    m_backend->EndElement("Value");
+    if (pointer)
+        m_backend->EndElement("Value");
     EndProperty();
     return !Failed();
 }
@@ -1606,9 +1628,8 @@ bool ObjectSerializer::EnumProperty(int32_t* value, const PropertyDescriptor* de
 bool ObjectSerializer::Property(void* value, const PropertyDescriptor* descriptor, bool isElement) {
     const uint32_t type = isElement ? descriptor->GetElementTypeField() : descriptor->GetType();
     bool done = false;
-    // A placeholder stands where the pointer would be.
-    const bool placeholder =
-        (type == kTypeObjectPtr || type == kTypeBaseObjectPtr) && descriptor->GetTypeInfo().IsGenericObjectValue();
+    // A placeholder stands where the pointer, reference or handle would be.
+    const bool placeholder = descriptor->GetTypeInfo().IsGenericObjectValue();
     switch (type) {
     case kTypeBool: done = BoolProperty(static_cast<bool*>(value), descriptor); break;
     case kTypeChar: done = CharProperty(static_cast<char*>(value), descriptor); break;
@@ -1631,17 +1652,20 @@ bool ObjectSerializer::Property(void* value, const PropertyDescriptor* descripto
     case kTypeObject:
     case kTypeBaseObject: done = EmbeddedObjectProperty(static_cast<Object*>(value), descriptor); break;
     case kTypeObjectPtr:
-        done = placeholder ? PlaceholderPointer(static_cast<GenericObject*>(value), descriptor, type)
+        done = placeholder ? PlaceholderLink(static_cast<GenericObject*>(value), descriptor, type)
                            : ObjectPtrProperty(static_cast<Object**>(value), descriptor);
         break;
     case kTypeBaseObjectPtr:
-        done = placeholder ? PlaceholderPointer(static_cast<GenericObject*>(value), descriptor, type)
+        done = placeholder ? PlaceholderLink(static_cast<GenericObject*>(value), descriptor, type)
                            : BaseObjectPtrProperty(static_cast<Object**>(value), descriptor);
         break;
     case kTypeEnum: done = EnumProperty(static_cast<int32_t*>(value), descriptor); break;
     case kTypeString: done = StringProperty(static_cast<::String*>(value), descriptor); break;
     case kTypeLString: done = LStringProperty(static_cast<::LString*>(value), descriptor); break;
-    case kTypeReference: done = ReferenceProperty(static_cast<Reference*>(value), descriptor); break;
+    case kTypeReference:
+        done = placeholder ? PlaceholderLink(static_cast<GenericObject*>(value), descriptor, type)
+                           : ReferenceProperty(static_cast<Reference*>(value), descriptor);
+        break;
     case kTypeStaticArray:
         if (!isElement) {
             // The caller opened the node; the array's own operations open none.
@@ -1656,7 +1680,10 @@ bool ObjectSerializer::Property(void* value, const PropertyDescriptor* descripto
             return done;
         }
         break;
-    default: done = HandleProperty(static_cast<Handle*>(value), descriptor); break;
+    default:
+        done = placeholder ? PlaceholderLink(static_cast<GenericObject*>(value), descriptor, type)
+                           : HandleProperty(static_cast<Handle*>(value), descriptor);
+        break;
     }
     if (m_mode == 0 && !isElement) {
         m_state.flags &= uint8_t(~kInArrayValues);
@@ -2175,8 +2202,13 @@ bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor
     // More stored elements than declared: the rest is skipped with the node.
     if (count > declared)
         count = declared;
+    const bool hadPlaceholders = (m_state.flags & kPlaceholders) != 0;
+    if (descriptor->GetTypeInfo().IsGenericObjectValue())
+        m_state.flags |= kPlaceholders;
     for (uint32_t i = 0; i < count && !Failed(); ++i)
         Property(static_cast<char*>(address) + size_t(i) * stride, descriptor, true);
+    if (!hadPlaceholders)
+        m_state.flags &= uint8_t(~kPlaceholders);
     m_state.flags &= uint8_t(~kInArrayValues);
     m_backend->EndElement("Values");
     if (m_mode == 0)

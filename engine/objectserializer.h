@@ -267,9 +267,10 @@ private:
     // A stored static array kept by a generic object: read into the dynamic array
     // at address, which the descriptor describes.
     bool StaticArrayIntoGeneric(void* address, const PropertyDescriptor* descriptor, uint32_t storedCount);
-    // A pointer element or value held by a placeholder: an object stored inline
-    // is read into it, a pointer by id leaves its id and status there.
-    bool PlaceholderPointer(GenericObject* placeholder, const PropertyDescriptor* descriptor, uint32_t type);
+    // A pointer, reference or handle (element or value) held by a placeholder:
+    // an object stored inline is read into it, a link by id leaves its id and
+    // status there and queues nothing.
+    bool PlaceholderLink(GenericObject* placeholder, const PropertyDescriptor* descriptor, uint32_t type);
     // Status of a BaseObjectPtr value (its byte carries no element name).
     int32_t BasePointerStatus(const Object* target, bool owned);
     static bool SkippedInMode3(const PropertyArrayAccessor& accessor, const PropertyDescriptor* descriptor,

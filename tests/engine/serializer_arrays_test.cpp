@@ -87,6 +87,17 @@ public:
     void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
 };
 
+// Links by pointer (by id and inline) and by reference.
+class ArLinks : public ManagedObject {
+    KV_REFLECTED_CLASS(ArLinks)
+public:
+    Object* peer = nullptr;
+    Object* own = nullptr;
+    Reference shared;
+    ~ArLinks() override { Object::Delete(own); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+};
+
 // Of a tool class (class flag 0x1000).
 class ArTool : public ManagedObject {
     KV_REFLECTED_CLASS(ArTool)
@@ -184,6 +195,11 @@ PropertyDescriptor g_statics[] = {
 PropertyDescriptor g_bag[] = {{kSaved, P("tag"), 0, W(kTypeU32), L(offsetof(ArBag, tag)), nullptr, nullptr, 0}};
 PropertyDescriptor g_refs[] = {{kSaved, P("refs"), ManagedObject::kClassID, W(kTypeBigArray, kTypeReference),
                                 L(offsetof(ArRefs, refs)), nullptr, nullptr, 0}};
+PropertyDescriptor g_links[] = {
+    {kSaved, P("peer"), ArItem::kClassID, W(kTypeObjectPtr), L(offsetof(ArLinks, peer)), nullptr, nullptr, 0},
+    {kOwned, P("own"), ArItem::kClassID, W(kTypeObjectPtr), L(offsetof(ArLinks, own)), nullptr, nullptr, 0},
+    {kSaved, P("shared"), ArItem::kClassID, W(kTypeReference), L(offsetof(ArLinks, shared)), nullptr, nullptr, 0},
+};
 PropertyDescriptor g_inner[] = {{kSaved, P("value"), 0, W(kTypeU32), L(offsetof(ArInner, value)), nullptr, nullptr, 0}};
 PropertyDescriptor g_outer[] = {
     {kOwned, P("inner"), ArInner::kClassID, W(kTypeObjectPtr), L(offsetof(ArOuter, inner)), nullptr, nullptr, 0},
@@ -208,6 +224,8 @@ constinit ClassDescriptor ArBag::s_classDescriptor =
     Engine::DescribeClass<ArBag>("ArBag", ManagedObject::kClassID, 0, g_bag, 1);
 constinit ClassDescriptor ArRefs::s_classDescriptor =
     Engine::DescribeClass<ArRefs>("ArRefs", ManagedObject::kClassID, 0, g_refs, 1);
+constinit ClassDescriptor ArLinks::s_classDescriptor =
+    Engine::DescribeClass<ArLinks>("ArLinks", ManagedObject::kClassID, 0, g_links, 3);
 constinit ClassDescriptor ArTool::s_classDescriptor =
     Engine::DescribeClass<ArTool>("ArTool", ManagedObject::kClassID, ClassDescriptor::kToolClass);
 constinit ClassDescriptor ArInner::s_classDescriptor =
@@ -226,6 +244,7 @@ void ArItem::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); 
 void ArStatics::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void ArBag::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void ArRefs::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+void ArLinks::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void ArTool::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void ArInner::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void ArOuter::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
@@ -249,6 +268,7 @@ protected:
         ArBag::RegisterClass();
         ArRefs::RegisterClass();
         ArTool::RegisterClass();
+        ArLinks::RegisterClass();
         ArInner::RegisterClass();
         ArOuter::RegisterClass();
         ArPlain::RegisterClass();
@@ -493,6 +513,67 @@ TEST_F(SerializerArrays, PointerArraysOfAnUnknownClassBecomePlaceholderArrays) {
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(static_cast<ArBag*>(slot)->extras.GetCount(), 0u);
     Object::Delete(slot);
+}
+
+TEST_F(SerializerArrays, LinksOfAGenericObjectAreKeptAsPlaceholdersAndQueueNothing) {
+    ArItem* peer = Make<ArItem>(0x9D01);
+    ArLinks* links = Make<ArLinks>(0x9D00);
+    links->peer = peer;
+    ArItem* own = Make<ArItem>(0);
+    own->value = 5;
+    links->own = own;
+    links->shared = Reference(Make<ArItem>(0x9D02));
+    const std::vector<uint8_t> bytes = Write(links);
+    Object::Delete(links);
+    Object::Delete(peer);
+
+    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
+    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+    Object* slot = nullptr;
+    uint32_t before[2] = {0, 0};
+    uint32_t after[2] = {1, 1};
+    {
+        ObjectSerializer s(backend);
+        queue->PushSerializer(&s);
+        queue->GetRequestCounts(&before[0], &before[1]);
+        s.BeginStream(nullptr);
+        EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
+        EXPECT_FALSE(s.Failed());
+        // A link into the generic object's values would outlive them when the list grows.
+        queue->GetRequestCounts(&after[0], &after[1]);
+        queue->PopSerializer();
+    }
+    delete backend;
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    auto* generic = static_cast<GenericObject*>(slot);
+    ASSERT_NE(generic, nullptr);
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        uint8_t status;
+        ObjectID id;
+    } cases[] = {
+        {"peer", GenericObject::GenericPointer, uint8_t(ObjectSerializer::kPtrByID), 0x9D01},
+        {"own", GenericObject::GenericPointer, uint8_t(ObjectSerializer::kPtrInline), 0},
+        {"shared", GenericObject::GenericReference, uint8_t(ObjectSerializer::kPtrDataByID), 0x9D02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PropertyDescriptor* d = generic->properties.FindByID(P(c.name));
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->GetTypeInfo().IsGenericObjectValue());
+        const auto* placeholder = static_cast<const GenericObject*>(generic->properties.GetValueAddress(d));
+        EXPECT_EQ(placeholder->Type, c.kind);
+        EXPECT_EQ(placeholder->PtrStatus, c.status);
+        EXPECT_EQ(placeholder->ObjectIDValue, c.id);
+        if (c.status == ObjectSerializer::kPtrInline) {
+            EXPECT_EQ(placeholder->ObjectClassID, ArItem::kClassID);
+            EXPECT_EQ(StoredValue(*placeholder, "value"), 5u);
+        }
+    }
+    Object::Delete(generic);
 }
 
 TEST_F(SerializerArrays, ModeThreeReferenceArraysLeaveToolClassObjectsOut) {
