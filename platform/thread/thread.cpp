@@ -1,5 +1,7 @@
 #include "platform/thread/thread.h"
 
+#include "platform/crash/crash.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
@@ -109,6 +111,9 @@ void* ThreadMain(void* argument) {
     sem_post(&thread->born);
     // The gate: created suspended until the first resume.
     WaitSemaphore(&thread->resume);
+    // Every thread can overflow its stack; without its own signal stack the crash
+    // handler could not run there.
+    EnsureAlternateSignalStack();
     thread->entry(thread->argument);
     pthread_mutex_lock(&thread->lock);
     thread->finished.store(true, std::memory_order_release);

@@ -81,7 +81,6 @@ void Thread::Trampoline(void* argument)
     Thread* self = static_cast<Thread*>(argument);
     ThreadTable* table = GetThreadTable();
     table->Add(self);
-    Platform::EnsureAlternateSignalStack();
     Platform::EnableFloatingPointTraps();
     self->myThreadId.store(Platform::GetCurrentThreadId(), std::memory_order_release);
     self->Run();

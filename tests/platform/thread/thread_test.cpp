@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -183,6 +184,29 @@ TEST(PlatformThread, CloseWithoutJoinLetsTheThreadFinish) {
         SleepMilliseconds(1);
     EXPECT_EQ(ran.load(), 1);
     EXPECT_EQ(CreateThread(nullptr, nullptr, 0), nullptr);
+}
+
+// A stack overflow on a worker can only reach the crash handler on a signal stack of
+// the worker's own.
+TEST(PlatformThread, EveryThreadHasItsOwnSignalStack) {
+    struct Seen {
+        std::atomic<int> done{0};
+        stack_t stack{};
+    } seen;
+    ThreadHandle* thread = CreateThread(
+        [](void* a) {
+            auto* s = static_cast<Seen*>(a);
+            sigaltstack(nullptr, &s->stack);
+            s->done.store(1);
+        },
+        &seen, 0);
+    ASSERT_NE(thread, nullptr);
+    ResumeThread(thread);
+    EXPECT_TRUE(JoinThread(thread, 10000));
+    CloseThread(thread);
+    ASSERT_EQ(seen.done.load(), 1);
+    EXPECT_FALSE(seen.stack.ss_flags & SS_DISABLE);
+    EXPECT_GE(seen.stack.ss_size, size_t(256 * 1024)); // ours, not a sanitizer's smaller one
 }
 
 } // namespace
