@@ -210,9 +210,7 @@ bool BinarySerializerBackend::Reopen(const StreamEntryHeader* header, ObjectID k
     FreeMarks();
     if (!m_stream)
         return false;
-    // The framework stream takes its open description as an opaque pointer; a
-    // keyed stream reads it back as the entry header.
-    const bool opened = m_stream->Open(reinterpret_cast<const char*>(header), key);
+    const bool opened = m_stream->Open(header, key);
     if (opened) {
         m_depth = 0;
         m_failed = 0;

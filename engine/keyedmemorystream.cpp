@@ -101,8 +101,7 @@ bool KeyedMemoryStream::OpenKey(uint32_t key, bool write) {
     return true;
 }
 
-bool KeyedMemoryStream::Open(const char* description, uintptr_t key) {
-    const auto* header = reinterpret_cast<const StreamEntryHeader*>(description);
+bool KeyedMemoryStream::Open(const StreamEntryHeader* header, uintptr_t key) {
     if (header && header->alreadyOpen)
         return true;
     const bool write = m_reading == 0;

@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-struct StreamEntryHeader;
-
 class KeyedMemoryStream : public SerializationStream {
 public:
     KESTLE_MEMORY_OPERATORS
@@ -26,8 +24,8 @@ public:
     KeyedMemoryStream(uint32_t key, bool write, uint8_t callerByte);
     ~KeyedMemoryStream() override;
 
-    // The description, when given, is a StreamEntryHeader.
-    bool Open(const char* description, uintptr_t key) override;
+    // A write stream takes the entry's name, path and size words from the header.
+    bool Open(const StreamEntryHeader* header, uintptr_t key) override;
     // Hands the description to the data loader's write-out.
     void Describe(StreamDescription* out) override;
     bool IsEmpty() override;

@@ -45,7 +45,7 @@ MemoryStream::MemoryStream(uint32_t capacity, uint32_t growthStep, bool write)
 
 MemoryStream::~MemoryStream() { Close(); }
 
-bool MemoryStream::Open(const char*, uintptr_t) { return false; }
+bool MemoryStream::Open(const StreamEntryHeader*, uintptr_t) { return false; }
 
 void MemoryStream::Describe(StreamDescription* out) {
     out->name[0] = 0;

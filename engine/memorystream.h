@@ -28,7 +28,7 @@ public:
     MemoryStream(uint32_t capacity, uint32_t growthStep, bool write);
     ~MemoryStream() override;
 
-    bool Open(const char* description, uintptr_t argument) override;
+    bool Open(const StreamEntryHeader* header, uintptr_t argument) override;
     void Describe(StreamDescription* out) override;
     bool IsEmpty() override;
     StreamValueRecord* ReadValueRecord(StreamValueRecord** out) override;

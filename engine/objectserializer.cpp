@@ -6,6 +6,7 @@
 #include "engine/classfactory.h"
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
+#include "engine/loading.h"
 #include "engine/loadblockallocator.h"
 #include "kestle/containers/lstring.h"
 #include "engine/managedobject.h"
@@ -21,7 +22,10 @@
 #include "engine/serializerfilter.h"
 #include "kestle/containers/bigarray.h"
 #include "kestle/containers/string.h"
+#include "kestle/memory/engineallocators.h"
 #include "kestle/memory/memalloc.h"
+#include "kestle/memory/profiler.h"
+#include "system/math/crc32.h"
 #include "system/math/matrix33.h"
 #include "system/math/matrix44.h"
 #include "system/math/quaternion.h"
@@ -50,6 +54,42 @@ bool IsDynamicArray(uint32_t type) { return type == kTypeBigArray || type == kTy
 bool IsManaged(const Object* object) {
     return object && object->IsKindOf(ManagedObject::GetStaticClassDescriptor());
 }
+
+// Name and root of the object being read, for debug output and asserts.
+char g_currentObjectName[ObjectSerializer::kObjectNameLength];
+Object* g_currentRootObject = nullptr;
+
+// A stored object of this class (or a derived one) read over an object of
+// another class refills that object instead of replacing it.
+constexpr ClassID kRigidBodyComponentID = Crc32::HashStringConst("RigidBodyComponent");
+
+bool KeepsObjectOfOtherClass(const ClassDescriptor* stored) {
+    const ClassDescriptor* rigidBody = ClassManager::FindClass(kRigidBodyComponentID);
+    return stored && rigidBody && stored->IsKindOf(rigidBody);
+}
+
+// The two profiling scopes around the read of one object: its kind, then its class.
+class ObjectReadScopes {
+public:
+    explicit ObjectReadScopes(const ClassDescriptor* d)
+        : m_open(System::Memory::GetProfilingMode() == System::Memory::kProfileScopes) {
+        if (!m_open)
+            return;
+        System::Profiler::BeginScope(d && d->HasFlag(ClassDescriptor::kDataObject) ? "::Data" : "Embedded");
+        System::Profiler::BeginScope(d ? d->name : "UnknownType");
+    }
+    ~ObjectReadScopes() {
+        if (!m_open)
+            return;
+        System::Profiler::EndScope();
+        System::Profiler::EndScope();
+    }
+    ObjectReadScopes(const ObjectReadScopes&) = delete;
+    ObjectReadScopes& operator=(const ObjectReadScopes&) = delete;
+
+private:
+    bool m_open;
+};
 
 const PropertyDescriptor* FindDeclared(const ClassDescriptor* d, uint32_t propertyID) {
     for (; d; d = d->baseDescriptor)
@@ -422,8 +462,10 @@ void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
                 if (const ClassDescriptor* real = ClassManager::FindClassByAlias(type.valueClassID))
                     type.valueClassID = real->classID;
             // Elements of a class this program does not have are kept as placeholders.
-            const bool placeholders = (saved.flags & kPlaceholders) ||
-                                      (HoldsInlineObjects(type) && !ClassManager::FindClass(type.valueClassID));
+            const bool placeholders =
+                (saved.flags & kPlaceholders) ||
+                (HoldsObjectElements(type) &&
+                 ((saved.flags & kReadingGeneric) || !ClassManager::FindClass(type.valueClassID)));
             const uint32_t typeWord = type.typeWord | (placeholders ? PropertyDescriptor::kGenericValue : 0);
             const PropertyDescriptor* added =
                 Failed() ? nullptr : set->AddProperty(id, type.valueClassID, typeWord, PropertyDescriptor::kSaved);
@@ -441,7 +483,7 @@ void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
             m_state.currentClass ? m_state.currentClass : ClassManager::FindClass(m_state.currentClassID);
         const auto writable = [owner](const PropertyDescriptor* d) {
             const uint32_t type = d->GetType();
-            if (PropertyTypeTable::IsObjectKind(type))
+            if (PropertyTypeTable::IsObjectKind(type) || HoldsObjectElements(d->GetTypeInfo()))
                 return ClassManager::FindClass(d->valueClassID) != nullptr;
             if (type == kTypeEnum)
                 return ClassManager::FindEnumInClass(owner, d->valueClassID) != nullptr;
@@ -497,14 +539,21 @@ bool ObjectSerializer::KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo stor
     const uint32_t type = TypeOf(storedType.typeWord);
     // Only a generic object has a list to keep values in; values of other
     // objects, and values the exchange cannot hold here, are skipped.
-    const bool placeholderArray = HoldsInlineObjects(storedType);
-    if (!generic || (PropertyTypeTable::IsArrayKind(type) && !placeholderArray))
+    const bool placeholderArray = HoldsObjectElements(storedType);
+    const bool staticArray = type == kTypeStaticArray;
+    if (!generic || (PropertyTypeTable::IsArrayKind(type) && !placeholderArray && !staticArray))
         return SkipStoredProperty(storedType);
-    // Inline objects, alone or in a dynamic array, are kept as generic placeholders
-    // holding their stored properties.
-    const bool inlineObject = type == kTypeObject || type == kTypeBaseObject;
-    const uint32_t typeWord =
-        storedType.typeWord | ((inlineObject || placeholderArray) ? PropertyDescriptor::kGenericValue : 0);
+    // Objects, alone or in an array, inline or linked, are kept as generic
+    // placeholders: an inline one holds its stored properties, a link its id. No
+    // link is queued into the list's values, which move as the list grows.
+    const bool objectValue = type == kTypeObject || type == kTypeBaseObject || type == kTypeObjectPtr ||
+                             type == kTypeBaseObjectPtr || type == kTypeReference;
+    uint32_t typeWord =
+        storedType.typeWord | ((objectValue || placeholderArray) ? PropertyDescriptor::kGenericValue : 0);
+    // A static array is kept as a dynamic one of the stored count.
+    if (staticArray)
+        typeWord = (typeWord & ~(PropertyTypeInfo::kStaticCountMask | (0x3Fu << PropertyDescriptor::kTypeShift))) |
+                   (uint32_t(kTypeBigArray) << PropertyDescriptor::kTypeShift);
     const PropertyDescriptor* added = generic->properties.AddProperty(
         storedID, storedType.valueClassID, typeWord, DynamicPropertiesSet::kDescriptorFlags);
     void* address = added ? generic->properties.GetValueAddress(added) : nullptr;
@@ -517,9 +566,35 @@ bool ObjectSerializer::KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo stor
     m_state.nestedFlags &= uint8_t(~1);
     PropertyDescriptor asStored = *added;
     asStored.flags |= PropertyDescriptor::kSaved;
-    const bool done = Property(address, &asStored, false);
+    const bool done = staticArray ? StaticArrayIntoGeneric(address, &asStored, storedType.GetStaticCount())
+                                  : Property(address, &asStored, false);
     m_state = saved;
     return done;
+}
+
+bool ObjectSerializer::StaticArrayIntoGeneric(void* address, const PropertyDescriptor* descriptor,
+                                              uint32_t storedCount) {
+    PropertyArrayAccessor accessor(ArrayRef{address, false}, descriptor->GetTypeInfo(), false);
+    uint32_t count = storedCount;
+    if (accessor.GetElementSize() == 0 || !BeginStaticArray(&count, descriptor))
+        return false;
+    // Every stored element takes at least one byte of the node.
+    if (m_mode == 0 && count > uint32_t(m_backend->NodeBytesLeft() > 0 ? m_backend->NodeBytesLeft() : 0))
+        m_backend->SetFailed();
+    if (!Failed() && !accessor.Resize(count))
+        m_backend->SetFailed();
+    const bool hadPlaceholders = (m_state.flags & kPlaceholders) != 0;
+    if (descriptor->GetTypeInfo().IsGenericObjectValue())
+        m_state.flags |= kPlaceholders;
+    for (uint32_t i = 0; i < accessor.Count() && !Failed(); ++i)
+        Property(accessor.ElementAddress(i), descriptor, true);
+    if (!hadPlaceholders)
+        m_state.flags &= uint8_t(~kPlaceholders);
+    m_state.flags &= uint8_t(~kInArrayValues);
+    m_backend->EndElement("Values");
+    if (m_mode == 0)
+        m_backend->EndNode("Property");
+    return !Failed();
 }
 
 bool ObjectSerializer::ReadGenericObject(Object** slot, bool readHeader, bool allocate) {
@@ -698,10 +773,21 @@ bool ObjectSerializer::PeekObjectInfo(ClassID* classID, ObjectID* objectID, Obje
     return true;
 }
 
+const char* ObjectSerializer::GetCurrentObjectName() { return g_currentObjectName; }
+Object* ObjectSerializer::GetCurrentRootObject() { return g_currentRootObject; }
+
 bool ObjectSerializer::SerializeObject(Object** slot, LoadInformation* information) {
     // An object of an old stream may state its own version; the stream's holds after it.
     const int32_t containerVersion = m_state.version;
+    const bool keepsName = m_mode != 1;
+    char savedName[kObjectNameLength];
+    if (keepsName)
+        std::memcpy(savedName, g_currentObjectName, sizeof(savedName));
+    Object* const savedRoot = g_currentRootObject;
     const bool done = ExchangeWholeObject(slot, information);
+    if (keepsName)
+        std::memcpy(g_currentObjectName, savedName, sizeof(savedName));
+    g_currentRootObject = savedRoot;
     m_state.version = containerVersion;
     return done;
 }
@@ -735,8 +821,13 @@ bool ObjectSerializer::ExchangeWholeObject(Object** slot, LoadInformation* infor
         id = 0;
     ObjectManager* objects = ObjectManager::Get();
     ManagedObject* existing = (id && objects) ? objects->FindObject(id) : nullptr;
+    const ObjectReadScopes scopes(d);
     if (information)
         m_state.loadInformation = information;
+    if (m_mode != 1) {
+        const char* name = Loading::GetObjectDebugName(nullptr, d, classID, id);
+        std::snprintf(g_currentObjectName, sizeof(g_currentObjectName), "%s", name);
+    }
     uint8_t instancing = h.instancingMode;
     if (m_state.version < 14 && instancing == 2 && h.fatherID == 0)
         instancing = 0;
@@ -755,15 +846,26 @@ bool ObjectSerializer::ExchangeWholeObject(Object** slot, LoadInformation* infor
         return !Failed();
     }
     Object* object = *slot;
-    if (object && object->GetClassID() != classID) {
-        Object::Delete(object);
-        object = nullptr;
+    const bool hasFather = object && objects && IsManaged(object) &&
+                           objects->GetFatherID(static_cast<const ManagedObject*>(object)) != 0;
+    if (object && (object->GetClassID() != classID || hasFather)) {
+        if (KeepsObjectOfOtherClass(d)) {
+            // The kept object is refilled by its own class: the stored members are
+            // matched against its layout, never against the stored class's.
+            m_state.currentClass = object->GetClassDescriptor();
+            m_state.currentClassID = object->GetClassID();
+        } else {
+            Object::Delete(object);
+            object = nullptr;
+        }
     }
     if (object && id && objects && IsManaged(object))
         objects->RegisterID(static_cast<ManagedObject*>(object), id);
     if (!object && d)
         object = CreateObject(classID, id);
     *slot = object;
+    if (m_mode != 1)
+        g_currentRootObject = object;
     if (object) {
         m_state.currentObject = object;
         if (m_filter)
@@ -1249,23 +1351,7 @@ bool ObjectSerializer::BaseObjectPtrProperty(Object** value, const PropertyDescr
     const bool owned = (descriptor->flags & (PropertyDescriptor::kOwnsPointer | PropertyDescriptor::kOwnsReference)) != 0;
     m_backend->BeginElement("Value");
     Object* target = (m_state.flags & kForceNull) ? nullptr : *value;
-    int32_t status = kPtrByID;
-    if (m_state.version >= 6) {
-        if (!reading)
-            status = !target ? kPtrNull : (owned ? kPtrInline : kPtrByID);
-        if (m_mode != 1) {
-            uint8_t byte = uint8_t(status);
-            m_backend->U8(&byte);
-            status = byte;
-        }
-    } else {
-        bool valid = target != nullptr;
-        m_backend->BeginElement("PtrIsValid");
-        m_backend->Bool(&valid);
-        m_backend->EndElement("PtrIsValid");
-        // An inline object needs more than an id's worth of bytes.
-        status = !valid ? kPtrNull : (owned ? kPtrInline : (m_backend->NodeBytesLeft() < 13 ? kPtrByID : kPtrInline));
-    }
+    const int32_t status = BasePointerStatus(target, owned);
     ObjectID id = 0;
     if (status == kPtrNull) {
         if (reading)
@@ -1304,6 +1390,97 @@ bool ObjectSerializer::BaseObjectPtrProperty(Object** value, const PropertyDescr
         m_backend->SetFailed();
     }
     m_backend->EndElement("Value");
+    EndProperty();
+    return !Failed();
+}
+
+int32_t ObjectSerializer::BasePointerStatus(const Object* target, bool owned) {
+    int32_t status = kPtrByID;
+    if (m_state.version >= 6) {
+        if (!IsReading())
+            status = !target ? kPtrNull : (owned ? kPtrInline : kPtrByID);
+        if (m_mode != 1) {
+            uint8_t byte = uint8_t(status);
+            m_backend->U8(&byte);
+            status = byte;
+        }
+        return status;
+    }
+    bool valid = target != nullptr;
+    m_backend->BeginElement("PtrIsValid");
+    m_backend->Bool(&valid);
+    m_backend->EndElement("PtrIsValid");
+    // An inline object needs more than an id's worth of bytes.
+    return !valid ? kPtrNull : (owned ? kPtrInline : (m_backend->NodeBytesLeft() < 13 ? kPtrByID : kPtrInline));
+}
+
+bool ObjectSerializer::PlaceholderLink(GenericObject* placeholder, const PropertyDescriptor* descriptor,
+                                       uint32_t type) {
+    if (!ShouldSerialize(descriptor) || !BeginProperty(descriptor))
+        return false;
+    const bool reading = IsReading();
+    const bool pointer = type == kTypeObjectPtr || type == kTypeBaseObjectPtr;
+    const bool owned = (descriptor->flags & (PropertyDescriptor::kOwnsPointer | PropertyDescriptor::kOwnsReference)) != 0;
+    if (pointer)
+        m_backend->BeginElement("Value");
+    // A writer has no object to link to: the value goes out as null.
+    int32_t status = kPtrByID;
+    if (type == kTypeBaseObjectPtr) {
+        status = BasePointerStatus(nullptr, owned);
+    } else if (type == kTypeObjectPtr) {
+        status = PointerStatus(nullptr, nullptr, descriptor);
+    } else if (type == kTypeReference && m_state.version >= 7 && (m_mode == 0 || m_mode == 3)) {
+        uint8_t byte = uint8_t(kPtrNull);
+        m_backend->BeginElement("PtrStatus");
+        m_backend->U8(&byte);
+        m_backend->EndElement("PtrStatus");
+        status = byte;
+    }
+    if (pointer)
+        m_state.lastPointerStatus = status;
+    if (reading) {
+        placeholder->Type = pointer ? GenericObject::GenericPointer
+                                    : (type == kTypeReference ? GenericObject::GenericReference
+                                                              : GenericObject::GenericHandle);
+        placeholder->PtrStatus = uint8_t(status & 7);
+    }
+    const bool inlineObject = (pointer || type == kTypeReference) && (status == kPtrInline || status == 4);
+    // Handles and references always carry their id; pointers only by id (or null in mode 1).
+    const bool carriesID = !pointer || status == kPtrDataByID || status == kPtrByID || status == 5 ||
+                           (status == kPtrNull && m_mode == 1);
+    if (inlineObject) {
+        const SerializerObjectState saved = m_state;
+        m_state.headerState = 1;
+        Object* slot = placeholder;
+        if (reading)
+            ReadGenericObject(&slot, true, false);
+        m_state = saved;
+    } else if (carriesID) {
+        if (m_mode == 1) {
+            uint32_t classID = placeholder->ObjectClassID;
+            m_backend->BeginElement("ClassID");
+            m_backend->U32(&classID);
+            m_backend->EndElement("ClassID");
+            if (reading)
+                placeholder->ObjectClassID = classID;
+        }
+        ObjectID id = 0;
+        m_backend->BeginElement("Value");
+        m_backend->U32(&id);
+        m_backend->EndElement("Value");
+        id = ReadIDFixup(id);
+        if (IsTransient(id) && m_mode != 1)
+            id = 0;
+        m_lastObjectID = id;
+        if (reading)
+            placeholder->ObjectIDValue = id;
+    } else if (status == kPtrNull) {
+        m_lastObjectID = 0;
+    } else if (reading) {
+        m_backend->SetFailed();
+    }
+    if (pointer)
+        m_backend->EndElement("Value");
     EndProperty();
     return !Failed();
 }
@@ -1452,6 +1629,8 @@ bool ObjectSerializer::EnumProperty(int32_t* value, const PropertyDescriptor* de
 bool ObjectSerializer::Property(void* value, const PropertyDescriptor* descriptor, bool isElement) {
     const uint32_t type = isElement ? descriptor->GetElementTypeField() : descriptor->GetType();
     bool done = false;
+    // A placeholder stands where the pointer, reference or handle would be.
+    const bool placeholder = descriptor->GetTypeInfo().IsGenericObjectValue();
     switch (type) {
     case kTypeBool: done = BoolProperty(static_cast<bool*>(value), descriptor); break;
     case kTypeChar: done = CharProperty(static_cast<char*>(value), descriptor); break;
@@ -1473,12 +1652,21 @@ bool ObjectSerializer::Property(void* value, const PropertyDescriptor* descripto
     case kTypeObjectID: done = ObjectIDProperty(static_cast<ObjectID*>(value), descriptor); break;
     case kTypeObject:
     case kTypeBaseObject: done = EmbeddedObjectProperty(static_cast<Object*>(value), descriptor); break;
-    case kTypeObjectPtr: done = ObjectPtrProperty(static_cast<Object**>(value), descriptor); break;
-    case kTypeBaseObjectPtr: done = BaseObjectPtrProperty(static_cast<Object**>(value), descriptor); break;
+    case kTypeObjectPtr:
+        done = placeholder ? PlaceholderLink(static_cast<GenericObject*>(value), descriptor, type)
+                           : ObjectPtrProperty(static_cast<Object**>(value), descriptor);
+        break;
+    case kTypeBaseObjectPtr:
+        done = placeholder ? PlaceholderLink(static_cast<GenericObject*>(value), descriptor, type)
+                           : BaseObjectPtrProperty(static_cast<Object**>(value), descriptor);
+        break;
     case kTypeEnum: done = EnumProperty(static_cast<int32_t*>(value), descriptor); break;
     case kTypeString: done = StringProperty(static_cast<::String*>(value), descriptor); break;
     case kTypeLString: done = LStringProperty(static_cast<::LString*>(value), descriptor); break;
-    case kTypeReference: done = ReferenceProperty(static_cast<Reference*>(value), descriptor); break;
+    case kTypeReference:
+        done = placeholder ? PlaceholderLink(static_cast<GenericObject*>(value), descriptor, type)
+                           : ReferenceProperty(static_cast<Reference*>(value), descriptor);
+        break;
     case kTypeStaticArray:
         if (!isElement) {
             // The caller opened the node; the array's own operations open none.
@@ -1493,7 +1681,10 @@ bool ObjectSerializer::Property(void* value, const PropertyDescriptor* descripto
             return done;
         }
         break;
-    default: done = HandleProperty(static_cast<Handle*>(value), descriptor); break;
+    default:
+        done = placeholder ? PlaceholderLink(static_cast<GenericObject*>(value), descriptor, type)
+                           : HandleProperty(static_cast<Handle*>(value), descriptor);
+        break;
     }
     if (m_mode == 0 && !isElement) {
         m_state.flags &= uint8_t(~kInArrayValues);
@@ -1776,13 +1967,25 @@ bool ObjectSerializer::HoldsInlineObjects(PropertyTypeInfo type) {
            (element == kTypeObject || element == kTypeBaseObject);
 }
 
+bool ObjectSerializer::HoldsObjectElements(PropertyTypeInfo type) {
+    const uint32_t element = type.GetElementType();
+    return PropertyTypeTable::IsArrayKind(type.GetType()) && !type.IsBitField() &&
+           (element == kTypeObject || element == kTypeBaseObject || element == kTypeObjectPtr ||
+            element == kTypeBaseObjectPtr);
+}
+
 bool ObjectSerializer::SkippedInMode3(const PropertyArrayAccessor& accessor, const PropertyDescriptor* descriptor,
                                       uint32_t index) {
     // Objects of tool classes stay out of mode 3 arrays; the written count leaves them out too.
     const uint32_t element = descriptor->GetElementTypeField();
-    if ((element != kTypeObjectPtr && element != kTypeBaseObjectPtr) || descriptor->GetTypeInfo().IsGeneric())
+    if (descriptor->GetTypeInfo().IsGeneric())
         return false;
-    const auto* object = *static_cast<Object* const*>(accessor.ElementAddress(index));
+    const Object* object = nullptr;
+    if (element == kTypeObjectPtr || element == kTypeBaseObjectPtr)
+        object = *static_cast<Object* const*>(accessor.ElementAddress(index));
+    else if (element == kTypeReference)
+        // Resolved as the reference resolves, loading nothing: an unresolved one is written.
+        object = static_cast<const Reference*>(accessor.ElementAddress(index))->Get();
     return object && object->GetClassDescriptor()->HasFlag(ClassDescriptor::kToolClass);
 }
 
@@ -2006,8 +2209,13 @@ bool ObjectSerializer::StaticArrayMember(void* address, const PropertyDescriptor
     // More stored elements than declared: the rest is skipped with the node.
     if (count > declared)
         count = declared;
+    const bool hadPlaceholders = (m_state.flags & kPlaceholders) != 0;
+    if (descriptor->GetTypeInfo().IsGenericObjectValue())
+        m_state.flags |= kPlaceholders;
     for (uint32_t i = 0; i < count && !Failed(); ++i)
         Property(static_cast<char*>(address) + size_t(i) * stride, descriptor, true);
+    if (!hadPlaceholders)
+        m_state.flags &= uint8_t(~kPlaceholders);
     m_state.flags &= uint8_t(~kInArrayValues);
     m_backend->EndElement("Values");
     if (m_mode == 0)

@@ -88,6 +88,9 @@ public:
     static constexpr int32_t kPtrByID = 2;
     static constexpr int32_t kPtrNull = 3;
 
+    // Characters of the current-object name, its end included.
+    static constexpr uint32_t kObjectNameLength = 256;
+
     // Object ids in this range are generated at run time and written as 0.
     static constexpr ObjectID kTransientFirst = 0xF0000000u;
     static constexpr ObjectID kTransientLast = 0xF7FFFFFFu;
@@ -134,8 +137,14 @@ public:
     void EndObject();
     void ReadRemainingProperties();
 
-    // Whole objects.
+    // Whole objects. SerializeObject restores on every exit the current object,
+    // the current-object name and the current root object it changed.
     bool SerializeObject(Object** slot, LoadInformation* information);
+    // The name ("Class_0x00001234") and the root of the object being read, for
+    // debug output and asserts. Process-wide: loads and saves hold the link
+    // queue's lock. Not set in mode 1.
+    static const char* GetCurrentObjectName();
+    static Object* GetCurrentRootObject();
     bool SerializeObjectAs(Object** slot, ClassDescriptor::SerializeFunction function, ClassID classID,
                            bool create);
     // Reads an object of a class that is not present into a GenericObject that
@@ -265,6 +274,18 @@ private:
     bool ArrayMember(void* address, const PropertyDescriptor* descriptor);
     // A dynamic array whose elements are objects stored inline.
     static bool HoldsInlineObjects(PropertyTypeInfo type);
+    // Any array whose elements are objects, inline or by pointer: such an array
+    // is read as GenericObject placeholders where no class can take its elements.
+    static bool HoldsObjectElements(PropertyTypeInfo type);
+    // A stored static array kept by a generic object: read into the dynamic array
+    // at address, which the descriptor describes.
+    bool StaticArrayIntoGeneric(void* address, const PropertyDescriptor* descriptor, uint32_t storedCount);
+    // A pointer, reference or handle (element or value) held by a placeholder:
+    // an object stored inline is read into it, a link by id leaves its id and
+    // status there and queues nothing.
+    bool PlaceholderLink(GenericObject* placeholder, const PropertyDescriptor* descriptor, uint32_t type);
+    // Status of a BaseObjectPtr value (its byte carries no element name).
+    int32_t BasePointerStatus(const Object* target, bool owned);
     static bool SkippedInMode3(const PropertyArrayAccessor& accessor, const PropertyDescriptor* descriptor,
                                uint32_t index);
     // Reading with a load block: plain elements get storage from the block that

@@ -9,6 +9,7 @@
 class LString;
 class String;
 struct StreamDescription;
+struct StreamEntryHeader;
 struct zefMatrix33;
 struct zefMatrix44;
 struct zefQuaternion;
@@ -17,18 +18,6 @@ struct zefVector3;
 struct zefVector4;
 
 using ObjectID = uint32_t;
-
-// The record that opens one object's entry in a keyed stream (link-queue saves and
-// loads by id). A stream that sees alreadyOpen set treats the open as done.
-struct StreamEntryHeader {
-    const char* folder = nullptr;
-    const char* name = nullptr;
-    uint32_t classID = 0;
-    uint32_t entryInfo[2] = {0, 0};
-    uint32_t buildStamp = 0;
-    uint32_t reserved = 0;
-    uint8_t alreadyOpen = 0;
-};
 
 class SerializerBackend {
 public:

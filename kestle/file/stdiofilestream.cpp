@@ -45,7 +45,7 @@ StdioFileStream::~StdioFileStream() {
     m_positions.ResetSize();
 }
 
-bool StdioFileStream::Open(const char*, uintptr_t) { return true; }
+bool StdioFileStream::Open(const StreamEntryHeader*, uintptr_t) { return true; }
 
 void StdioFileStream::Describe(StreamDescription* out) {
     out->name[0] = 0;

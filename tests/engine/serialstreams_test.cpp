@@ -171,7 +171,7 @@ TEST_F(KeyedStreamTest, ReadsLoadedDataAndRefusesBadLoads) {
     EXPECT_EQ(stream->Read32(&word), 1u);
     StreamEntryHeader open;
     open.alreadyOpen = 1;
-    EXPECT_TRUE(stream->Open(reinterpret_cast<const char*>(&open), 8));
+    EXPECT_TRUE(stream->Open(&open, 8));
     EXPECT_EQ(stream->Read16(&half), 1u); // still the open data
     delete stream;
 }

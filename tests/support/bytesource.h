@@ -24,7 +24,7 @@ public:
         m_at += n;
         return uint32_t(n);
     }
-    bool Open(const char*, uintptr_t) override { return true; }
+    bool Open(const StreamEntryHeader*, uintptr_t) override { return true; }
     void Describe(StreamDescription*) override {}
     bool IsEmpty() override { return m_bytes.empty(); }
     StreamValueRecord* ReadValueRecord(StreamValueRecord** out) override { return *out = nullptr; }

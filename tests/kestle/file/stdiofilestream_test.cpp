@@ -119,7 +119,7 @@ TEST_F(StdioFileStreamTest, MissingFileIsHarmless) {
     StdioFileStream in(PathOf("absent").c_str(), false, false);
     EXPECT_FALSE(in.IsOpen());
     EXPECT_TRUE(in.IsEmpty());
-    EXPECT_TRUE(in.Open("ignored", 0));
+    EXPECT_TRUE(in.Open(nullptr, 0));
     uint32_t v = 7;
     uint8_t bytes[4];
     EXPECT_EQ(in.Read32(&v), 0u);

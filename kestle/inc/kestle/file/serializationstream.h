@@ -8,6 +8,19 @@
 
 #include <cstdint>
 
+// What opens one entry of a keyed stream (link-queue saves and loads by id): the
+// entry's folder and name, the class it holds, its size words and build stamp.
+// A stream that sees alreadyOpen set treats the open as done.
+struct StreamEntryHeader {
+    const char* folder = nullptr;
+    const char* name = nullptr;
+    uint32_t classID = 0;
+    uint32_t entryInfo[2] = {0, 0};
+    uint32_t buildStamp = 0;
+    uint32_t reserved = 0;
+    uint8_t alreadyOpen = 0;
+};
+
 struct StreamDescription {
     char name[256];
     uint32_t size;
@@ -31,7 +44,8 @@ public:
     virtual ~SerializationStream() = default;
 
     // Operations in the interface's table order.
-    virtual bool Open(const char* description, uintptr_t argument) = 0;
+    // Reopens on the data the argument identifies; the header may be null.
+    virtual bool Open(const StreamEntryHeader* header, uintptr_t argument) = 0;
     virtual void Describe(StreamDescription* out) = 0;
     virtual bool IsEmpty() = 0;
     virtual void GetVersion(uint32_t* first, uint32_t* second) {

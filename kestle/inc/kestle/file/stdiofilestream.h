@@ -24,7 +24,7 @@ public:
     StdioFileStream(const char* path, bool write, bool temporary);
     ~StdioFileStream() override;
 
-    bool Open(const char* description, uintptr_t argument) override;
+    bool Open(const StreamEntryHeader* header, uintptr_t argument) override;
     void Describe(StreamDescription* out) override;
     bool IsEmpty() override;
     StreamValueRecord* ReadValueRecord(StreamValueRecord** out) override;
