@@ -4,6 +4,7 @@
 #include "kestle/memory/engineallocators.h"
 #include "kestle/memory/memhook.h"
 #include "kestle/memory/memallochelper.h"
+#include "kestle/memory/profiler.h"
 #include "kestle/text/formattemp.h"
 #include "kestle/thread/assert.h"
 #include "kestle/thread/clock.h"
@@ -62,23 +63,21 @@ void Init(const SystemParameters& parameters) {
     Kestle::StartUp();
     g_startCounter = Kestle::GetPerformanceCounter();
     Memory::Allocators::Create(parameters.defaultHeapMode);
-    const bool scoped = Memory::GetProfilingMode() == Memory::kProfileScopes;
-    if (scoped)
-        Kestle::GetMemoryInterface()->PushScope("::System::Init");
-    ThreadLocal::ResetReservations();
-    Thread::InitRoles();
-    Thread::InitRoleProcessors();
-    RegisterTempBufferRelease();
-    SetAssertMode(parameters.generalAssertMode, Kestle::SetAssertHandler, Kestle::EnableAsserts);
-    SetAssertMode(parameters.mathAssertMode, Kestle::SetMathAssertHandler, Kestle::EnableMathAsserts);
-    CreateGlobalClock();
-    CreateFrameTimerState();
-    Memory::CreateJudyPool();
-    Crc32::BuildTables();
-    Math::CreateGlobalRandom();
-    Noise::BuildTables();
-    if (scoped)
-        Kestle::GetMemoryInterface()->PopScope();
+    {
+        System::Profiler::Scope scope("::System::Init");
+        ThreadLocal::ResetReservations();
+        Thread::InitRoles();
+        Thread::InitRoleProcessors();
+        RegisterTempBufferRelease();
+        SetAssertMode(parameters.generalAssertMode, Kestle::SetAssertHandler, Kestle::EnableAsserts);
+        SetAssertMode(parameters.mathAssertMode, Kestle::SetMathAssertHandler, Kestle::EnableMathAsserts);
+        CreateGlobalClock();
+        CreateFrameTimerState();
+        Memory::CreateJudyPool();
+        Crc32::BuildTables();
+        Math::CreateGlobalRandom();
+        Noise::BuildTables();
+    }
 }
 
 void Shutdown() {

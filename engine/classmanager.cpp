@@ -2,7 +2,7 @@
 
 #include "engine/enginethreadcontext.h"
 #include "engine/object.h"
-#include "engine/profilescope.h"
+#include "kestle/memory/profiler.h"
 #include "engine/sparsehashallocator.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/memallochelper.h"
@@ -59,7 +59,7 @@ void ClassManager::Destroy() {
     System::Memory::DeleteObject(instance);
 }
 
-void ClassManager::Init() { Engine::ProfileScope scope("ClassManager"); }
+void ClassManager::Init() { System::Profiler::Scope scope("ClassManager"); }
 
 ClassDescriptor* ClassManager::Find(const SmallArray<ClassPair>& map, ClassID id) {
     const ClassPair* begin = map.GetData();
@@ -234,7 +234,7 @@ void ClassManager::BuildVersionTable(ClassDescriptor* descriptor) {
 }
 
 void ClassManager::Validate() {
-    Engine::ProfileScope scope("::Engine::Init::ClassManager::Validate");
+    System::Profiler::Scope scope("::Engine::Init::ClassManager::Validate");
     ClassManager* self = s_instance;
     SmallArray<ClassPair> pending;
     pending.SetKeepOrder(true);

@@ -4,7 +4,7 @@
 #include "engine/managedobject.h"
 #include "engine/objectfault.h"
 #include "engine/objectmanager.h"
-#include "engine/profilescope.h"
+#include "kestle/memory/profiler.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/memallochelper.h"
 #include "kestle/containers/bigarray.h"
@@ -122,7 +122,7 @@ void HandleManager::PresetNullContainer() {
 }
 
 void HandleManager::Reset() {
-    Engine::ProfileScope scope("HandleManager");
+    System::Profiler::Scope scope("HandleManager");
     Kestle::ScopedLock hold(&m_lock);
     m_releases.SetCapacity(kReleaseGrowth, false);
     System::ThreadLocal::Reserve(kCleanupSlot, nullptr);
@@ -240,7 +240,7 @@ HandleContainer* HandleManager::TakeFreeContainer(ObjectID id) {
 }
 
 HandleContainer* HandleManager::GetOrCreateContainer(ObjectID id, ManagedObject* object) {
-    Engine::ProfileScope scope("::Engine::HandleManager::HandleContainer");
+    System::Profiler::Scope scope("::Engine::HandleManager::HandleContainer");
     ObjectID foundID = id;
     ManagedObject* foundObject = object;
     if (HandleContainer* container = FindContainer(foundID, foundObject)) {

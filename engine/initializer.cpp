@@ -5,7 +5,7 @@
 #include "engine/handlemanager.h"
 #include "engine/managedobject.h"
 #include "engine/objectfault.h"
-#include "engine/profilescope.h"
+#include "kestle/memory/profiler.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/memallochelper.h"
 #include "kestle/thread/threadlocal.h"
@@ -92,7 +92,7 @@ void InitializerContext::ResetPairs() {
 }
 
 void Initializer::Register(Initializer* initializer, Initializer* anchor, bool after) {
-    ProfileScope scope("::Engine::Initializer");
+    System::Profiler::Scope scope("::Engine::Initializer");
     if (!g_list) {
         g_list = System::Memory::NewObject<SmallArray<Initializer*>>(nullptr);
         if (!g_list)
@@ -116,7 +116,7 @@ void Initializer::Register(Initializer* initializer, Initializer* anchor, bool a
 }
 
 void Initializer::RegisterCoreInitializers() {
-    ProfileScope scope("::Engine::Initializer");
+    System::Profiler::Scope scope("::Engine::Initializer");
     for (Initializer& stage : g_core)
         Register(&stage, nullptr, false);
     System::ThreadLocal::Reserve(kCleanupPosition, &ReleaseThreadStack);
@@ -144,7 +144,7 @@ void Initializer::InitTable(CallbackTable* table) {
 
 void Initializer::AddObjectCallback(CallbackTable* table, Initializer* initializer, void* object,
                                     InitializerFunction function, uint32_t phase, const uint16_t* cachedPositions) {
-    ProfileScope scope("::Engine::Initializer");
+    System::Profiler::Scope scope("::Engine::Initializer");
     if (initializer->position < 0 || uint32_t(initializer->position) >= CallbackTable::kStages)
         return;
     BigArray<InitializerCallback>& list = table->lists[initializer->position];

@@ -3,7 +3,7 @@
 #include "engine/classmanager.h"
 #include "engine/handlemanager.h"
 #include "engine/managedobject.h"
-#include "engine/profilescope.h"
+#include "kestle/memory/profiler.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/memallochelper.h"
 
@@ -56,7 +56,7 @@ void ObjectManager::Destroy() {
 }
 
 void ObjectManager::RegisterCoreClasses() {
-    Engine::ProfileScope scope("::Engine::ObjectManager");
+    System::Profiler::Scope scope("::Engine::ObjectManager");
     Object::RegisterClass();
     ObjectAllocator::RegisterClass();
 }

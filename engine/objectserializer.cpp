@@ -69,26 +69,12 @@ bool KeepsObjectOfOtherClass(const ClassDescriptor* stored) {
 }
 
 // The two profiling scopes around the read of one object: its kind, then its class.
-class ObjectReadScopes {
-public:
+struct ObjectReadScopes {
     explicit ObjectReadScopes(const ClassDescriptor* d)
-        : m_open(System::Memory::GetProfilingMode() == System::Memory::kProfileScopes) {
-        if (!m_open)
-            return;
-        System::Profiler::BeginScope(d && d->HasFlag(ClassDescriptor::kDataObject) ? "::Data" : "Embedded");
-        System::Profiler::BeginScope(d ? d->name : "UnknownType");
-    }
-    ~ObjectReadScopes() {
-        if (!m_open)
-            return;
-        System::Profiler::EndScope();
-        System::Profiler::EndScope();
-    }
-    ObjectReadScopes(const ObjectReadScopes&) = delete;
-    ObjectReadScopes& operator=(const ObjectReadScopes&) = delete;
-
-private:
-    bool m_open;
+        : kind(d && d->HasFlag(ClassDescriptor::kDataObject) ? "::Data" : "Embedded"),
+          type(d ? d->name : "UnknownType") {}
+    System::Profiler::Scope kind;
+    System::Profiler::Scope type;
 };
 
 const PropertyDescriptor* FindDeclared(const ClassDescriptor* d, uint32_t propertyID) {

@@ -2,7 +2,7 @@
 
 #include "engine/handlecontainer.h"
 #include "engine/handlemanager.h"
-#include "engine/profilescope.h"
+#include "kestle/memory/profiler.h"
 #include "kestle/memory/memalloc.h"
 
 #include <cstdio>
@@ -48,7 +48,7 @@ PropertyBuffer::~PropertyBuffer() {
 }
 
 bool PropertyBuffer::Init() {
-    Engine::ProfileScope scope("PropertyBuffer");
+    System::Profiler::Scope scope("PropertyBuffer");
     if (m_groupBlock || m_entryBlock)
         return true;
     m_groupBlock = static_cast<PropertyBufferGroup*>(
@@ -407,7 +407,7 @@ void PropertyBuffer::ReleaseGroup(PropertyBufferGroup* group) {
 }
 
 void PropertyBuffer::Flush() {
-    Engine::ProfileScope scope("PropertyBuffer");
+    System::Profiler::Scope scope("PropertyBuffer");
     m_syncOpen = 1;
     for (PropertyBufferGroup* group : m_groups) {
         for (PropertyBufferEntry* entry : group->entries) {

@@ -1,12 +1,12 @@
 #include "engine/registeredstatecharts.h"
 
-#include "engine/profilescope.h"
+#include "kestle/memory/profiler.h"
 
 namespace Engine::Init::Statechart::RegisteredStatecharts {
 
 void Kestrin2() {
     // No game statechart class is built yet; the list grows with them.
-    ProfileScope scope("Kestrin2");
+    System::Profiler::Scope scope("Kestrin2");
 }
 
 } // namespace Engine::Init::Statechart::RegisteredStatecharts

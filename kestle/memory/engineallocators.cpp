@@ -1,4 +1,5 @@
 #include "kestle/memory/engineallocators.h"
+#include "kestle/memory/profiler.h"
 
 #include "kestle/containers/smallarray.h"
 #include "kestle/memory/dlheap272.h"
@@ -33,23 +34,6 @@ struct SetUp {
 SetUp g_setUp;
 std::atomic<uint32_t> g_profilingMode{0};
 
-class ProfileScope {
-public:
-    explicit ProfileScope(const char* name) : m_active(g_profilingMode.load() == kProfileScopes) {
-        if (m_active)
-            Kestle::GetMemoryInterface()->PushScope(name);
-    }
-    ~ProfileScope() {
-        if (m_active)
-            Kestle::GetMemoryInterface()->PopScope();
-    }
-    ProfileScope(const ProfileScope&) = delete;
-    ProfileScope& operator=(const ProfileScope&) = delete;
-
-private:
-    bool m_active;
-};
-
 Kestle::Allocator* NewHeap283(Kestle::PageSource* source) {
     return new (Kestle::GetDefaultAllocator()) Kestle::DLHeap283(source);
 }
@@ -63,7 +47,7 @@ void DestroyAllocator(Kestle::Allocator*& allocator) {
 } // namespace
 
 void Allocators::Create(uint32_t mode) {
-    ProfileScope scope("::System::Memory::Allocators");
+    System::Profiler::Scope scope("::System::Memory::Allocators");
     Kestle::PageSource* frameworkSource = Kestle::GetSystemPageSource();
     g_setUp.poolPageSource = frameworkSource;
     g_setUp.heapPageSource = frameworkSource;
@@ -77,7 +61,7 @@ void Allocators::Create(uint32_t mode) {
         DefaultHeap = new (Kestle::GetDefaultAllocator()) Kestle::DLHeap272(g_setUp.heapPageSource);
 
     {
-        ProfileScope pools("DefaultPool");
+        System::Profiler::Scope pools("DefaultPool");
         for (uint32_t i = 0; i < kSmallPoolCount; ++i) {
             const size_t size = 4 * (i + 1);
             SmallPools[i] = new (DefaultHeap)
@@ -94,7 +78,7 @@ void Allocators::Create(uint32_t mode) {
 }
 
 Kestle::FreePagePool* Allocators::UserPoolAllocator(size_t size, size_t alignment, const char*) {
-    ProfileScope scope("::System::Memory::Allocators::UserPoolAllocator");
+    System::Profiler::Scope scope("::System::Memory::Allocators::UserPoolAllocator");
     if (alignment == kDefaultAlignment)
         alignment = DefaultAlignment(size);
     Kestle::PageSource* source = g_setUp.poolPageSource ? g_setUp.poolPageSource : Kestle::GetSystemPageSource();

@@ -16,4 +16,14 @@ void EndScope() {
         Kestle::GetMemoryInterface()->PopScope();
 }
 
+Scope::Scope(const char* name) : m_open(Memory::GetProfilingMode() == Memory::kProfileScopes) {
+    if (m_open)
+        Kestle::GetMemoryInterface()->PushScope(name);
+}
+
+Scope::~Scope() {
+    if (m_open)
+        Kestle::GetMemoryInterface()->PopScope();
+}
+
 } // namespace System::Profiler

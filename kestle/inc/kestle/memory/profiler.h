@@ -9,4 +9,17 @@ namespace System::Profiler {
 void BeginScope(const char* name);
 void EndScope();
 
+// A scope for the enclosing block. It closes what it opened even when the mode
+// changes in between.
+class Scope {
+public:
+    explicit Scope(const char* name);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    bool m_open;
+};
+
 } // namespace System::Profiler
