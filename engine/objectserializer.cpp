@@ -514,6 +514,13 @@ void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
 }
 
 GenericObject* ObjectSerializer::CurrentGeneric() const {
+    // An object of a value class has no virtual table to ask.
+    if (!(m_state.flags & kReadingGeneric)) {
+        const ClassDescriptor* d =
+            m_state.currentClass ? m_state.currentClass : ClassManager::FindClass(m_state.currentClassID);
+        if (d && d->IsValueClass())
+            return nullptr;
+    }
     auto* object = static_cast<Object*>(m_state.currentObject);
     if (!object || !object->IsKindOf(GenericObject::GetStaticClassDescriptor()))
         return nullptr;
@@ -1877,9 +1884,58 @@ bool ObjectSerializer::SkipStoredProperty(PropertyTypeInfo storedType) {
     return false;
 }
 
+void* ObjectSerializer::InlinedMemberObject(const PropertyDescriptor* outer, void* object,
+                                            const ClassDescriptor** memberClass) {
+    const uint32_t type = outer->GetType();
+    // An array holds no one object to take the property; a member without
+    // storage or an unset pointer holds none either.
+    if (!object || PropertyTypeTable::IsArrayKind(type) || outer->IsBitField())
+        return nullptr;
+    void* address = outer->GetRawAddress(object);
+    const ClassDescriptor* valueClass = ClassManager::FindClass(outer->valueClassID);
+    if (!address || !valueClass)
+        return nullptr;
+    if (type == kTypeObjectPtr || type == kTypeBaseObjectPtr) {
+        Object* target = *static_cast<Object**>(address);
+        // The property's offset is only valid in an object of its class.
+        if (!target || valueClass->IsValueClass() || !target->IsKindOf(valueClass))
+            return nullptr;
+        *memberClass = target->GetClassDescriptor();
+        return target;
+    }
+    if (type != kTypeObject && type != kTypeBaseObject)
+        return nullptr;
+    *memberClass = valueClass;
+    return address;
+}
+
 bool ObjectSerializer::ReadStoredProperty(uint32_t storedID, PropertyTypeInfo storedType) {
     const ClassDescriptor* d = m_state.currentClass ? m_state.currentClass : ClassManager::FindClass(m_state.currentClassID);
-    const PropertyDescriptor* found = (m_state.flags & kReadingGeneric) ? nullptr : FindDeclared(d, storedID);
+    if (m_state.flags & kReadingGeneric)
+        return ReadFoundProperty(nullptr, storedID, storedType);
+    if (const PropertyDescriptor* found = FindDeclared(d, storedID))
+        return ReadFoundProperty(found, storedID, storedType);
+    // A member that moved into a member object (a class split in two, a value
+    // class gathering members) is read there, as that object's own property.
+    ClassDescriptor::InlinedMatch match{};
+    const ClassDescriptor* memberClass = nullptr;
+    void* member = (d && d->FindInlinedProperty(storedID, &match))
+                       ? InlinedMemberObject(match.outer, m_state.currentObject, &memberClass)
+                       : nullptr;
+    if (!member)
+        return ReadFoundProperty(nullptr, storedID, storedType);
+    const SerializerObjectState saved = m_state;
+    m_state.currentObject = member;
+    m_state.currentClass = memberClass;
+    m_state.currentClassID = memberClass->classID;
+    m_state.currentObjectID = 0;
+    const bool done = ReadFoundProperty(match.inner, storedID, storedType);
+    m_state = saved;
+    return done;
+}
+
+bool ObjectSerializer::ReadFoundProperty(const PropertyDescriptor* found, uint32_t storedID,
+                                         PropertyTypeInfo storedType) {
     const bool notSerialized = found && !(found->flags & PropertyDescriptor::kSaved);
     m_state.currentProperty = found;
     if (m_filter && m_filter->ShouldFilterProperties(m_state))

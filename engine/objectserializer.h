@@ -296,6 +296,14 @@ private:
     // Reads one stored element into a temporary of the element type and drops it.
     void DropElement(const PropertyDescriptor* descriptor);
     bool KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo storedType);
+    // The stored property read against the declared one found (or none) in the
+    // current object and class.
+    bool ReadFoundProperty(const PropertyDescriptor* found, uint32_t storedID, PropertyTypeInfo storedType);
+    // The object an inlined member (flag 0x40) holds inside object: an embedded
+    // object, or the object a set pointer names when it is of the member's class.
+    // Null for arrays and members without storage. The object's class goes to memberClass.
+    static void* InlinedMemberObject(const PropertyDescriptor* outer, void* object,
+                                     const ClassDescriptor** memberClass);
     void ValueElement(uint32_t type, void* value);
     template <typename T>
     bool Scalar(uint32_t type, T* value, const PropertyDescriptor* descriptor);
