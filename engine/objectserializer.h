@@ -263,6 +263,9 @@ private:
     // Links queued since start whose target lies in [begin, begin + bytes) lose
     // their target: the temporary holding them is about to go.
     static void DetachPendingLinks(const void* begin, size_t bytes, const uint32_t start[2]);
+    // Links queued since start whose target lay in [from, from + bytes) follow
+    // the bytes to to: a dynamic property block moved as the set grew.
+    static void MovePendingLinks(const void* from, size_t bytes, const void* to, const uint32_t start[2]);
     // Bit-field members and members without storage: exchanged through a temporary.
     static bool UsesTemporary(const PropertyDescriptor* descriptor);
     static PropertyTypeInfo PlainTypeInfo(const PropertyDescriptor* descriptor);
@@ -328,4 +331,11 @@ private:
     uint8_t m_dumpFlag = 0;
     int32_t m_idMode = 0;
     bool m_streamRefused = false;
+    // What the pointer reads of one dynamic property did: objects this read
+    // created (inline), and objects it named that exist apart from it (found
+    // inline or linked by id). Each inline read counts its own object only.
+    uint32_t m_objectsCreated = 0;
+    uint32_t m_objectsNamed = 0;
+    // The object the last whole-object read created, set when that read ends.
+    const Object* m_lastCreated = nullptr;
 };
