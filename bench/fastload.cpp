@@ -13,7 +13,7 @@
 #include "engine/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 #include "kestle/memory/membootstrap.h"
-#include "tests/engine/bytesource.h"
+#include "tests/support/bytesource.h"
 
 #include <benchmark/benchmark.h>
 

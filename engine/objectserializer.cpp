@@ -56,7 +56,15 @@ bool IsManaged(const Object* object) {
 }
 
 // Name and root of the object being read, for debug output and asserts.
-char g_currentObjectName[ObjectSerializer::kObjectNameLength];
+// What the current-object name is made of: it is formatted only when asked for,
+// so a load does not pay for a text per object.
+struct CurrentObjectName {
+    const ClassDescriptor* descriptor = nullptr;
+    ClassID classID = 0;
+    ObjectID objectID = 0;
+    bool set = false;
+};
+CurrentObjectName g_currentObjectName;
 Object* g_currentRootObject = nullptr;
 
 // A stored object of this class (or a derived one) read over an object of
@@ -802,20 +810,23 @@ bool ObjectSerializer::PeekObjectInfo(ClassID* classID, ObjectID* objectID, Obje
     return true;
 }
 
-const char* ObjectSerializer::GetCurrentObjectName() { return g_currentObjectName; }
+const char* ObjectSerializer::GetCurrentObjectName() {
+    if (!g_currentObjectName.set)
+        return "";
+    const CurrentObjectName& n = g_currentObjectName;
+    return Loading::GetObjectDebugName(nullptr, n.descriptor, n.classID, n.objectID);
+}
 Object* ObjectSerializer::GetCurrentRootObject() { return g_currentRootObject; }
 
 bool ObjectSerializer::SerializeObject(Object** slot, LoadInformation* information) {
     // An object of an old stream may state its own version; the stream's holds after it.
     const int32_t containerVersion = m_state.version;
     const bool keepsName = m_mode != 1;
-    char savedName[kObjectNameLength];
-    if (keepsName)
-        std::memcpy(savedName, g_currentObjectName, sizeof(savedName));
+    const CurrentObjectName savedName = g_currentObjectName;
     Object* const savedRoot = g_currentRootObject;
     const bool done = ExchangeWholeObject(slot, information);
     if (keepsName)
-        std::memcpy(g_currentObjectName, savedName, sizeof(savedName));
+        g_currentObjectName = savedName;
     g_currentRootObject = savedRoot;
     m_state.version = containerVersion;
     return done;
@@ -853,10 +864,8 @@ bool ObjectSerializer::ExchangeWholeObject(Object** slot, LoadInformation* infor
     const ObjectReadScopes scopes(d);
     if (information)
         m_state.loadInformation = information;
-    if (m_mode != 1) {
-        const char* name = Loading::GetObjectDebugName(nullptr, d, classID, id);
-        std::snprintf(g_currentObjectName, sizeof(g_currentObjectName), "%s", name);
-    }
+    if (m_mode != 1)
+        g_currentObjectName = {d, classID, id, true};
     uint8_t instancing = h.instancingMode;
     if (m_state.version < 14 && instancing == 2 && h.fatherID == 0)
         instancing = 0;

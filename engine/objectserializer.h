@@ -88,9 +88,6 @@ public:
     static constexpr int32_t kPtrByID = 2;
     static constexpr int32_t kPtrNull = 3;
 
-    // Characters of the current-object name, its end included.
-    static constexpr uint32_t kObjectNameLength = 256;
-
     // Object ids in this range are generated at run time and written as 0.
     static constexpr ObjectID kTransientFirst = 0xF0000000u;
     static constexpr ObjectID kTransientLast = 0xF7FFFFFFu;
