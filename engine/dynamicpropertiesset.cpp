@@ -212,6 +212,22 @@ const PropertyDescriptor* DynamicPropertiesSet::AddProperty(uint32_t propertyID,
     return m_layout->GetAt(index);
 }
 
+const PropertyDescriptor* DynamicPropertiesSet::AddPropertyFlags(const PropertyDescriptor* descriptor, uint32_t flags) {
+    if (!m_layout || !m_layout->GetCount() || !descriptor)
+        return nullptr;
+    const PropertyDescriptor* first = m_layout->GetAt(0);
+    if (descriptor < first || descriptor >= first + m_layout->GetCount())
+        return nullptr;
+    if ((descriptor->flags & flags) == flags)
+        return descriptor;
+    const uint32_t index = uint32_t(descriptor - first);
+    if (!MakeLayoutOwn())
+        return nullptr;
+    m_layout->m_descriptors[index].flags |= flags;
+    Intern();
+    return m_layout->GetAt(index);
+}
+
 const PropertyDescriptor* DynamicPropertiesSet::AddProperty(const char* name, ClassID valueClassID, uint32_t typeWord,
                                                             uint32_t descriptorFlags) {
     return AddProperty(Crc32::HashString(name), valueClassID, typeWord, descriptorFlags);
@@ -293,8 +309,12 @@ bool DynamicPropertiesSet::Assign(const DynamicPropertiesSet& other) {
     Clear();
     if (!other.m_layout)
         return true;
+    // The copy takes no ownership, so it needs descriptors of its own without it.
+    bool owns = false;
+    for (const PropertyDescriptor& d : other.m_layout->m_descriptors)
+        owns = owns || (d.flags & PropertyDescriptor::kOwnsPointer) != 0;
     DynamicPropertyLayout* layout = nullptr;
-    if (GetOwnerOffset() == other.GetOwnerOffset()) {
+    if (GetOwnerOffset() == other.GetOwnerOffset() && !owns) {
         layout = other.m_layout;
         layout->AddReference();
     } else {
@@ -306,7 +326,7 @@ bool DynamicPropertiesSet::Assign(const DynamicPropertiesSet& other) {
         }
         for (const PropertyDescriptor& d : other.m_layout->m_descriptors) {
             PropertyDescriptor copy = d;
-            copy.flags |= kDescriptorFlags;
+            copy.flags = (copy.flags | kDescriptorFlags) & ~PropertyDescriptor::kOwnsPointer;
             copy.location = (d.location & 0x3FFFFu) | (GetOwnerOffset() << PropertyDescriptor::kLocOffsetShift);
             layout->m_descriptors.PushBack(copy);
         }

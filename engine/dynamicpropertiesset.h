@@ -71,6 +71,10 @@ public:
                                           uint32_t descriptorFlags);
     const PropertyDescriptor* AddProperty(const char* name, ClassID valueClassID, uint32_t typeWord,
                                           uint32_t descriptorFlags);
+    // Adds flags to one of this set's descriptors; a layout other sets share is
+    // copied first. The descriptor as it now stands, or null (set unchanged) when
+    // it is not this set's or memory runs out.
+    const PropertyDescriptor* AddPropertyFlags(const PropertyDescriptor* descriptor, uint32_t flags);
     const PropertyDescriptor* FindByID(uint32_t propertyID) const {
         return m_layout ? m_layout->FindByID(propertyID) : nullptr;
     }
@@ -88,7 +92,9 @@ public:
     const PropertyDescriptor* End() const;
     uint32_t GetCount() const { return m_layout ? m_layout->GetCount() : 0; }
 
-    // False when memory ran out (this set is then empty).
+    // False when memory ran out (this set is then empty). Pointers are copied as
+    // they are: objects that other owns (flag 0x200) are named by the copy, not
+    // owned by it, so that each is deleted once.
     bool Assign(const DynamicPropertiesSet& other);
     void Clear();
     void Detach();

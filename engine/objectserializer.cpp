@@ -85,6 +85,15 @@ struct ObjectReadScopes {
     System::Profiler::Scope type;
 };
 
+// A value that holds objects by pointer (alone or as elements): what an owning
+// property deletes.
+bool OwnsWhatItRead(PropertyTypeInfo info) {
+    if (info.IsGeneric() || info.IsBitField())
+        return false;
+    const uint32_t code = info.GetEffectiveType();
+    return code == kTypeObjectPtr || code == kTypeBaseObjectPtr;
+}
+
 const PropertyDescriptor* FindDeclared(const ClassDescriptor* d, uint32_t propertyID) {
     for (; d; d = d->baseDescriptor)
         for (uint32_t i = 0; i < d->propertyCount; ++i)
@@ -431,6 +440,12 @@ void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
     m_state.flags &= uint8_t(~kFromLoadBlock);
     m_state.flags |= kInArrayValues;
     if (IsReading()) {
+        // Links into the set's block follow it when it moves as the set grows.
+        uint32_t start[2] = {0, 0};
+        if (ObjectLinkQueue* queue = ObjectLinkQueue::Get())
+            queue->GetRequestCounts(&start[0], &start[1]);
+        const uint32_t savedCreated = m_objectsCreated;
+        const uint32_t savedNamed = m_objectsNamed;
         while (!Failed() && !m_backend->IsNodeEnd()) {
             if (m_mode != 3 && !m_backend->BeginNode("Property"))
                 break;
@@ -455,22 +470,39 @@ void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
             if (PropertyTypeTable::IsObjectKind(TypeOf(type.typeWord)))
                 if (const ClassDescriptor* real = ClassManager::FindClassByAlias(type.valueClassID))
                     type.valueClassID = real->classID;
-            // Elements of a class this program does not have are kept as placeholders.
+            // Elements of a class this program does not have are kept as
+            // placeholders; so are the links a generic object keeps, which name
+            // objects it only carries through to the next save.
+            const uint32_t code = TypeOf(type.typeWord);
+            const bool genericLink = (saved.flags & kReadingGeneric) &&
+                                     (code == kTypeObjectPtr || code == kTypeBaseObjectPtr || code == kTypeReference);
             const bool placeholders =
-                (saved.flags & kPlaceholders) ||
+                (saved.flags & kPlaceholders) || genericLink ||
                 (HoldsObjectElements(type) &&
                  ((saved.flags & kReadingGeneric) || !ClassManager::FindClass(type.valueClassID)));
             const uint32_t typeWord = type.typeWord | (placeholders ? PropertyDescriptor::kGenericValue : 0);
+            const void* oldBlock = set->GetData();
+            const uint32_t oldSize = set->GetDataSize();
             const PropertyDescriptor* added =
                 Failed() ? nullptr : set->AddProperty(id, type.valueClassID, typeWord, PropertyDescriptor::kSaved);
+            if (added && oldBlock)
+                MovePendingLinks(oldBlock, oldSize, set->GetData(), start);
             void* address = added ? set->GetValueAddress(added) : nullptr;
+            m_objectsCreated = 0;
+            m_objectsNamed = 0;
             if (!address || !Property(address, added, false)) {
                 // A value the set cannot hold is skipped with its node.
                 if (m_mode == 0 && !Failed())
                     m_backend->SkipNode();
             }
+            // Objects stored inline belonged to the writer's property: the set
+            // that made them owns them now, and writes them inline again.
+            if (address && OwnsWhatItRead(added->GetTypeInfo()) && m_objectsCreated && !m_objectsNamed)
+                set->AddPropertyFlags(added, PropertyDescriptor::kOwnsPointer);
             m_state.flags |= kInArrayValues;
         }
+        m_objectsCreated = savedCreated;
+        m_objectsNamed = savedNamed;
     } else {
         // Values a reader could not place (classes or enums it does not know) are not written.
         const ClassDescriptor* owner =
@@ -522,6 +554,13 @@ void ObjectSerializer::DynamicProperties(DynamicPropertiesSet* set) {
 }
 
 GenericObject* ObjectSerializer::CurrentGeneric() const {
+    // An object of a value class has no virtual table to ask.
+    if (!(m_state.flags & kReadingGeneric)) {
+        const ClassDescriptor* d =
+            m_state.currentClass ? m_state.currentClass : ClassManager::FindClass(m_state.currentClassID);
+        if (d && d->IsValueClass())
+            return nullptr;
+    }
     auto* object = static_cast<Object*>(m_state.currentObject);
     if (!object || !object->IsKindOf(GenericObject::GetStaticClassDescriptor()))
         return nullptr;
@@ -593,12 +632,15 @@ bool ObjectSerializer::StaticArrayIntoGeneric(void* address, const PropertyDescr
 
 bool ObjectSerializer::ReadGenericObject(Object** slot, bool readHeader, bool allocate) {
     HeaderValues h;
+    bool created = false;
     if (readHeader) {
         ObjectHeader(nullptr, &h);
         if (Failed())
             return false;
-        if (allocate && !*slot)
+        if (allocate && !*slot) {
             *slot = static_cast<Object*>(Engine::CreateInstance<GenericObject>(0, nullptr));
+            created = *slot != nullptr;
+        }
     }
     if (!*slot || !(*slot)->IsKindOf(GenericObject::GetStaticClassDescriptor())) {
         m_backend->EndNode("Properties");
@@ -627,6 +669,7 @@ bool ObjectSerializer::ReadGenericObject(Object** slot, bool readHeader, bool al
     }
     m_backend->EndNode("Object");
     m_state = saved;
+    m_lastCreated = created ? *slot : nullptr;
     return !Failed();
 }
 
@@ -856,6 +899,7 @@ bool ObjectSerializer::ExchangeWholeObject(Object** slot, LoadInformation* infor
     }
     if (object && id && objects && IsManaged(object))
         objects->RegisterID(static_cast<ManagedObject*>(object), id);
+    const bool created = !object && d && !CreatesInLoadBlock();
     if (!object && d)
         object = CreateObject(classID, id);
     *slot = object;
@@ -879,6 +923,7 @@ bool ObjectSerializer::ExchangeWholeObject(Object** slot, LoadInformation* infor
         m_backend->EndNode("Object");
     }
     m_state.currentObject = savedCurrent;
+    m_lastCreated = created ? object : nullptr;
     return !Failed();
 }
 
@@ -908,8 +953,14 @@ bool ObjectSerializer::SerializeObjectAs(Object** slot, ClassDescriptor::Seriali
     }
     m_state.currentClass = d;
     m_state.currentClassID = classID;
-    if (!*slot && create && h.instancingMode != 1)
+    bool created = false;
+    if (!*slot && create && h.instancingMode != 1) {
+        // The factory hands back an object already known by the id: not made here.
+        ObjectManager* objects = ObjectManager::Get();
+        const bool known = h.objectID && objects && objects->FindObject(h.objectID);
+        created = !known && !CreatesInLoadBlock();
         *slot = CreateObjectOfClass(d, h.objectID);
+    }
     m_state.currentObjectID = h.objectID;
     Object* object = *slot;
     if (!object) {
@@ -926,6 +977,7 @@ bool ObjectSerializer::SerializeObjectAs(Object** slot, ClassDescriptor::Seriali
         function(object, this);
     else
         object->Serialize(this);
+    m_lastCreated = created ? object : nullptr;
     return !Failed();
 }
 
@@ -1150,6 +1202,10 @@ bool ObjectSerializer::HandleProperty(Handle* value, const PropertyDescriptor* d
 
 bool ObjectSerializer::InlineObject(Object** slot, const PropertyDescriptor* descriptor, bool asDeclared) {
     const SerializerObjectState saved = m_state;
+    // The object's own members count for the object, not for this value.
+    const uint32_t savedCreated = m_objectsCreated;
+    const uint32_t savedNamed = m_objectsNamed;
+    m_lastCreated = nullptr;
     m_state.headerState = 1;
     if (descriptor->flags & PropertyDescriptor::kNotFromBlock)
         m_state.flags &= uint8_t(~kFromLoadBlock);
@@ -1164,6 +1220,11 @@ bool ObjectSerializer::InlineObject(Object** slot, const PropertyDescriptor* des
     }
     const uint8_t compact = m_state.flags & kCompactArray;
     m_state = saved;
+    m_objectsCreated = savedCreated;
+    m_objectsNamed = savedNamed;
+    if (IsReading() && *slot)
+        ++(*slot == m_lastCreated ? m_objectsCreated : m_objectsNamed);
+    m_lastCreated = nullptr;
     // An element object that could not be created leaves a null entry; the
     // enclosing dynamic array of pointers is compacted when it ends.
     const PropertyDescriptor* current = m_state.currentProperty;
@@ -1321,6 +1382,8 @@ bool ObjectSerializer::ObjectPtrProperty(Object** value, const PropertyDescripto
         if (IsTransient(id) && (m_mode == 0 || m_mode == 3))
             id = 0;
         m_lastObjectID = id;
+        if (reading && id != 0)
+            ++m_objectsNamed;
         if (reading && (m_mode == 1 || m_mode == 2 || id == 0)) {
             ObjectManager* objects = ObjectManager::Get();
             *value = (id && objects) ? objects->FindObject(id) : nullptr;
@@ -1374,6 +1437,7 @@ bool ObjectSerializer::BaseObjectPtrProperty(Object** value, const PropertyDescr
             id = 0;
         m_lastObjectID = id;
         if (reading && id != 0) {
+            ++m_objectsNamed;
             if (m_mode == 1 || m_mode == 2) {
                 ObjectManager* objects = ObjectManager::Get();
                 *value = objects ? objects->FindObject(id) : nullptr;
@@ -1886,9 +1950,58 @@ bool ObjectSerializer::SkipStoredProperty(PropertyTypeInfo storedType) {
     return false;
 }
 
+void* ObjectSerializer::InlinedMemberObject(const PropertyDescriptor* outer, void* object,
+                                            const ClassDescriptor** memberClass) {
+    const uint32_t type = outer->GetType();
+    // An array holds no one object to take the property; a member without
+    // storage or an unset pointer holds none either.
+    if (!object || PropertyTypeTable::IsArrayKind(type) || outer->IsBitField())
+        return nullptr;
+    void* address = outer->GetRawAddress(object);
+    const ClassDescriptor* valueClass = ClassManager::FindClass(outer->valueClassID);
+    if (!address || !valueClass)
+        return nullptr;
+    if (type == kTypeObjectPtr || type == kTypeBaseObjectPtr) {
+        Object* target = *static_cast<Object**>(address);
+        // The property's offset is only valid in an object of its class.
+        if (!target || valueClass->IsValueClass() || !target->IsKindOf(valueClass))
+            return nullptr;
+        *memberClass = target->GetClassDescriptor();
+        return target;
+    }
+    if (type != kTypeObject && type != kTypeBaseObject)
+        return nullptr;
+    *memberClass = valueClass;
+    return address;
+}
+
 bool ObjectSerializer::ReadStoredProperty(uint32_t storedID, PropertyTypeInfo storedType) {
     const ClassDescriptor* d = m_state.currentClass ? m_state.currentClass : ClassManager::FindClass(m_state.currentClassID);
-    const PropertyDescriptor* found = (m_state.flags & kReadingGeneric) ? nullptr : FindDeclared(d, storedID);
+    if (m_state.flags & kReadingGeneric)
+        return ReadFoundProperty(nullptr, storedID, storedType);
+    if (const PropertyDescriptor* found = FindDeclared(d, storedID))
+        return ReadFoundProperty(found, storedID, storedType);
+    // A member that moved into a member object (a class split in two, a value
+    // class gathering members) is read there, as that object's own property.
+    ClassDescriptor::InlinedMatch match{};
+    const ClassDescriptor* memberClass = nullptr;
+    void* member = (d && d->FindInlinedProperty(storedID, &match))
+                       ? InlinedMemberObject(match.outer, m_state.currentObject, &memberClass)
+                       : nullptr;
+    if (!member)
+        return ReadFoundProperty(nullptr, storedID, storedType);
+    const SerializerObjectState saved = m_state;
+    m_state.currentObject = member;
+    m_state.currentClass = memberClass;
+    m_state.currentClassID = memberClass->classID;
+    m_state.currentObjectID = 0;
+    const bool done = ReadFoundProperty(match.inner, storedID, storedType);
+    m_state = saved;
+    return done;
+}
+
+bool ObjectSerializer::ReadFoundProperty(const PropertyDescriptor* found, uint32_t storedID,
+                                         PropertyTypeInfo storedType) {
     const bool notSerialized = found && !(found->flags & PropertyDescriptor::kSaved);
     m_state.currentProperty = found;
     if (m_filter && m_filter->ShouldFilterProperties(m_state))
@@ -2268,6 +2381,24 @@ void ObjectSerializer::DetachPendingLinks(const void* begin, size_t bytes, const
     for (uint32_t i = start[0]; i < level.requests.GetSize(); ++i)
         if (inside(level.requests[i]))
             level.requests[i].target = nullptr;
+}
+
+void ObjectSerializer::MovePendingLinks(const void* from, size_t bytes, const void* to, const uint32_t start[2]) {
+    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+    LinkFrame* frame = queue ? queue->GetTopFrame() : nullptr;
+    if (!frame || bytes == 0 || from == to)
+        return;
+    LinkLevel& level = frame->levels[frame->currentLevel];
+    const auto first = reinterpret_cast<uintptr_t>(from);
+    const auto move = [&](LinkRequest& r) {
+        const auto at = reinterpret_cast<uintptr_t>(r.target);
+        if (r.target && at >= first && at - first < bytes)
+            r.target = static_cast<char*>(const_cast<void*>(to)) + (at - first);
+    };
+    for (uint32_t i = start[1]; i < level.lateLinks.GetSize(); ++i)
+        move(level.lateLinks[i]);
+    for (uint32_t i = start[0]; i < level.requests.GetSize(); ++i)
+        move(level.requests[i]);
 }
 
 void ObjectSerializer::RelinkConvertedValue(void* value, void* member, ObjectID storedID, PropertyTypeInfo declared,

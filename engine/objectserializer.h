@@ -260,6 +260,9 @@ private:
     // Links queued since start whose target lies in [begin, begin + bytes) lose
     // their target: the temporary holding them is about to go.
     static void DetachPendingLinks(const void* begin, size_t bytes, const uint32_t start[2]);
+    // Links queued since start whose target lay in [from, from + bytes) follow
+    // the bytes to to: a dynamic property block moved as the set grew.
+    static void MovePendingLinks(const void* from, size_t bytes, const void* to, const uint32_t start[2]);
     // Bit-field members and members without storage: exchanged through a temporary.
     static bool UsesTemporary(const PropertyDescriptor* descriptor);
     static PropertyTypeInfo PlainTypeInfo(const PropertyDescriptor* descriptor);
@@ -293,6 +296,14 @@ private:
     // Reads one stored element into a temporary of the element type and drops it.
     void DropElement(const PropertyDescriptor* descriptor);
     bool KeepAsDeprecated(uint32_t storedID, PropertyTypeInfo storedType);
+    // The stored property read against the declared one found (or none) in the
+    // current object and class.
+    bool ReadFoundProperty(const PropertyDescriptor* found, uint32_t storedID, PropertyTypeInfo storedType);
+    // The object an inlined member (flag 0x40) holds inside object: an embedded
+    // object, or the object a set pointer names when it is of the member's class.
+    // Null for arrays and members without storage. The object's class goes to memberClass.
+    static void* InlinedMemberObject(const PropertyDescriptor* outer, void* object,
+                                     const ClassDescriptor** memberClass);
     void ValueElement(uint32_t type, void* value);
     template <typename T>
     bool Scalar(uint32_t type, T* value, const PropertyDescriptor* descriptor);
@@ -317,4 +328,11 @@ private:
     uint8_t m_dumpFlag = 0;
     int32_t m_idMode = 0;
     bool m_streamRefused = false;
+    // What the pointer reads of one dynamic property did: objects this read
+    // created (inline), and objects it named that exist apart from it (found
+    // inline or linked by id). Each inline read counts its own object only.
+    uint32_t m_objectsCreated = 0;
+    uint32_t m_objectsNamed = 0;
+    // The object the last whole-object read created, set when that read ends.
+    const Object* m_lastCreated = nullptr;
 };
