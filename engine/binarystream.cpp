@@ -412,6 +412,9 @@ bool BinaryStream::ReadDynamicProperties(DynamicPropertiesSet* set) {
         if (!ReadTypedValue(info, built.GetValueAddress(d)))
             return false;
     }
+    // The copy named the set's own objects without owning them; it owns them now.
+    if (!set->HandOverOwnedTo(built))
+        return Fail();
     set->SwapContents(built);
     return true;
 }

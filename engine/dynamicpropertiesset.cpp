@@ -350,12 +350,28 @@ bool DynamicPropertiesSet::Assign(const DynamicPropertiesSet& other) {
     return true;
 }
 
-void DynamicPropertiesSet::Clear() {
+bool DynamicPropertiesSet::HandOverOwnedTo(DynamicPropertiesSet& to) {
+    if (m_layout) {
+        for (const PropertyDescriptor& d : m_layout->m_descriptors) {
+            if (!(d.flags & PropertyDescriptor::kOwnsPointer))
+                continue;
+            const PropertyDescriptor* named = to.FindByID(d.propertyID);
+            if (!named || !to.AddPropertyFlags(named, PropertyDescriptor::kOwnsPointer)) {
+                to.Empty(false);
+                return false;
+            }
+        }
+    }
+    Empty(false);
+    return true;
+}
+
+void DynamicPropertiesSet::Empty(bool releaseOwned) {
     if (m_layout && m_data) {
         for (const PropertyDescriptor& d : m_layout->m_descriptors) {
             const PropertyTypeInfo info = d.GetTypeInfo();
             void* value = GetValueAddress(&d);
-            if (d.flags & PropertyDescriptor::kOwnsPointer)
+            if (releaseOwned && (d.flags & PropertyDescriptor::kOwnsPointer))
                 info.ReleaseOwnedPointers(value);
             info.DestroyValue(value);
         }

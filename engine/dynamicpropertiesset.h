@@ -96,7 +96,12 @@ public:
     // they are: objects that other owns (flag 0x200) are named by the copy, not
     // owned by it, so that each is deleted once.
     bool Assign(const DynamicPropertiesSet& other);
-    void Clear();
+    // Moves the ownership of this set's objects to `to`, a copy of this set made by
+    // Assign and possibly grown since, then empties this set without releasing
+    // them. False when memory runs out: this set is unchanged and `to` is emptied
+    // without releasing anything, so that no object is deleted twice.
+    bool HandOverOwnedTo(DynamicPropertiesSet& to);
+    void Clear() { Empty(true); }
     void Detach();
     // Empties the four words without releasing anything; bit 30 of the last stays.
     DynamicPropertiesSet& Reset() {
@@ -130,6 +135,7 @@ public:
     static ClassDescriptor* GetStaticClassDescriptor();
 
 private:
+    void Empty(bool releaseOwned);
     void Intern();
     bool MakeLayoutOwn();
 

@@ -420,6 +420,32 @@ TEST_F(FastLoad, DynamicPropertiesAddOrOverwriteAndRefuseCleanly) {
     EXPECT_EQ(*static_cast<uint8_t*>(typed.GetValue(9)), 0x5A);
 }
 
+// A set that grows by a fast load is rebuilt aside; the objects it owned must stay
+// owned by it, alive until the set lets them go, and deleted once.
+TEST_F(FastLoad, DynamicPropertiesKeepTheObjectsTheyOwnWhenTheSetGrows) {
+    const int32_t before = Leaf::s_live.load();
+    {
+        DynamicPropertiesSet set;
+        const PropertyDescriptor* owned =
+            set.AddProperty(1, Leaf::kClassID, Word(kTypeBaseObjectPtr), 1 | PropertyDescriptor::kOwnsPointer);
+        ASSERT_NE(owned, nullptr);
+        auto* leaf = static_cast<Leaf*>(ClassManager::CreateObject(Leaf::kClassID, nullptr));
+        ASSERT_NE(leaf, nullptr);
+        leaf->value = 41;
+        *static_cast<Object**>(set.GetValue(1)) = leaf;
+        Reader reader(Bytes().u32(2).append(DynamicEntry(7, kTypeS32, Bytes().u32(5)))
+                          .append(DynamicEntry(8, kTypeU8, Bytes().u8(9))).data);
+        ASSERT_TRUE(reader.stream.ReadDynamicProperties(&set));
+        EXPECT_EQ(set.GetCount(), 3u);
+        EXPECT_EQ(Leaf::s_live.load(), before + 1) << "the rebuild released what the set owns";
+        ASSERT_NE(set.FindByID(1), nullptr);
+        EXPECT_TRUE(set.FindByID(1)->flags & PropertyDescriptor::kOwnsPointer);
+        ASSERT_EQ(*static_cast<Object**>(set.GetValue(1)), leaf);
+        EXPECT_EQ(leaf->value, 41);
+    }
+    EXPECT_EQ(Leaf::s_live.load(), before) << "the set deletes what it owns, once";
+}
+
 TEST_F(FastLoad, HolderBodyWithLoadBlockAndQueuedLinks) {
     ASSERT_NE(BlockAllocator::Create(System::Memory::DefaultHeap), nullptr);
     Bytes body;
