@@ -11,6 +11,7 @@
 #include "engine/objectserializer.h"
 #include "kestle/memory/membootstrap.h"
 #include "system/math/vector3.h"
+#include "tests/engine/serializertesting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,22 +92,18 @@ std::vector<BenchBody*>& Graph() {
 }
 
 std::vector<uint8_t> WriteGraph() {
-    MemoryStream* stream = MemoryStream::CreateWriter(1 << 20, 1 << 20, true);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-    {
-        ObjectSerializer s(backend);
-        s.BeginStream(nullptr);
-        for (BenchBody* body : Graph()) {
-            Object* root = body;
-            s.SerializeObject(&root, nullptr);
-        }
-        s.EndStream();
-    }
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    stream->GetWritten(&data, &size);
-    std::vector<uint8_t> bytes(data, data + size);
-    delete backend;
+    std::vector<uint8_t> bytes;
+    SerializerTesting::WriteStream(
+        &bytes,
+        [](ObjectSerializer& s) {
+            s.BeginStream(nullptr);
+            for (BenchBody* body : Graph()) {
+                Object* root = body;
+                s.SerializeObject(&root, nullptr);
+            }
+            s.EndStream();
+        },
+        {.growthStep = 1 << 20});
     return bytes;
 }
 

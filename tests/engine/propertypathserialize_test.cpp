@@ -2,14 +2,12 @@
 // held by an object is written and read back equal, with its class conditions,
 // indices, flags and owned solvers; a cut stream fails and leaves the path alone.
 
-#include "engine/binaryserializerbackend.h"
+#include "serializertesting.h"
+
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/managedobject.h"
-#include "engine/memorystream.h"
-#include "engine/objectlinkqueue.h"
 #include "engine/objectmanager.h"
-#include "engine/objectmodel.h"
 #include "engine/objectserializer.h"
 #include "engine/propertypath.h"
 #include "engine/propertypathnodesolver.h"
@@ -19,6 +17,8 @@
 
 #include <cstddef>
 #include <vector>
+
+using namespace SerializerTesting;
 
 // A solver with one saved member, exchanged inline as the node's owned pointer.
 class SerialTaggedSolver : public PropertyPathNodeSolver {
@@ -61,85 +61,37 @@ constinit ClassDescriptor SerialPathHolder::s_classDescriptor = Engine::Describe
     "SerialPathHolder", ManagedObject::kClassID, 0, g_holderProperties, 1);
 void SerialPathHolder::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 
-void SerialTaggedSolver::Serialize(ObjectSerializer* s) {
-    s->SetCurrentObject(this);
-    if (!s->IsReading())
-        s->BeginObject("SerialTaggedSolver", nullptr, kClassID, 0, 0);
-    s->MemberProperty(this, &g_solverProperties[0]);
-    s->EndObject();
-}
+void SerialTaggedSolver::Serialize(ObjectSerializer* s) { ExchangeMembers(this, s); }
 
-void SerialPathHolder::Serialize(ObjectSerializer* s) {
-    s->SetCurrentObject(this);
-    if (!s->IsReading())
-        s->BeginObject("SerialPathHolder", nullptr, kClassID, 0, 0);
-    const int32_t header = s->GetHeaderState();
-    s->SetHeaderState(0);
-    ManagedObject::Serialize(s);
-    s->SetHeaderState(header);
-    s->SetCurrentObject(this);
-    s->MemberProperty(this, &g_holderProperties[0]);
-    s->EndObject();
-}
+void SerialPathHolder::Serialize(ObjectSerializer* s) { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 
 namespace {
 
 class PathSerialTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Engine::ObjectModel::StartUp();
-        PropertyPathNodeSolver::RegisterClass();
-        SerialTaggedSolver::RegisterClass();
-        PropertyPathNode::RegisterClass();
-        PropertyPath::RegisterClass();
-        SerialPathHolder::RegisterClass();
-        ClassManager::Validate();
-        ObjectLinkQueue::Create();
-    }
-    void TearDown() override {
-        ObjectLinkQueue::Destroy();
-        Engine::ObjectModel::ShutDown();
-    }
+    static constexpr ObjectModelParts kParts = {.genericObject = false, .dataLoader = false};
 
-    static SerialPathHolder* Make(ObjectID id) {
-        return static_cast<SerialPathHolder*>(Engine::CreateInstance<SerialPathHolder>(id, nullptr));
+    void SetUp() override {
+        StartObjectModel({&PropertyPathNodeSolver::RegisterClass, &SerialTaggedSolver::RegisterClass,
+                          &PropertyPathNode::RegisterClass, &PropertyPath::RegisterClass,
+                          &SerialPathHolder::RegisterClass},
+                         kParts);
     }
+    void TearDown() override { StopObjectModel(kParts); }
+
+    static SerialPathHolder* Make(ObjectID id) { return MakeObject<SerialPathHolder>(id); }
 
     // The written object leaves the registry, so that reading fills the given slot.
     static std::vector<uint8_t> Write(ManagedObject* written) {
-        Object* object = written;
-        MemoryStream* stream = MemoryStream::CreateWriter(0, 1024, true);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        {
-            ObjectSerializer s(backend);
-            s.SetCurrentObject(object);
-            s.BeginStream(nullptr);
-            s.SerializeObject(&object, nullptr);
-            s.EndStream();
-            EXPECT_FALSE(s.Failed());
-        }
-        const uint8_t* data = nullptr;
-        uint32_t size = 0;
-        stream->GetWritten(&data, &size);
-        std::vector<uint8_t> bytes(data, data + size);
-        delete backend;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(WriteObject(written, &bytes));
         ObjectManager::Get()->UnregisterObject(written);
         return bytes;
     }
 
     static bool Read(const std::vector<uint8_t>& bytes, size_t length, Object** slot) {
-        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(length), false);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        bool ok = false;
-        {
-            ObjectSerializer s(backend);
-            s.BeginStream(nullptr);
-            if (!s.Failed())
-                s.SerializeObject(slot, nullptr);
-            ok = !s.Failed();
-        }
-        delete backend;
-        return ok;
+        StreamReader reader(bytes, {}, length);
+        return reader.ReadObject(slot);
     }
 
     static SerialTaggedSolver* Solver(const PropertyPathNode& node) {

@@ -2,18 +2,16 @@
 // profiling scopes and current-object name around whole objects, and the rule
 // that keeps rigid bodies read over an object of another class.
 
-#include "engine/binaryserializerbackend.h"
+#include "serializertesting.h"
+
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
-#include "engine/dataloader.h"
 #include "engine/dynamicpropertiesset.h"
 #include "engine/genericobject.h"
 #include "engine/handle.h"
 #include "engine/managedobject.h"
-#include "engine/memorystream.h"
 #include "engine/objectlinkqueue.h"
 #include "engine/objectmanager.h"
-#include "engine/objectmodel.h"
 #include "engine/objectserializer.h"
 #include "kestle/containers/bigarray.h"
 #include "kestle/memory/engineallocators.h"
@@ -28,19 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-template <typename T>
-void ExchangeMembers(T* self, ObjectSerializer* s) {
-    s->SetCurrentObject(self);
-    if (!s->IsReading())
-        s->BeginObject(T::s_classDescriptor.name, nullptr, T::kClassID, 0, 0);
-    for (uint32_t i = 0; i < T::s_classDescriptor.propertyCount; ++i)
-        s->MemberProperty(self, &T::s_classDescriptor.properties[i]);
-    s->EndObject();
-}
-
-} // namespace
+using namespace SerializerTesting;
 
 class ArItem : public ManagedObject {
     KV_REFLECTED_CLASS(ArItem)
@@ -69,15 +55,7 @@ class ArBag : public ManagedObject {
 public:
     uint32_t tag = 0;
     DynamicPropertiesSet extras;
-    void Serialize(ObjectSerializer* s) override {
-        s->SetCurrentObject(this);
-        if (!s->IsReading())
-            s->BeginObject("ArBag", nullptr, kClassID, 0, 0);
-        for (uint32_t i = 0; i < s_classDescriptor.propertyCount; ++i)
-            s->MemberProperty(this, &s_classDescriptor.properties[i]);
-        s->SetDynamicProperties(&extras);
-        s->EndObject();
-    }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s, &extras); }
 };
 
 class ArRefs : public ManagedObject {
@@ -261,100 +239,44 @@ constexpr ClassID kUnknownClass = 0xDEADBEEFu;
 class SerializerArrays : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::ObjectModel::StartUp();
         // Parents before children.
-        ArItem::RegisterClass();
-        ArStatics::RegisterClass();
-        ArBag::RegisterClass();
-        ArRefs::RegisterClass();
-        ArTool::RegisterClass();
-        ArLinks::RegisterClass();
-        ArInner::RegisterClass();
-        ArOuter::RegisterClass();
-        ArPlain::RegisterClass();
-        ArSlot::RegisterClass();
-        if (!ClassManager::FindClass(GenericObject::kClassID))
-            GenericObject::RegisterClass();
-        ClassManager::Validate();
-        ObjectLinkQueue::Create();
-        DataLoader::Create();
+        StartObjectModel({&ArItem::RegisterClass, &ArStatics::RegisterClass, &ArBag::RegisterClass,
+                          &ArRefs::RegisterClass, &ArTool::RegisterClass, &ArLinks::RegisterClass,
+                          &ArInner::RegisterClass, &ArOuter::RegisterClass, &ArPlain::RegisterClass,
+                          &ArSlot::RegisterClass});
     }
-    void TearDown() override {
-        DataLoader::Destroy();
-        ObjectLinkQueue::Destroy();
-        Engine::ObjectModel::ShutDown();
-    }
+    void TearDown() override { StopObjectModel(); }
 
-    template <typename T>
-    T* Make(ObjectID id) {
-        return static_cast<T*>(Engine::CreateInstance<T>(id, nullptr));
-    }
-
-    std::vector<uint8_t> Write(Object* object, int32_t mode = 0) {
-        MemoryStream* stream = MemoryStream::CreateWriter(0, 1024, true);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        {
-            ObjectSerializer s(backend);
-            s.SetMode(mode);
-            s.SetCurrentObject(object);
-            s.BeginStream(nullptr);
-            s.SerializeObject(&object, nullptr);
-            s.EndStream();
-            EXPECT_FALSE(s.Failed());
-        }
-        const uint8_t* data = nullptr;
-        uint32_t size = 0;
-        stream->GetWritten(&data, &size);
-        std::vector<uint8_t> bytes(data, data + size);
-        delete backend;
+    static std::vector<uint8_t> Write(Object* object, int32_t mode = 0) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(WriteObject(object, &bytes, {.mode = mode}));
         return bytes;
     }
 
     // Reads one stream into the slot; false when the stream was refused. Every
     // node must be closed and every byte used.
-    bool Read(const std::vector<uint8_t>& bytes, Object** slot, int32_t mode = 0) {
-        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        bool ok = false;
-        {
-            ObjectSerializer s(backend);
-            s.SetMode(mode);
-            s.BeginStream(nullptr);
-            if (!s.Failed())
-                s.SerializeObject(slot, nullptr);
-            ok = !s.Failed();
-            if (ok) {
-                EXPECT_EQ(backend->GetDepth(), 0u);
-                EXPECT_TRUE(stream->IsEmpty());
-            }
+    static bool Read(const std::vector<uint8_t>& bytes, Object** slot, int32_t mode = 0) {
+        StreamReader reader(bytes, {.mode = mode});
+        const bool ok = reader.ReadObject(slot);
+        if (ok) {
+            EXPECT_EQ(reader.backend->GetDepth(), 0u);
+            EXPECT_TRUE(reader.stream->IsEmpty());
         }
-        delete backend;
         return ok;
     }
 
     // Reads the stream's object into a new GenericObject.
-    GenericObject* ReadGeneric(const std::vector<uint8_t>& bytes) {
-        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+    static GenericObject* ReadGeneric(const std::vector<uint8_t>& bytes) {
+        StreamReader reader(bytes);
         Object* slot = nullptr;
-        {
-            ObjectSerializer s(backend);
-            s.BeginStream(nullptr);
-            EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
-            EXPECT_FALSE(s.Failed());
-            EXPECT_EQ(backend->GetDepth(), 0u);
-            EXPECT_TRUE(stream->IsEmpty());
-        }
-        delete backend;
+        reader.serializer.BeginStream(nullptr);
+        EXPECT_TRUE(reader.serializer.ReadGenericObject(&slot, true, true));
+        EXPECT_FALSE(reader.serializer.Failed());
+        EXPECT_EQ(reader.backend->GetDepth(), 0u);
+        EXPECT_TRUE(reader.stream->IsEmpty());
         return static_cast<GenericObject*>(slot);
     }
 };
-
-void RenameClass(std::vector<uint8_t>& bytes, ClassID from, ClassID to) {
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (std::memcmp(&bytes[i], &from, 4) == 0)
-            std::memcpy(&bytes[i], &to, 4);
-}
 
 uint32_t StoredValue(const GenericObject& placeholder, const char* name) {
     const void* value = placeholder.properties.GetValue(P(name));
@@ -364,14 +286,14 @@ uint32_t StoredValue(const GenericObject& placeholder, const char* name) {
 } // namespace
 
 TEST_F(SerializerArrays, StaticAndPointerArraysOfAGenericObjectBecomeDynamicArrays) {
-    ArStatics* original = Make<ArStatics>(0x9B00);
+    ArStatics* original = MakeObject<ArStatics>(0x9B00);
     original->items[0].value = 71;
     original->items[1].value = 72;
     original->fixed[0] = 5;
     original->fixed[1] = 6;
     original->fixed[2] = 7;
     for (uint32_t v : {81u, 82u, 83u}) {
-        ArItem* item = Make<ArItem>(0);
+        ArItem* item = MakeObject<ArItem>(0);
         item->value = v;
         original->owned.PushBack(item);
     }
@@ -419,7 +341,7 @@ TEST_F(SerializerArrays, StaticAndPointerArraysOfAGenericObjectBecomeDynamicArra
 }
 
 TEST_F(SerializerArrays, StaticArrayCountBeyondTheNodeIsRefused) {
-    ArStatics* original = Make<ArStatics>(0x9B10);
+    ArStatics* original = MakeObject<ArStatics>(0x9B10);
     std::vector<uint8_t> bytes = Write(original);
     Object::Delete(original);
     // The "Size" of "fixed" follows its header flag byte (0x0B); it becomes huge.
@@ -435,22 +357,20 @@ TEST_F(SerializerArrays, StaticArrayCountBeyondTheNodeIsRefused) {
     const uint32_t huge = 0x40000000u;
     std::memcpy(&bytes[at], &huge, 4);
 
-    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
     Object* slot = nullptr;
     {
-        ObjectSerializer s(backend);
+        StreamReader reader(bytes);
+        ObjectSerializer& s = reader.serializer;
         s.BeginStream(nullptr);
         s.ReadGenericObject(&slot, true, true);
         EXPECT_TRUE(s.Failed());
     }
-    delete backend;
     Object::Delete(slot);
 }
 
 TEST_F(SerializerArrays, PointerArraysOfAnUnknownClassBecomePlaceholderArrays) {
     // Inline objects by BaseObjectPtr, linked objects by ObjectPtr.
-    ArBag* bag = Make<ArBag>(0x9B20);
+    ArBag* bag = MakeObject<ArBag>(0x9B20);
     bag->tag = 3;
     const PropertyDescriptor* inlined = bag->extras.AddProperty(
         P("inlined"), ArItem::kClassID, W(kTypeBigArray, kTypeBaseObjectPtr), kOwned);
@@ -463,10 +383,10 @@ TEST_F(SerializerArrays, PointerArraysOfAnUnknownClassBecomePlaceholderArrays) {
     // The bag owns the inline objects; the linked ones are deleted here.
     std::vector<Object*> made;
     for (uint32_t i = 0; i < 2; ++i) {
-        ArItem* owned = Make<ArItem>(0);
+        ArItem* owned = MakeObject<ArItem>(0);
         owned->value = 91 + i;
         inlineList->PushBack(owned);
-        ArItem* target = Make<ArItem>(0x9B21 + i);
+        ArItem* target = MakeObject<ArItem>(0x9B21 + i);
         linkList->PushBack(target);
         made.push_back(target);
     }
@@ -474,7 +394,7 @@ TEST_F(SerializerArrays, PointerArraysOfAnUnknownClassBecomePlaceholderArrays) {
     Object::Delete(bag);
     for (Object* o : made)
         Object::Delete(o);
-    RenameClass(bytes, ArItem::kClassID, kUnknownClass);
+    RenameClass(bytes, ArItem::kClassID, kUnknownClass, kEveryPlace);
 
     Object* slot = nullptr;
     ASSERT_TRUE(Read(bytes, &slot));
@@ -516,25 +436,24 @@ TEST_F(SerializerArrays, PointerArraysOfAnUnknownClassBecomePlaceholderArrays) {
 }
 
 TEST_F(SerializerArrays, LinksOfAGenericObjectAreKeptAsPlaceholdersAndQueueNothing) {
-    ArItem* peer = Make<ArItem>(0x9D01);
-    ArLinks* links = Make<ArLinks>(0x9D00);
+    ArItem* peer = MakeObject<ArItem>(0x9D01);
+    ArLinks* links = MakeObject<ArLinks>(0x9D00);
     links->peer = peer;
-    ArItem* own = Make<ArItem>(0);
+    ArItem* own = MakeObject<ArItem>(0);
     own->value = 5;
     links->own = own;
-    links->shared = Reference(Make<ArItem>(0x9D02));
+    links->shared = Reference(MakeObject<ArItem>(0x9D02));
     const std::vector<uint8_t> bytes = Write(links);
     Object::Delete(links);
     Object::Delete(peer);
 
-    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
     ObjectLinkQueue* queue = ObjectLinkQueue::Get();
     Object* slot = nullptr;
     uint32_t before[2] = {0, 0};
     uint32_t after[2] = {1, 1};
     {
-        ObjectSerializer s(backend);
+        StreamReader reader(bytes);
+        ObjectSerializer& s = reader.serializer;
         queue->PushSerializer(&s);
         queue->GetRequestCounts(&before[0], &before[1]);
         s.BeginStream(nullptr);
@@ -544,7 +463,6 @@ TEST_F(SerializerArrays, LinksOfAGenericObjectAreKeptAsPlaceholdersAndQueueNothi
         queue->GetRequestCounts(&after[0], &after[1]);
         queue->PopSerializer();
     }
-    delete backend;
     EXPECT_EQ(after[0], before[0]);
     EXPECT_EQ(after[1], before[1]);
     auto* generic = static_cast<GenericObject*>(slot);
@@ -579,8 +497,8 @@ TEST_F(SerializerArrays, LinksOfAGenericObjectAreKeptAsPlaceholdersAndQueueNothi
 TEST_F(SerializerArrays, ModeThreeReferenceArraysLeaveToolClassObjectsOut) {
     // References own their objects: these keep both alive across the cases and
     // release them at the end.
-    const Reference keepPlain(Make<ArItem>(0x9B31));
-    const Reference keepTool(Make<ArTool>(0x9B32));
+    const Reference keepPlain(MakeObject<ArItem>(0x9B31));
+    const Reference keepTool(MakeObject<ArTool>(0x9B32));
     Reference unresolved;
     unresolved.Acquire(0x9B33, nullptr);
     struct Case {
@@ -593,7 +511,7 @@ TEST_F(SerializerArrays, ModeThreeReferenceArraysLeaveToolClassObjectsOut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ArRefs* refs = Make<ArRefs>(0);
+        ArRefs* refs = MakeObject<ArRefs>(0);
         refs->refs.PushBack(keepPlain);
         refs->refs.PushBack(keepTool);
         // An id whose object is not loaded: its class cannot be known, so it is written.
@@ -626,8 +544,8 @@ struct ScopeLayer : Kestle::MemoryInterface {
 } // namespace
 
 TEST_F(SerializerArrays, ObjectReadsOpenScopesAndNameTheObjectUntilTheyEnd) {
-    ArOuter* outer = Make<ArOuter>(0x9C01);
-    ArInner* inner = Make<ArInner>(0x9C02);
+    ArOuter* outer = MakeObject<ArOuter>(0x9C01);
+    ArInner* inner = MakeObject<ArInner>(0x9C02);
     outer->inner = inner;
     outer->value = 1;
     inner->value = 2;
@@ -663,7 +581,7 @@ TEST_F(SerializerArrays, ObjectReadsOpenScopesAndNameTheObjectUntilTheyEnd) {
 
     // An object of an unknown class, and the same read with profiling off.
     Object::Delete(read);
-    RenameClass(bytes, ArOuter::kClassID, kUnknownClass);
+    RenameClass(bytes, ArOuter::kClassID, kUnknownClass, kEveryPlace);
     for (uint32_t mode : {System::Memory::kProfileScopes, 0u}) {
         SCOPED_TRACE(mode);
         ScopeLayer layer;
@@ -690,9 +608,9 @@ TEST_F(SerializerArrays, RigidBodiesReadOverAnotherClassKeepThatObject) {
         ManagedObject* stored;
         bool kept;
     } cases[] = {
-        {"rigid body", Make<ArBody>(0), true},
-        {"derived from it", Make<ArBodyPart>(0), true},
-        {"ordinary class", Make<ArPlain>(0), false},
+        {"rigid body", MakeObject<ArBody>(0), true},
+        {"derived from it", MakeObject<ArBodyPart>(0), true},
+        {"ordinary class", MakeObject<ArPlain>(0), false},
     };
     uint32_t mass = 40;
     for (const Case& c : cases) {
@@ -705,7 +623,7 @@ TEST_F(SerializerArrays, RigidBodiesReadOverAnotherClassKeepThatObject) {
         const std::vector<uint8_t> bytes = Write(c.stored);
         const ClassID storedClass = c.stored->GetClassID();
         Object::Delete(c.stored);
-        ArSlot* present = Make<ArSlot>(0);
+        ArSlot* present = MakeObject<ArSlot>(0);
         present->spare = 7;
         Object* slot = present;
         ASSERT_TRUE(Read(bytes, &slot));

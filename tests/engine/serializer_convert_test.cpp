@@ -2,23 +2,19 @@
 // written in its old layout, renamed to the new one in the stream, and read back
 // through the binary back-end over a memory stream.
 
-#include "engine/binaryserializerbackend.h"
+#include "serializertesting.h"
+
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/dataloader.h"
-#include "engine/genericobject.h"
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
-#include "engine/keyedmemorystream.h"
 #include "engine/managedobject.h"
-#include "engine/memorystream.h"
 #include "engine/objectlinkqueue.h"
 #include "engine/objectmanager.h"
-#include "engine/objectmodel.h"
 #include "engine/objectserializer.h"
 #include "kestle/containers/bigarray.h"
 #include "kestle/containers/smallarray.h"
-#include "kestle/thread/scopedlock.h"
 #include "system/math/crc32.h"
 
 #include <gtest/gtest.h>
@@ -27,31 +23,14 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-template <typename T>
-void ExchangeMembers(T* self, ObjectSerializer* s) {
-    s->SetCurrentObject(self);
-    if (!s->IsReading())
-        s->BeginObject(T::s_classDescriptor.name, nullptr, T::kClassID, 0, 0);
-    const int32_t header = s->GetHeaderState();
-    s->SetHeaderState(0);
-    self->ManagedObject::Serialize(s);
-    s->SetHeaderState(header);
-    s->SetCurrentObject(self);
-    for (uint32_t i = 0; i < T::s_classDescriptor.propertyCount; ++i)
-        s->MemberProperty(self, &T::s_classDescriptor.properties[i]);
-    s->EndObject();
-}
-
-} // namespace
+using namespace SerializerTesting;
 
 // The object the link members name.
 class ConvTarget : public ManagedObject {
     KV_REFLECTED_CLASS(ConvTarget)
 public:
     uint32_t value = 0;
-    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 // One member whose type each case sets, then a plain member that must still be
@@ -61,7 +40,7 @@ class ConvSlotOld : public ManagedObject {
 public:
     alignas(16) uint8_t slot[16] = {};
     uint32_t after = 0;
-    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 class ConvSlotNew : public ManagedObject {
@@ -69,7 +48,7 @@ class ConvSlotNew : public ManagedObject {
 public:
     alignas(16) uint8_t slot[16] = {};
     uint32_t after = 0;
-    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 // Link members of every kind, and an array of pointers.
@@ -85,7 +64,7 @@ public:
     Object* pointerToSetter = nullptr;
     Handle handleToSloppy;
     Handle handleToReference;
-    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 class ConvLinksNew : public ManagedObject {
@@ -100,7 +79,7 @@ public:
     Handle setterBacking; // reached only through the setter
     SloppyHandle handleToSloppy;
     Reference handleToReference;
-    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
     static void GetPeer(const Object* o, void* v) { *static_cast<Handle*>(v) = static_cast<const ConvLinksNew*>(o)->setterBacking; }
     static void SetPeer(Object* o, const void* v) { static_cast<ConvLinksNew*>(o)->setterBacking = *static_cast<const Handle*>(v); }
 };
@@ -112,7 +91,7 @@ public:
     BigArray<uint16_t> many;
     int8_t fixed[4] = {};
     int8_t few[2] = {};
-    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 class ConvArraysNew : public ManagedObject {
@@ -122,7 +101,7 @@ public:
     uint32_t many[3] = {};
     BigArray<int64_t> fixed;
     uint32_t few[3] = {};
-    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 // Enums and numbers into a bit-field of enum kind and an enum without storage.
@@ -131,7 +110,7 @@ class ConvPackedOld : public ManagedObject {
 public:
     int32_t mood = 0;
     uint8_t level = 0;
-    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 class ConvPackedNew : public ManagedObject {
@@ -139,7 +118,7 @@ class ConvPackedNew : public ManagedObject {
 public:
     uint32_t word = 0;
     int32_t levelBacking = 0;
-    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
     static void GetLevel(const Object* o, void* v) { *static_cast<int32_t*>(v) = static_cast<const ConvPackedNew*>(o)->levelBacking; }
     static void SetLevel(Object* o, const void* v) { static_cast<ConvPackedNew*>(o)->levelBacking = *static_cast<const int32_t*>(v) + 100; }
 };
@@ -149,7 +128,7 @@ class ConvPointerSetter : public ManagedObject {
     KV_REFLECTED_CLASS(ConvPointerSetter)
 public:
     Object* backing = nullptr;
-    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
     static void Get(const Object* o, void* v) { *static_cast<Object**>(v) = static_cast<const ConvPointerSetter*>(o)->backing; }
     static void Set(Object* o, const void* v) { static_cast<ConvPointerSetter*>(o)->backing = *static_cast<Object* const*>(v); }
 };
@@ -280,64 +259,20 @@ void ConvPackedNew::RegisterClass() { ClassManager::RegisterClass(&s_classDescri
 
 namespace {
 
-// The stream names the new class where it named the old one, as a class
-// changed in place would be stored.
-void RenameClass(std::vector<uint8_t>& bytes, ClassID from, ClassID to) {
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (std::memcmp(&bytes[i], &from, 4) == 0) {
-            std::memcpy(&bytes[i], &to, 4);
-            return;
-        }
-}
-
 class SerializerConvert : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::ObjectModel::StartUp();
-        ConvTarget::RegisterClass();
-        ConvSlotOld::RegisterClass();
-        ConvSlotNew::RegisterClass();
-        ConvLinksOld::RegisterClass();
-        ConvLinksNew::RegisterClass();
-        ConvArraysOld::RegisterClass();
-        ConvArraysNew::RegisterClass();
-        ConvPackedOld::RegisterClass();
-        ConvPackedNew::RegisterClass();
-        ConvPointerSetter::RegisterClass();
-        if (!ClassManager::FindClass(GenericObject::kClassID))
-            GenericObject::RegisterClass();
-        ClassManager::Validate();
-        ObjectLinkQueue::Create();
-        DataLoader::Create();
+        StartObjectModel({&ConvTarget::RegisterClass, &ConvSlotOld::RegisterClass, &ConvSlotNew::RegisterClass,
+                          &ConvLinksOld::RegisterClass, &ConvLinksNew::RegisterClass, &ConvArraysOld::RegisterClass,
+                          &ConvArraysNew::RegisterClass, &ConvPackedOld::RegisterClass, &ConvPackedNew::RegisterClass,
+                          &ConvPointerSetter::RegisterClass});
     }
-    void TearDown() override {
-        DataLoader::Destroy();
-        ObjectLinkQueue::Destroy();
-        Engine::ObjectModel::ShutDown();
-    }
-
-    template <typename T>
-    T* Make(ObjectID id) {
-        return static_cast<T*>(Engine::CreateInstance<T>(id, nullptr));
-    }
+    void TearDown() override { StopObjectModel(); }
 
     // One object as a whole stream, renamed to the new class when one is given.
-    std::vector<uint8_t> Write(Object* object, ClassID from = 0, ClassID to = 0) {
-        MemoryStream* stream = MemoryStream::CreateWriter(0, 1024, true);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        {
-            ObjectSerializer s(backend);
-            s.SetCurrentObject(object);
-            s.BeginStream(nullptr);
-            s.SerializeObject(&object, nullptr);
-            s.EndStream();
-            EXPECT_FALSE(s.Failed());
-        }
-        const uint8_t* data = nullptr;
-        uint32_t size = 0;
-        stream->GetWritten(&data, &size);
-        std::vector<uint8_t> bytes(data, data + size);
-        delete backend;
+    static std::vector<uint8_t> Write(Object* object, ClassID from = 0, ClassID to = 0) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(WriteObject(object, &bytes));
         if (from)
             RenameClass(bytes, from, to);
         return bytes;
@@ -345,43 +280,17 @@ protected:
 
     // Reads into the given object; links to objects already known are made at
     // once, the rest when the frame is popped (nothing is loaded).
-    bool Read(const std::vector<uint8_t>& bytes, Object* into) {
-        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        bool ok = false;
-        {
-            ObjectSerializer s(backend);
-            ObjectLinkQueue* queue = ObjectLinkQueue::Get();
-            queue->PushSerializer(&s);
-            s.BeginStream(nullptr);
-            Object* slot = into;
-            if (!s.Failed())
-                s.SerializeObject(&slot, nullptr);
-            ok = !s.Failed() && slot == into;
-            queue->PopSerializer();
-        }
-        delete backend;
+    static bool Read(const std::vector<uint8_t>& bytes, Object* into) {
+        StreamReader reader(bytes);
+        ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+        queue->PushSerializer(&reader.serializer);
+        Object* slot = into;
+        const bool ok = reader.ReadObject(&slot) && slot == into;
+        queue->PopSerializer();
         return ok;
     }
 
-    // The object stored under id, loaded with everything it links to through
-    // the link queue over the data loader's entries.
-    Object* Load(ObjectID id, ClassID expected) {
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(KeyedMemoryStream::Create(0, false, 0));
-        Object* root = nullptr;
-        {
-            ObjectSerializer s(backend);
-            ObjectLinkQueue* queue = ObjectLinkQueue::Get();
-            Kestle::ScopedLock hold(&queue->GetLock());
-            queue->PushSerializer(&s);
-            queue->QueueRequest(kLinkCheckedPointer, id, &root, 0, 0, expected, 0, 0, 0, 0);
-            queue->Flush();
-        }
-        delete backend;
-        return root;
-    }
-
-    void Store(ObjectID id, const std::vector<uint8_t>& bytes) {
+    static void Store(ObjectID id, const std::vector<uint8_t>& bytes) {
         ASSERT_TRUE(DataLoader::Get()->SetData(id, bytes.data(), uint32_t(bytes.size())));
     }
 
@@ -447,7 +356,7 @@ TEST_F(SerializerConvert, StoredValuesConvertIntoRetypedMembers) {
         g_slotOld[0].valueClassID = c.storedClass;
         g_slotNew[0].typeWord = W(c.declaredType);
         g_slotNew[0].valueClassID = c.declaredClass;
-        ConvSlotOld* old = Make<ConvSlotOld>(0);
+        ConvSlotOld* old = MakeObject<ConvSlotOld>(0);
         if (c.storedType == kTypeHandle)
             new (old->slot) Handle();
         else
@@ -458,7 +367,7 @@ TEST_F(SerializerConvert, StoredValuesConvertIntoRetypedMembers) {
             reinterpret_cast<Handle*>(old->slot)->~Handle();
         Object::Delete(old);
 
-        ConvSlotNew* into = Make<ConvSlotNew>(0);
+        ConvSlotNew* into = MakeObject<ConvSlotNew>(0);
         std::memset(into->slot, 0xA5, sizeof(into->slot));
         ASSERT_TRUE(Read(bytes, into));
         EXPECT_EQ(std::memcmp(into->slot, c.expected.bytes, c.size), 0);
@@ -472,10 +381,10 @@ TEST_F(SerializerConvert, RetypedLinksTakeTheirPendingRequestsAndResolveWhenTheO
                        kFifth = 0xC05;
     ConvTarget* targets[5];
     for (uint32_t i = 0; i < 5; ++i) {
-        targets[i] = Make<ConvTarget>(kFirst + i);
+        targets[i] = MakeObject<ConvTarget>(kFirst + i);
         targets[i]->value = 10 + i;
     }
-    ConvLinksOld* old = Make<ConvLinksOld>(kRoot);
+    ConvLinksOld* old = MakeObject<ConvLinksOld>(kRoot);
     old->pointerToHandle = targets[0];
     old->pointerToReference = targets[1];
     old->handleToPointer.Acquire(kFirst, targets[0]);
@@ -500,7 +409,7 @@ TEST_F(SerializerConvert, RetypedLinksTakeTheirPendingRequestsAndResolveWhenTheO
 
     // Nothing is known while the root is read: every link waits in the queue and
     // the objects come from their own entries during the same flush.
-    auto* root = static_cast<ConvLinksNew*>(Load(kRoot, ConvLinksNew::kClassID));
+    auto* root = static_cast<ConvLinksNew*>(LoadThroughLinkQueue(kRoot, ConvLinksNew::kClassID));
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->GetClassID(), ConvLinksNew::kClassID);
     ObjectManager* objects = ObjectManager::Get();
@@ -539,8 +448,8 @@ TEST_F(SerializerConvert, RetypedLinksTakeTheirPendingRequestsAndResolveWhenTheO
 }
 
 TEST_F(SerializerConvert, KnownObjectsConvertAtOnce) {
-    ConvTarget* target = Make<ConvTarget>(0xD01);
-    ConvLinksOld* old = Make<ConvLinksOld>(0);
+    ConvTarget* target = MakeObject<ConvTarget>(0xD01);
+    ConvLinksOld* old = MakeObject<ConvLinksOld>(0);
     old->pointerToHandle = target;
     old->pointerToReference = target;
     old->handleToPointer.Acquire(0xD01, target);
@@ -550,7 +459,7 @@ TEST_F(SerializerConvert, KnownObjectsConvertAtOnce) {
     old->pointerToSetter = target;
     const std::vector<uint8_t> bytes = Write(old, ConvLinksOld::kClassID, ConvLinksNew::kClassID);
 
-    ConvLinksNew* into = Make<ConvLinksNew>(0);
+    ConvLinksNew* into = MakeObject<ConvLinksNew>(0);
     ASSERT_TRUE(Read(bytes, into));
     EXPECT_EQ(into->pointerToHandle.GetRaw(), target);
     EXPECT_EQ(into->pointerToReference.GetRaw(), target);
@@ -566,7 +475,7 @@ TEST_F(SerializerConvert, KnownObjectsConvertAtOnce) {
 }
 
 TEST_F(SerializerConvert, StoredArraysConvertElementByElementUpToTheDeclaredCapacity) {
-    ConvArraysOld* old = Make<ConvArraysOld>(0);
+    ConvArraysOld* old = MakeObject<ConvArraysOld>(0);
     for (int32_t v : {1, -2, 300000})
         old->numbers.PushBack(v);
     for (uint16_t v : {11, 12, 13, 14, 15})
@@ -578,7 +487,7 @@ TEST_F(SerializerConvert, StoredArraysConvertElementByElementUpToTheDeclaredCapa
     const std::vector<uint8_t> bytes = Write(old, ConvArraysOld::kClassID, ConvArraysNew::kClassID);
     Object::Delete(old);
 
-    ConvArraysNew* into = Make<ConvArraysNew>(0);
+    ConvArraysNew* into = MakeObject<ConvArraysNew>(0);
     into->numbers.PushBack(99.0f); // resized to the stored count
     into->few[2] = 99;             // beyond the stored elements: kept
     ASSERT_TRUE(Read(bytes, into));
@@ -600,13 +509,13 @@ TEST_F(SerializerConvert, StoredArraysConvertElementByElementUpToTheDeclaredCapa
 }
 
 TEST_F(SerializerConvert, EnumsLandInBitFieldsAndSetters) {
-    ConvPackedOld* old = Make<ConvPackedOld>(0);
+    ConvPackedOld* old = MakeObject<ConvPackedOld>(0);
     old->mood = 9;
     old->level = 5;
     const std::vector<uint8_t> bytes = Write(old, ConvPackedOld::kClassID, ConvPackedNew::kClassID);
     Object::Delete(old);
 
-    ConvPackedNew* into = Make<ConvPackedNew>(0);
+    ConvPackedNew* into = MakeObject<ConvPackedNew>(0);
     into->word = 0xF00000FFu; // bits outside the field are kept
     ASSERT_TRUE(Read(bytes, into));
     EXPECT_EQ(into->word, 0xF00000FFu | (9u << 8));
@@ -617,15 +526,15 @@ TEST_F(SerializerConvert, EnumsLandInBitFieldsAndSetters) {
 TEST_F(SerializerConvert, NoPendingLinkOutlivesTheTemporaryItWasQueuedFor) {
     // Targets unknown while reading: their links wait on the frame, and any that
     // pointed into a temporary of the read would later write through a dead address.
-    ConvTarget* target = Make<ConvTarget>(0xE01);
-    ConvLinksOld* links = Make<ConvLinksOld>(0);
+    ConvTarget* target = MakeObject<ConvTarget>(0xE01);
+    ConvLinksOld* links = MakeObject<ConvLinksOld>(0);
     links->pointerToHandle = target;
     links->pointerToReference = target;
     links->handleToPointer.Acquire(0xE01, target);
     links->referenceToHandle.Acquire(0xE01, target);
     links->pointers.PushBack(target);
     links->pointerToSetter = target;
-    ConvPointerSetter* setter = Make<ConvPointerSetter>(0);
+    ConvPointerSetter* setter = MakeObject<ConvPointerSetter>(0);
     setter->backing = target;
     const struct {
         const char* name;
@@ -633,19 +542,18 @@ TEST_F(SerializerConvert, NoPendingLinkOutlivesTheTemporaryItWasQueuedFor) {
         ManagedObject* into;
         size_t size;
     } cases[] = {
-        {"converted members", Write(links, ConvLinksOld::kClassID, ConvLinksNew::kClassID), Make<ConvLinksNew>(0),
+        {"converted members", Write(links, ConvLinksOld::kClassID, ConvLinksNew::kClassID), MakeObject<ConvLinksNew>(0),
          sizeof(ConvLinksNew)},
-        {"member without storage", Write(setter), Make<ConvPointerSetter>(0), sizeof(ConvPointerSetter)},
+        {"member without storage", Write(setter), MakeObject<ConvPointerSetter>(0), sizeof(ConvPointerSetter)},
     };
     Object::Delete(target);
     Object::Delete(links);
     Object::Delete(setter);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryStream* stream = MemoryStream::CreateReader(c.bytes.data(), uint32_t(c.bytes.size()), false);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
         {
-            ObjectSerializer s(backend);
+            StreamReader reader(c.bytes);
+            ObjectSerializer& s = reader.serializer;
             ObjectLinkQueue* queue = ObjectLinkQueue::Get();
             queue->PushSerializer(&s);
             s.BeginStream(nullptr);
@@ -678,7 +586,6 @@ TEST_F(SerializerConvert, NoPendingLinkOutlivesTheTemporaryItWasQueuedFor) {
             }
             queue->PopSerializer();
         }
-        delete backend;
         Object::Delete(c.into);
     }
     DeleteRegistered({0xE01});
@@ -694,16 +601,16 @@ TEST_F(SerializerConvert, AStoredReferenceConvertedToAPointerOrHandleLeavesAnUnb
         g_slotOld[0].valueClassID = kTarget;
         g_slotNew[0].typeWord = W(declared);
         g_slotNew[0].valueClassID = kTarget;
-        ConvSlotOld* old = Make<ConvSlotOld>(0);
+        ConvSlotOld* old = MakeObject<ConvSlotOld>(0);
         auto* reference = new (old->slot) Reference();
-        reference->Acquire(0xF01, Make<ConvTarget>(0xF01));
+        reference->Acquire(0xF01, MakeObject<ConvTarget>(0xF01));
         const std::vector<uint8_t> bytes = Write(old, ConvSlotOld::kClassID, ConvSlotNew::kClassID);
         reference->~Reference(); // the last binding: its object goes
         Object::Delete(old);
         DeleteRegistered({0xF01});
 
-        ConvTarget* target = Make<ConvTarget>(0xF01);
-        ConvSlotNew* into = Make<ConvSlotNew>(0);
+        ConvTarget* target = MakeObject<ConvTarget>(0xF01);
+        ConvSlotNew* into = MakeObject<ConvSlotNew>(0);
         if (declared == kTypeHandle)
             new (into->slot) Handle();
         ASSERT_TRUE(Read(bytes, into));
@@ -771,7 +678,7 @@ TEST_F(SerializerConvert, APatchedStoredArrayLeavesTheRetypedMemberAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ConvArraysNew* into = Make<ConvArraysNew>(0);
+        ConvArraysNew* into = MakeObject<ConvArraysNew>(0);
         for (float v : {5.0f, 6.0f, 7.0f})
             into->numbers.PushBack(v);
         ASSERT_TRUE(Read(NumbersStream(c.content), into));

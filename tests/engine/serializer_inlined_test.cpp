@@ -3,13 +3,12 @@
 // indirectly): each old layout is written, renamed to the new class in the
 // stream and read back through the binary back-end.
 
-#include "engine/binaryserializerbackend.h"
+#include "serializertesting.h"
+
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/genericobject.h"
 #include "engine/managedobject.h"
-#include "engine/memorystream.h"
-#include "engine/objectmodel.h"
 #include "engine/objectserializer.h"
 #include "system/math/crc32.h"
 #include "system/math/vector3.h"
@@ -17,21 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 #include <functional>
 #include <vector>
 
-namespace {
+using namespace SerializerTesting;
 
-template <typename T>
-void ExchangeMembers(T* self, ObjectSerializer* s) {
-    s->SetCurrentObject(self);
-    if (!s->IsReading())
-        s->BeginObject(T::s_classDescriptor.name, nullptr, T::kClassID, 0, 0);
-    for (uint32_t i = 0; i < T::s_classDescriptor.propertyCount; ++i)
-        s->MemberProperty(self, &T::s_classDescriptor.properties[i]);
-    s->EndObject();
-}
+namespace {
 
 template <typename T>
 void ExchangeValue(void* object, ObjectSerializer* s) {
@@ -206,64 +196,31 @@ namespace {
 
 class SerializerInlined : public ::testing::Test {
 protected:
+    // Nothing is loaded through the link queue or the data loader here.
+    static constexpr ObjectModelParts kParts = {.linkQueue = false, .dataLoader = false};
+
     void SetUp() override {
-        Engine::ObjectModel::StartUp();
-        InOld::RegisterClass();
-        InPart::RegisterClass();
-        InDeep::RegisterClass();
-        InBody::RegisterClass();
-        InLoad::RegisterClass();
-        InNew::RegisterClass();
-        if (!ClassManager::FindClass(GenericObject::kClassID))
-            GenericObject::RegisterClass();
-        ClassManager::Validate();
+        StartObjectModel({&InOld::RegisterClass, &InPart::RegisterClass, &InDeep::RegisterClass,
+                          &InBody::RegisterClass, &InLoad::RegisterClass, &InNew::RegisterClass},
+                         kParts);
     }
-    void TearDown() override { Engine::ObjectModel::ShutDown(); }
+    void TearDown() override { StopObjectModel(kParts); }
 
     // The old object as a stream that names the new class.
     static std::vector<uint8_t> WriteOldAsNew() {
         Object* object = Engine::CreateInstance<InOld>(0, nullptr);
-        MemoryStream* stream = MemoryStream::CreateWriter(0, 1024, true);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        {
-            ObjectSerializer s(backend);
-            s.SetCurrentObject(object);
-            s.BeginStream(nullptr);
-            s.SerializeObject(&object, nullptr);
-            s.EndStream();
-            EXPECT_FALSE(s.Failed());
-        }
-        const uint8_t* data = nullptr;
-        uint32_t size = 0;
-        stream->GetWritten(&data, &size);
-        std::vector<uint8_t> bytes(data, data + size);
-        delete backend;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(WriteObject(object, &bytes));
         Object::Delete(object);
-        const ClassID from = InOld::kClassID;
-        const ClassID to = InNew::kClassID;
-        for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-            if (std::memcmp(&bytes[i], &from, 4) == 0) {
-                std::memcpy(&bytes[i], &to, 4);
-                break;
-            }
+        RenameClass(bytes, InOld::kClassID, InNew::kClassID);
         return bytes;
     }
 
     // Reads into the given object; every node closed and every byte used.
     static bool Read(const std::vector<uint8_t>& bytes, Object* into) {
-        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        bool ok = false;
-        {
-            ObjectSerializer s(backend);
-            s.BeginStream(nullptr);
-            Object* slot = into;
-            if (!s.Failed())
-                s.SerializeObject(&slot, nullptr);
-            ok = !s.Failed() && slot == into && backend->GetDepth() == 0 && stream->IsEmpty();
-        }
-        delete backend;
-        return ok;
+        StreamReader reader(bytes);
+        Object* slot = into;
+        return reader.ReadObject(&slot) && slot == into && reader.AllRead();
     }
 };
 
@@ -319,15 +276,12 @@ TEST_F(SerializerInlined, WithoutAMemberObjectThePropertyIsSkippedOrKeptAsBefore
 
     // A generic object keeps every stored property, moved ones included.
     GenericObject* generic = static_cast<GenericObject*>(Engine::CreateInstance<GenericObject>(0, nullptr));
-    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
     {
-        ObjectSerializer s(backend);
-        s.BeginStream(nullptr);
+        StreamReader reader(bytes);
+        reader.serializer.BeginStream(nullptr);
         Object* slot = generic;
-        EXPECT_TRUE(s.ReadGenericObject(&slot, true, false));
+        EXPECT_TRUE(reader.serializer.ReadGenericObject(&slot, true, false));
     }
-    delete backend;
     for (const char* name : {"speed", "load", "depth", "gone"}) {
         SCOPED_TRACE(name);
         const void* value = generic->properties.GetValue(P(name));

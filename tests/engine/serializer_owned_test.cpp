@@ -2,29 +2,27 @@
 // that read them, as the set that wrote them did. Checked by counting live
 // objects (and by LeakSanitizer), through re-saves and copies of the set.
 
-#include "engine/binaryserializerbackend.h"
+#include "serializertesting.h"
+
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
 #include "engine/dataloader.h"
 #include "engine/dynamicpropertiesset.h"
 #include "engine/genericobject.h"
 #include "engine/handle.h"
-#include "engine/keyedmemorystream.h"
 #include "engine/managedobject.h"
-#include "engine/memorystream.h"
 #include "engine/objectlinkqueue.h"
 #include "engine/objectmanager.h"
-#include "engine/objectmodel.h"
 #include "engine/objectserializer.h"
 #include "kestle/containers/bigarray.h"
 #include "kestle/containers/smallarray.h"
-#include "kestle/thread/scopedlock.h"
 #include "system/math/crc32.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
+
+using namespace SerializerTesting;
 
 class OwItem : public ManagedObject {
     KV_REFLECTED_CLASS(OwItem)
@@ -33,13 +31,7 @@ public:
     uint32_t value = 0;
     OwItem() { ++s_live; }
     ~OwItem() override { --s_live; }
-    void Serialize(ObjectSerializer* s) override {
-        s->SetCurrentObject(this);
-        if (!s->IsReading())
-            s->BeginObject("OwItem", nullptr, kClassID, 0, 0);
-        s->MemberProperty(this, &s_classDescriptor.properties[0]);
-        s->EndObject();
-    }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
 };
 
 // Carries everything as dynamic properties.
@@ -47,13 +39,7 @@ class OwBag : public ManagedObject {
     KV_REFLECTED_CLASS(OwBag)
 public:
     DynamicPropertiesSet extras;
-    void Serialize(ObjectSerializer* s) override {
-        s->SetCurrentObject(this);
-        if (!s->IsReading())
-            s->BeginObject("OwBag", nullptr, kClassID, 0, 0);
-        s->SetDynamicProperties(&extras);
-        s->EndObject();
-    }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s, &extras); }
 };
 
 // Declared owning members, read into a generic object when the class is gone.
@@ -67,14 +53,7 @@ public:
         for (Object* o : many)
             Object::Delete(o);
     }
-    void Serialize(ObjectSerializer* s) override {
-        s->SetCurrentObject(this);
-        if (!s->IsReading())
-            s->BeginObject("OwHolder", nullptr, kClassID, 0, 0);
-        for (uint32_t i = 0; i < s_classDescriptor.propertyCount; ++i)
-            s->MemberProperty(this, &s_classDescriptor.properties[i]);
-        s->EndObject();
-    }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s); }
 };
 
 #pragma GCC diagnostic push
@@ -119,69 +98,40 @@ constexpr ClassID kUnknownBag = 0xBA6BA600u;
 class SerializerOwned : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::ObjectModel::StartUp();
-        OwItem::RegisterClass();
-        OwBag::RegisterClass();
-        OwHolder::RegisterClass();
-        if (!ClassManager::FindClass(GenericObject::kClassID))
-            GenericObject::RegisterClass();
-        ClassManager::Validate();
-        ObjectLinkQueue::Create();
-        DataLoader::Create();
+        StartObjectModel({&OwItem::RegisterClass, &OwBag::RegisterClass, &OwHolder::RegisterClass});
         OwItem::s_live = 0;
     }
-    void TearDown() override {
-        DataLoader::Destroy();
-        ObjectLinkQueue::Destroy();
-        Engine::ObjectModel::ShutDown();
-    }
+    void TearDown() override { StopObjectModel(); }
 
     static OwItem* Item(uint32_t value, ObjectID id = 0) {
-        auto* item = static_cast<OwItem*>(Engine::CreateInstance<OwItem>(id, nullptr));
+        auto* item = MakeObject<OwItem>(id);
         item->value = value;
         return item;
     }
 
     static std::vector<uint8_t> Write(Object* object) {
-        MemoryStream* stream = MemoryStream::CreateWriter(0, 1024, true);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        {
-            ObjectSerializer s(backend);
-            s.SetCurrentObject(object);
-            s.BeginStream(nullptr);
-            s.SerializeObject(&object, nullptr);
-            s.EndStream();
-            EXPECT_FALSE(s.Failed());
-        }
-        const uint8_t* data = nullptr;
-        uint32_t size = 0;
-        stream->GetWritten(&data, &size);
-        std::vector<uint8_t> bytes(data, data + size);
-        delete backend;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(WriteObject(object, &bytes));
         return bytes;
     }
 
     // A new object from the stream, links made when the serializer's frame ends;
     // a generic one when asked. Every node closed and every byte used.
     static Object* Read(const std::vector<uint8_t>& bytes, bool generic = false) {
-        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        StreamReader reader(bytes);
+        ObjectSerializer& s = reader.serializer;
+        ObjectLinkQueue* queue = ObjectLinkQueue::Get();
+        queue->PushSerializer(&s);
         Object* slot = nullptr;
-        {
-            ObjectSerializer s(backend);
-            ObjectLinkQueue* queue = ObjectLinkQueue::Get();
-            queue->PushSerializer(&s);
-            s.BeginStream(nullptr);
-            if (generic)
-                s.ReadGenericObject(&slot, true, true);
-            else
-                s.SerializeObject(&slot, nullptr);
-            EXPECT_FALSE(s.Failed());
-            EXPECT_EQ(backend->GetDepth(), 0u);
-            EXPECT_TRUE(stream->IsEmpty());
-            queue->PopSerializer();
-        }
-        delete backend;
+        s.BeginStream(nullptr);
+        if (generic)
+            s.ReadGenericObject(&slot, true, true);
+        else
+            s.SerializeObject(&slot, nullptr);
+        EXPECT_FALSE(s.Failed());
+        EXPECT_EQ(reader.backend->GetDepth(), 0u);
+        EXPECT_TRUE(reader.stream->IsEmpty());
+        queue->PopSerializer();
         return slot;
     }
 
@@ -232,7 +182,7 @@ const OwnedCase kOwnedCases[] = {
 
 // A bag whose one owned property holds count new items valued 10, 11, ...
 OwBag* OwnedBag(const OwnedCase& c) {
-    auto* bag = static_cast<OwBag*>(Engine::CreateInstance<OwBag>(0, nullptr));
+    auto* bag = MakeObject<OwBag>();
     const PropertyDescriptor* d = bag->extras.AddProperty(P("items"), OwItem::kClassID, c.typeWord, kOwned);
     EXPECT_NE(d, nullptr);
     void* value = bag->extras.GetValueAddress(d);
@@ -296,10 +246,7 @@ TEST_F(SerializerOwned, AGenericObjectKeepsPointersOfItsDynamicPropertiesAsPlace
         OwBag* original = OwnedBag(c);
         std::vector<uint8_t> bytes = Write(original);
         Object::Delete(original);
-        const ClassID from = OwBag::kClassID;
-        for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-            if (std::memcmp(&bytes[i], &from, 4) == 0)
-                std::memcpy(&bytes[i], &kUnknownBag, 4);
+        RenameClass(bytes, OwBag::kClassID, kUnknownBag, kEveryPlace);
 
         auto* generic = static_cast<GenericObject*>(Read(bytes, true));
         ASSERT_NE(generic, nullptr);
@@ -334,7 +281,7 @@ TEST_F(SerializerOwned, LinksByIDIntoDynamicPropertiesFollowTheSetAsItGrows) {
     constexpr ObjectID kBag = 0x7B00;
     constexpr ObjectID kPeer = 0x7B01;
     OwItem* peer = Item(7, kPeer);
-    auto* bag = static_cast<OwBag*>(Engine::CreateInstance<OwBag>(kBag, nullptr));
+    auto* bag = MakeObject<OwBag>(kBag);
     const PropertyDescriptor* d = bag->extras.AddProperty(P("friend"), OwItem::kClassID, W(kTypeReference), kSaved);
     ASSERT_NE(d, nullptr);
     *static_cast<Reference*>(bag->extras.GetValueAddress(d)) = Reference(peer);
@@ -352,18 +299,7 @@ TEST_F(SerializerOwned, LinksByIDIntoDynamicPropertiesFollowTheSetAsItGrows) {
     ASSERT_EQ(ObjectManager::Get()->FindObject(kPeer), nullptr);
     ASSERT_EQ(OwItem::s_live, 0);
 
-    Object* root = nullptr;
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(KeyedMemoryStream::Create(0, false, 0));
-    {
-        ObjectSerializer s(backend);
-        ObjectLinkQueue* queue = ObjectLinkQueue::Get();
-        Kestle::ScopedLock hold(&queue->GetLock());
-        queue->PushSerializer(&s);
-        queue->QueueRequest(kLinkCheckedPointer, kBag, &root, 0, 0, OwBag::kClassID, 0, 0, 0, 0);
-        queue->Flush();
-    }
-    delete backend;
-    auto* read = static_cast<OwBag*>(root);
+    auto* read = static_cast<OwBag*>(LoadThroughLinkQueue(kBag, OwBag::kClassID));
     ASSERT_NE(read, nullptr);
     const OwItem* loaded = static_cast<const OwItem*>(ObjectManager::Get()->FindObject(kPeer));
     ASSERT_NE(loaded, nullptr);
@@ -381,17 +317,14 @@ TEST_F(SerializerOwned, LinksByIDIntoDynamicPropertiesFollowTheSetAsItGrows) {
 TEST_F(SerializerOwned, DeprecatedPropertiesHoldTheirInlineObjectsByValue) {
     // Owned members of a class that is gone are kept as "DeprecatedProperty"
     // values: placeholders inside the list, no object of their own.
-    auto* holder = static_cast<OwHolder*>(Engine::CreateInstance<OwHolder>(0, nullptr));
+    auto* holder = MakeObject<OwHolder>();
     holder->one = Item(40);
     holder->many.PushBack(Item(41));
     holder->many.PushBack(Item(42));
     std::vector<uint8_t> bytes = Write(holder);
     Object::Delete(holder);
     ASSERT_EQ(OwItem::s_live, 0);
-    const ClassID from = OwHolder::kClassID;
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (std::memcmp(&bytes[i], &from, 4) == 0)
-            std::memcpy(&bytes[i], &kUnknownBag, 4);
+    RenameClass(bytes, OwHolder::kClassID, kUnknownBag, kEveryPlace);
 
     auto* generic = static_cast<GenericObject*>(Read(bytes, true));
     ASSERT_NE(generic, nullptr);
@@ -415,7 +348,7 @@ TEST_F(SerializerOwned, DeprecatedPropertiesHoldTheirInlineObjectsByValue) {
 }
 
 TEST_F(SerializerOwned, OwnedReferencesOfDynamicPropertiesReleaseTheirObjectsWithTheSet) {
-    auto* bag = static_cast<OwBag*>(Engine::CreateInstance<OwBag>(0, nullptr));
+    auto* bag = MakeObject<OwBag>();
     const PropertyDescriptor* d = bag->extras.AddProperty(P("ref"), OwItem::kClassID, W(kTypeReference),
                                                           kSaved | PropertyDescriptor::kOwnsReference);
     ASSERT_NE(d, nullptr);

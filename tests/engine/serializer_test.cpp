@@ -1,6 +1,8 @@
 // Tagged serializer over the binary back-end: golden bytes, round trips, old
 // stream versions, bad streams and the link queue.
 
+#include "serializertesting.h"
+
 #include "engine/binaryserializerbackend.h"
 #include "engine/classfactory.h"
 #include "engine/classmanager.h"
@@ -10,14 +12,12 @@
 #include "engine/genericobject.h"
 #include "engine/handle.h"
 #include "engine/handlemanager.h"
-#include "engine/keyedmemorystream.h"
 #include "engine/loadblockallocator.h"
 #include "kestle/containers/lstring.h"
 #include "engine/managedobject.h"
 #include "engine/memorystream.h"
 #include "engine/objectlinkqueue.h"
 #include "engine/objectmanager.h"
-#include "engine/objectmodel.h"
 #include "engine/objectserializer.h"
 #include "engine/partialserializationinfo.h"
 #include "kestle/containers/bigarray.h"
@@ -39,24 +39,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-template <typename T>
-void SerializeMembers(T* self, ObjectSerializer* s) {
-    s->SetCurrentObject(self);
-    if (!s->IsReading())
-        s->BeginObject(T::s_classDescriptor.name, nullptr, T::kClassID, 0, 0);
-    const int32_t header = s->GetHeaderState();
-    s->SetHeaderState(0);
-    self->ManagedObject::Serialize(s);
-    s->SetHeaderState(header);
-    s->SetCurrentObject(self);
-    for (uint32_t i = 0; i < T::s_classDescriptor.propertyCount; ++i)
-        s->MemberProperty(self, &T::s_classDescriptor.properties[i]);
-    s->EndObject();
-}
-
-} // namespace
+using namespace SerializerTesting;
 
 class SingleU32 : public ManagedObject {
     KV_REFLECTED_CLASS(SingleU32)
@@ -66,7 +49,7 @@ public:
     uint32_t readSequence = 0;
     static uint32_t s_sequence;
     void Serialize(ObjectSerializer* s) override {
-        SerializeMembers(this, s);
+        ExchangeMembers<BaseMembers::kIncluded>(this, s);
         if (s->IsReading())
             readSequence = ++s_sequence;
     }
@@ -107,7 +90,7 @@ public:
     Object* owned = nullptr;     // stored inline
     Object* basePointer = nullptr; // of the declared class, stored inline
     SingleU32 baseInner;
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 class Arrays : public ManagedObject {
@@ -121,7 +104,7 @@ public:
         for (Object* o : owned)
             Object::Delete(o);
     }
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 // A class with properties beyond its members.
@@ -130,15 +113,7 @@ class WithExtras : public ManagedObject {
 public:
     uint32_t base = 0;
     DynamicPropertiesSet extras;
-    void Serialize(ObjectSerializer* s) override {
-        s->SetCurrentObject(this);
-        if (!s->IsReading())
-            s->BeginObject("WithExtras", nullptr, kClassID, 0, 0);
-        for (uint32_t i = 0; i < s_classDescriptor.propertyCount; ++i)
-            s->MemberProperty(this, &s_classDescriptor.properties[i]);
-        s->SetDynamicProperties(&extras);
-        s->EndObject();
-    }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers(this, s, &extras); }
 };
 
 // The current layout of a class whose stored members moved and changed.
@@ -148,7 +123,7 @@ public:
     uint32_t kept = 0;
     float retyped = 0;
     uint32_t moved = 0;
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 class Original : public ManagedObject {
@@ -159,7 +134,7 @@ public:
     uint32_t retyped = 0;
     uint32_t removed = 0;
     uint32_t skipped = 0;
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 
@@ -170,7 +145,7 @@ public:
     uint32_t word = 0;
     float scaleBacking = 0;
     String labelBacking;
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
     static void GetScale(const Object* o, void* v) { *static_cast<float*>(v) = static_cast<const Packed*>(o)->scaleBacking * 2; }
     static void SetScale(Object* o, const void* v) { static_cast<Packed*>(o)->scaleBacking = *static_cast<const float*>(v) / 2; }
     static void GetLabel(const Object* o, void* v) { *static_cast<String*>(v) = static_cast<const Packed*>(o)->labelBacking; }
@@ -186,7 +161,7 @@ public:
     uint16_t wide = 0;
     int32_t scale = 0;
     String label;
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 
@@ -196,7 +171,7 @@ class InlineHolder : public ManagedObject {
 public:
     uint32_t count = 0;
     SingleU32 inner;
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 // Member offsets of the reflected test classes (single inheritance, so the
@@ -328,71 +303,23 @@ namespace {
 class Serializer : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::ObjectModel::StartUp();
-        SingleU32::RegisterClass();
-        AllTypes::RegisterClass();
-        Revised::RegisterClass();
-        Original::RegisterClass();
-        WithExtras::RegisterClass();
-        Arrays::RegisterClass();
-        Packed::RegisterClass();
-        InlineHolder::RegisterClass();
-        PackedOld::RegisterClass();
-        if (!ClassManager::FindClass(GenericObject::kClassID))
-            GenericObject::RegisterClass();
-        ClassManager::Validate();
-        ObjectLinkQueue::Create();
-        DataLoader::Create();
+        StartObjectModel({&SingleU32::RegisterClass, &AllTypes::RegisterClass, &Revised::RegisterClass,
+                          &Original::RegisterClass, &WithExtras::RegisterClass, &Arrays::RegisterClass,
+                          &Packed::RegisterClass, &InlineHolder::RegisterClass, &PackedOld::RegisterClass});
     }
-    void TearDown() override {
-        DataLoader::Destroy();
-        ObjectLinkQueue::Destroy();
-        Engine::ObjectModel::ShutDown();
-    }
-
-    template <typename T>
-    T* Make(ObjectID id) {
-        return static_cast<T*>(Engine::CreateInstance<T>(id, nullptr));
-    }
+    void TearDown() override { StopObjectModel(); }
 
     // One object written as a whole stream (header, object, prerequisites).
-    std::vector<uint8_t> Write(Object* object, bool swap = false) {
-        MemoryStream* stream = MemoryStream::CreateWriter(0, 1024, true);
-        if (swap)
-            stream->SetFlags(SerializationStream::kSwapBytes);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        {
-            ObjectSerializer s(backend);
-            s.SetCurrentObject(object);
-            s.BeginStream(nullptr);
-            s.SerializeObject(&object, nullptr);
-            s.EndStream();
-            EXPECT_FALSE(s.Failed());
-        }
-        const uint8_t* data = nullptr;
-        uint32_t size = 0;
-        stream->GetWritten(&data, &size);
-        std::vector<uint8_t> bytes(data, data + size);
-        delete backend;
+    static std::vector<uint8_t> Write(Object* object, bool swap = false) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(WriteObject(object, &bytes, {.swapBytes = swap}));
         return bytes;
     }
 
     // Reads one stream into the slot; false when the stream was refused.
-    bool Read(const std::vector<uint8_t>& bytes, Object** slot, bool swap = false) {
-        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-        if (swap)
-            stream->SetFlags(SerializationStream::kSwapBytes);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        bool ok = false;
-        {
-            ObjectSerializer s(backend);
-            s.BeginStream(nullptr);
-            if (!s.Failed())
-                s.SerializeObject(slot, nullptr);
-            ok = !s.Failed();
-        }
-        delete backend;
-        return ok;
+    static bool Read(const std::vector<uint8_t>& bytes, Object** slot, bool swap = false) {
+        StreamReader reader(bytes, {.swapBytes = swap});
+        return reader.ReadObject(slot);
     }
 };
 
@@ -415,7 +342,7 @@ std::vector<uint8_t> GoldenBytes() {
 } // namespace
 
 TEST_F(Serializer, WorkedExampleIsByteExactAndReadsBack) {
-    SingleU32* object = Make<SingleU32>(0x1234);
+    SingleU32* object = MakeObject<SingleU32>(0x1234);
     object->value = 7;
     const std::vector<uint8_t> golden = GoldenBytes();
     ASSERT_EQ(golden.size(), 58u);
@@ -483,8 +410,8 @@ TEST_F(Serializer, TruncatedAndCorruptedStreamsFailCleanly) {
 TEST_F(Serializer, EveryValueTypeRoundTripsPlainAndSwapped) {
     for (const bool swap : {false, true}) {
         SCOPED_TRACE(swap ? "swapped" : "plain");
-        SingleU32* target = Make<SingleU32>(0x5000);
-        AllTypes* a = Make<AllTypes>(0x4000);
+        SingleU32* target = MakeObject<SingleU32>(0x5000);
+        AllTypes* a = MakeObject<AllTypes>(0x4000);
         a->flag = 2; // written as 1
         a->letter = 'k';
         a->s8 = -5;
@@ -513,10 +440,10 @@ TEST_F(Serializer, EveryValueTypeRoundTripsPlainAndSwapped) {
         a->sloppy.Acquire(0x6000, nullptr);
         a->pointer = target;
         a->inner.value = 41;
-        SingleU32* owned = Make<SingleU32>(0);
+        SingleU32* owned = MakeObject<SingleU32>(0);
         owned->value = 42;
         a->owned = owned;
-        SingleU32* basePointer = Make<SingleU32>(0);
+        SingleU32* basePointer = MakeObject<SingleU32>(0);
         basePointer->value = 43;
         a->basePointer = basePointer;
         a->baseInner.value = 44;
@@ -530,17 +457,13 @@ TEST_F(Serializer, EveryValueTypeRoundTripsPlainAndSwapped) {
         Object* slot = nullptr;
         ObjectLinkQueue* queue = ObjectLinkQueue::Get();
         {
-            MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-            if (swap)
-                stream->SetFlags(SerializationStream::kSwapBytes);
-            BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-            ObjectSerializer s(backend);
+            StreamReader reader(bytes, {.swapBytes = swap});
+            ObjectSerializer& s = reader.serializer;
             queue->PushSerializer(&s);
             s.BeginStream(nullptr);
             s.SerializeObject(&slot, nullptr);
             EXPECT_FALSE(s.Failed());
             queue->PopSerializer();
-            delete backend;
         }
         b = static_cast<AllTypes*>(slot);
         ASSERT_NE(b, nullptr);
@@ -589,7 +512,7 @@ TEST_F(Serializer, EveryValueTypeRoundTripsPlainAndSwapped) {
 }
 
 TEST_F(Serializer, StoredPropertiesAreReconciledWithTheClass) {
-    Original* o = Make<Original>(0x9000);
+    Original* o = MakeObject<Original>(0x9000);
     o->moved = 1;
     o->kept = 2;
     o->retyped = 3;
@@ -597,14 +520,7 @@ TEST_F(Serializer, StoredPropertiesAreReconciledWithTheClass) {
     o->skipped = 5;
     std::vector<uint8_t> bytes = Write(o);
     Object::Delete(o);
-    // The stream now names the revised class, as a class renamed in place would.
-    const uint32_t original = Original::kClassID;
-    const uint32_t revised = Revised::kClassID;
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (std::memcmp(&bytes[i], &original, 4) == 0) {
-            std::memcpy(&bytes[i], &revised, 4);
-            break;
-        }
+    RenameClass(bytes, Original::kClassID, Revised::kClassID);
     Object* slot = nullptr;
     ASSERT_TRUE(Read(bytes, &slot));
     ASSERT_NE(slot, nullptr);
@@ -675,28 +591,14 @@ TEST_F(Serializer, OlderStreamVersionsRead) {
     }
 }
 
-namespace {
-
-// A reading serializer over a keyed stream: the link queue reopens it on the
-// data of each id it loads.
-struct KeyedReader {
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(KeyedMemoryStream::Create(0, false, 0));
-    ObjectSerializer serializer{backend};
-    ~KeyedReader() { delete backend; }
-};
-
-} // namespace
-
 TEST_F(Serializer, LinkQueueLoadsPrerequisitesFirstAndRefusesTooDeepChains) {
     // Objects 0xA00.. each list the next id as a prerequisite; the last has none.
     constexpr uint32_t kChain = 18;
     for (uint32_t i = 0; i < kChain; ++i) {
-        SingleU32* o = Make<SingleU32>(0xA00 + i);
+        SingleU32* o = MakeObject<SingleU32>(0xA00 + i);
         o->value = i;
-        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        {
-            ObjectSerializer s(backend);
+        std::vector<uint8_t> bytes;
+        WriteStream(&bytes, [o, i](ObjectSerializer& s) {
             s.SetCurrentObject(o);
             s.BeginStream(nullptr);
             Object* root = o;
@@ -704,12 +606,8 @@ TEST_F(Serializer, LinkQueueLoadsPrerequisitesFirstAndRefusesTooDeepChains) {
             if (i + 1 < kChain)
                 s.AddPrerequisite(0xA00 + i + 1);
             s.EndStream();
-        }
-        const uint8_t* data = nullptr;
-        uint32_t size = 0;
-        stream->GetWritten(&data, &size);
-        DataLoader::Get()->SetData(0xA00 + i, data, size);
-        delete backend;
+        });
+        DataLoader::Get()->SetData(0xA00 + i, bytes.data(), uint32_t(bytes.size()));
         Object::Delete(o);
     }
     // Starting two below the end: the prerequisite is read first, one level deeper.
@@ -752,7 +650,7 @@ TEST_F(Serializer, LinkQueueLoadsPrerequisitesFirstAndRefusesTooDeepChains) {
 
 TEST_F(Serializer, LinkQueueRequestsFollowTheirRules) {
     ObjectLinkQueue* queue = ObjectLinkQueue::Get();
-    SingleU32* known = Make<SingleU32>(0x3000);
+    SingleU32* known = MakeObject<SingleU32>(0x3000);
     {
         // Reading: a known object of the wrong class resets the member at once; a
         // generated id resets it and queues nothing; a missing object is queued.
@@ -797,7 +695,7 @@ TEST_F(Serializer, LinkQueueRequestsFollowTheirRules) {
 }
 
 TEST_F(Serializer, FanOutOfTwoBinaryWritersGivesIdenticalStreams) {
-    SingleU32* object = Make<SingleU32>(0x1234);
+    SingleU32* object = MakeObject<SingleU32>(0x1234);
     object->value = 7;
     MemoryStream* s1 = MemoryStream::CreateWriter(0, 256, true);
     MemoryStream* s2 = MemoryStream::CreateWriter(0, 256, true);
@@ -835,7 +733,7 @@ TEST_F(Serializer, FanOutOfTwoBinaryWritersGivesIdenticalStreams) {
 }
 
 TEST_F(Serializer, UnknownLayoutsReadIntoAGenericObjectAsDeprecatedProperties) {
-    Original* o = Make<Original>(0x9100);
+    Original* o = MakeObject<Original>(0x9100);
     o->moved = 1;
     o->kept = 2;
     o->retyped = 3;
@@ -844,17 +742,15 @@ TEST_F(Serializer, UnknownLayoutsReadIntoAGenericObjectAsDeprecatedProperties) {
     const std::vector<uint8_t> bytes = Write(o);
     Object::Delete(o);
 
-    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
     Object* slot = nullptr;
     {
-        ObjectSerializer s(backend);
+        StreamReader reader(bytes);
+        ObjectSerializer& s = reader.serializer;
         s.BeginStream(nullptr);
         EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
         EXPECT_FALSE(s.Failed());
-        EXPECT_EQ(backend->GetDepth(), 0u);
+        EXPECT_EQ(reader.backend->GetDepth(), 0u);
     }
-    delete backend;
     ASSERT_NE(slot, nullptr);
     auto* generic = static_cast<GenericObject*>(slot);
     EXPECT_EQ(generic->ObjectClassID, Original::kClassID);
@@ -877,7 +773,7 @@ TEST_F(Serializer, UnknownLayoutsReadIntoAGenericObjectAsDeprecatedProperties) {
 }
 
 TEST_F(Serializer, DynamicPropertiesRoundTrip) {
-    WithExtras* w = Make<WithExtras>(0x9200);
+    WithExtras* w = MakeObject<WithExtras>(0x9200);
     w->base = 10;
     const PropertyDescriptor* a = w->extras.AddProperty(P("extraA"), 0, W(kTypeU32), 1);
     const PropertyDescriptor* b = w->extras.AddProperty(P("extraB"), 0, W(kTypeFloat), 1);
@@ -913,7 +809,7 @@ TEST_F(Serializer, DynamicPropertiesRoundTrip) {
 TEST_F(Serializer, ArraysRoundTrip) {
     for (const bool swap : {false, true}) {
         SCOPED_TRACE(swap ? "swapped" : "plain");
-        Arrays* a = Make<Arrays>(0x9300);
+        Arrays* a = MakeObject<Arrays>(0x9300);
         for (uint32_t v : {5u, 6u, 7u})
             a->list.PushBack(v);
         a->names.PushBack(String("one"));
@@ -1003,7 +899,7 @@ TEST_F(Serializer, PatchedArraySequences) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Arrays* target = Make<Arrays>(0);
+        Arrays* target = MakeObject<Arrays>(0);
         for (uint32_t v : {1u, 2u, 3u})
             target->list.PushBack(v);
         Object* slot = target;
@@ -1015,7 +911,7 @@ TEST_F(Serializer, PatchedArraySequences) {
         Object::Delete(target);
     }
     // A patch count beyond the node fails cleanly.
-    Arrays* target = Make<Arrays>(0);
+    Arrays* target = MakeObject<Arrays>(0);
     Object* slot = target;
     EXPECT_FALSE(Read(ListStream(join({{3}, u32({1000000, 0, 1})})), &slot));
     Object::Delete(target);
@@ -1024,65 +920,40 @@ TEST_F(Serializer, PatchedArraySequences) {
 TEST_F(Serializer, BlockAllocatorDescriptionFollowsItsFlag) {
     // The class has no description flag: "HaveBlockAllocator" stays false even
     // when a description is given.
-    SingleU32* object = Make<SingleU32>(0x1234);
+    SingleU32* object = MakeObject<SingleU32>(0x1234);
     object->value = 7;
     PartialSerializationInfo description;
     description.AddRecord(PropertyTypeInfo{0, W(kTypeU32)}, 12);
-    {
-        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        {
-            ObjectSerializer s(backend);
-            LoadInformation information;
-            information.blockDescription = &description;
-            s.SetCurrentObject(object);
-            s.BeginStream(&information);
-            Object* root = object;
-            s.SerializeObject(&root, &information);
-            s.EndStream();
-        }
-        EXPECT_EQ(stream->GetSize(), 58u);
-        delete backend;
-    }
+    const auto withDescription = [object, &description](ObjectSerializer& s) {
+        LoadInformation information;
+        information.blockDescription = &description;
+        s.SetCurrentObject(object);
+        s.BeginStream(&information);
+        Object* root = object;
+        s.SerializeObject(&root, &information);
+        s.EndStream();
+    };
+    std::vector<uint8_t> bytes;
+    WriteStream(&bytes, withDescription);
+    EXPECT_EQ(bytes.size(), 58u);
     // With the flag the description follows and reads back.
     SingleU32::s_classDescriptor.classFlags |= ClassDescriptor::kPartialSerialization;
-    std::vector<uint8_t> bytes;
-    {
-        MemoryStream* stream = MemoryStream::CreateWriter(0, 256, true);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-        {
-            ObjectSerializer s(backend);
-            LoadInformation information;
-            information.blockDescription = &description;
-            s.SetCurrentObject(object);
-            s.BeginStream(&information);
-            Object* root = object;
-            s.SerializeObject(&root, &information);
-            s.EndStream();
-        }
-        const uint8_t* data = nullptr;
-        uint32_t size = 0;
-        stream->GetWritten(&data, &size);
-        bytes.assign(data, data + size);
-        delete backend;
-    }
+    WriteStream(&bytes, withDescription);
     SingleU32::s_classDescriptor.classFlags &= ~ClassDescriptor::kPartialSerialization;
     ASSERT_EQ(bytes.size(), 58u + 2 + 1 + 4 + 12);
     EXPECT_EQ(bytes[10], 1);
     ObjectManager::Get()->UnregisterObject(object);
-    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
     PartialSerializationInfo read;
     Object* slot = nullptr;
     {
-        ObjectSerializer s(backend);
+        StreamReader reader(bytes);
+        ObjectSerializer& s = reader.serializer;
         LoadInformation information;
         information.blockDescription = &read;
         s.BeginStream(&information);
         s.SerializeObject(&slot, &information);
         EXPECT_FALSE(s.Failed());
     }
-    delete backend;
     ASSERT_EQ(read.records.GetSize(), 1u);
     EXPECT_EQ(read.records[0].count, 12u);
     EXPECT_EQ(read.records[0].type.typeWord, W(kTypeU32));
@@ -1093,44 +964,35 @@ TEST_F(Serializer, BlockAllocatorDescriptionFollowsItsFlag) {
 }
 
 TEST_F(Serializer, UnregisteredClassIsSkippedExactly) {
-    SingleU32* first = Make<SingleU32>(0x9400);
-    SingleU32* second = Make<SingleU32>(0x9401);
+    SingleU32* first = MakeObject<SingleU32>(0x9400);
+    SingleU32* second = MakeObject<SingleU32>(0x9401);
     first->value = 1;
     second->value = 2;
-    MemoryStream* out = MemoryStream::CreateWriter(0, 256, true);
-    BinarySerializerBackend* writer = BinarySerializerBackend::Create(out);
-    {
-        ObjectSerializer s(writer);
+    std::vector<uint8_t> bytes;
+    WriteStream(&bytes, [first, second](ObjectSerializer& s) {
         s.SetCurrentObject(first);
         s.BeginStream(nullptr);
         for (Object* root : {static_cast<Object*>(first), static_cast<Object*>(second)})
             s.SerializeObject(&root, nullptr);
         s.EndStream();
-    }
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    out->GetWritten(&data, &size);
-    std::vector<uint8_t> bytes(data, data + size);
-    delete writer;
+    });
     Object::Delete(first);
     Object::Delete(second);
     // The first object's "Type" now names a class this program does not have.
     const uint32_t unknown = 0xDEADBEEF;
     std::memcpy(&bytes[21], &unknown, 4);
 
-    MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
     Object* a = nullptr;
     Object* b = nullptr;
     {
-        ObjectSerializer s(reader);
+        StreamReader reader(bytes);
+        ObjectSerializer& s = reader.serializer;
         s.BeginStream(nullptr);
         EXPECT_TRUE(s.SerializeObject(&a, nullptr));
         EXPECT_TRUE(s.SerializeObject(&b, nullptr));
         EXPECT_FALSE(s.Failed());
+        EXPECT_TRUE(reader.stream->IsEmpty());
     }
-    EXPECT_TRUE(in->IsEmpty());
-    delete reader;
     EXPECT_EQ(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(static_cast<SingleU32*>(b)->value, 2u);
@@ -1168,21 +1030,19 @@ TEST_F(Serializer, VersionSevenObjectsCarryTheirOwnVersion) {
     const std::vector<uint8_t> b = object(5, false, 0x701, 71);
     bytes.insert(bytes.end(), a.begin(), a.end());
     bytes.insert(bytes.end(), b.begin(), b.end());
-    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
     Object* first = nullptr;
     Object* second = nullptr;
     {
-        ObjectSerializer s(backend);
+        StreamReader reader(bytes);
+        ObjectSerializer& s = reader.serializer;
         s.BeginStream(nullptr);
         EXPECT_EQ(s.GetVersion(), 7);
         EXPECT_TRUE(s.SerializeObject(&first, nullptr));
         EXPECT_TRUE(s.SerializeObject(&second, nullptr));
         EXPECT_EQ(s.GetVersion(), 7); // the stream's version again
         EXPECT_FALSE(s.Failed());
+        EXPECT_TRUE(reader.stream->IsEmpty());
     }
-    EXPECT_TRUE(stream->IsEmpty());
-    delete backend;
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(static_cast<SingleU32*>(first)->value, 70u);
@@ -1192,24 +1052,16 @@ TEST_F(Serializer, VersionSevenObjectsCarryTheirOwnVersion) {
 }
 
 TEST_F(Serializer, ArrayOfInlineObjectsDropsThoseThatCannotBeCreated) {
-    Arrays* a = Make<Arrays>(0x9500);
+    Arrays* a = MakeObject<Arrays>(0x9500);
     for (uint32_t v : {31u, 32u, 33u}) {
-        SingleU32* element = Make<SingleU32>(0);
+        SingleU32* element = MakeObject<SingleU32>(0);
         element->value = v;
         a->owned.PushBack(element);
     }
     std::vector<uint8_t> bytes = Write(a);
     ObjectManager::Get()->UnregisterObject(a);
     // The middle element's class becomes one this program does not have.
-    const uint32_t single = SingleU32::kClassID;
-    const uint32_t unknown = 0xDEADBEEF;
-    int seen = 0;
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (std::memcmp(&bytes[i], &single, 4) == 0 && ++seen == 2) {
-            std::memcpy(&bytes[i], &unknown, 4);
-            break;
-        }
-    ASSERT_EQ(seen, 2);
+    ASSERT_EQ(RenameClass(bytes, SingleU32::kClassID, 0xDEADBEEF, 2), 1u);
     Object* slot = nullptr;
     ASSERT_TRUE(Read(bytes, &slot));
     auto* r = static_cast<Arrays*>(slot);
@@ -1225,25 +1077,17 @@ namespace {
 
 uint32_t TypeOfWord(uint32_t word) { return (word >> PropertyDescriptor::kTypeShift) & 0x3F; }
 
-void RenameClass(std::vector<uint8_t>& bytes, ClassID from, ClassID to) {
-    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
-        if (std::memcmp(&bytes[i], &from, 4) == 0) {
-            std::memcpy(&bytes[i], &to, 4);
-            return;
-        }
-}
-
 TEST_F(Serializer, BitFieldsAndMembersWithoutStorageRoundTrip) {
     for (const bool swap : {false, true}) {
         SCOPED_TRACE(swap ? "swapped" : "plain");
-        Packed* p = Make<Packed>(0);
+        Packed* p = MakeObject<Packed>(0);
         // on=1, level=11, wide=700, and bits no member covers.
         p->word = 1u | (11u << 3) | (700u << 12) | 0xC0000000u;
         p->scaleBacking = 1.25f;
         p->labelBacking.Assign("lamp");
         std::vector<uint8_t> bytes = Write(p, swap);
         Object::Delete(p);
-        Packed* into = Make<Packed>(0);
+        Packed* into = MakeObject<Packed>(0);
         into->word = 0x80000000u | (0x3u << 1); // kept: not a member's bits
         Object* slot = into;
         ASSERT_TRUE(Read(bytes, &slot, swap));
@@ -1256,7 +1100,7 @@ TEST_F(Serializer, BitFieldsAndMembersWithoutStorageRoundTrip) {
 }
 
 TEST_F(Serializer, PlainStoredMembersReadIntoBitFieldsAndSetters) {
-    PackedOld* o = Make<PackedOld>(0);
+    PackedOld* o = MakeObject<PackedOld>(0);
     o->on = 1;
     o->level = 0x1D; // wider than the 4-bit field: only the low bits land
     o->wide = 1023;
@@ -1265,7 +1109,7 @@ TEST_F(Serializer, PlainStoredMembersReadIntoBitFieldsAndSetters) {
     std::vector<uint8_t> bytes = Write(o);
     Object::Delete(o);
     RenameClass(bytes, PackedOld::kClassID, Packed::kClassID);
-    Packed* into = Make<Packed>(0);
+    Packed* into = MakeObject<Packed>(0);
     into->word = 0xF0000000u;
     Object* slot = into;
     ASSERT_TRUE(Read(bytes, &slot));
@@ -1277,23 +1121,21 @@ TEST_F(Serializer, PlainStoredMembersReadIntoBitFieldsAndSetters) {
 }
 
 TEST_F(Serializer, InlineObjectsOfAGenericObjectBecomePlaceholders) {
-    InlineHolder* h = Make<InlineHolder>(0x9300);
+    InlineHolder* h = MakeObject<InlineHolder>(0x9300);
     h->count = 4;
     h->inner.value = 77;
     const std::vector<uint8_t> bytes = Write(h);
     Object::Delete(h);
 
-    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
     Object* slot = nullptr;
     {
-        ObjectSerializer s(backend);
+        StreamReader reader(bytes);
+        ObjectSerializer& s = reader.serializer;
         s.BeginStream(nullptr);
         EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
         EXPECT_FALSE(s.Failed());
-        EXPECT_EQ(backend->GetDepth(), 0u);
+        EXPECT_EQ(reader.backend->GetDepth(), 0u);
     }
-    delete backend;
     ASSERT_NE(slot, nullptr);
     auto* generic = static_cast<GenericObject*>(slot);
     ASSERT_EQ(generic->properties.GetCount(), 2u);
@@ -1309,25 +1151,17 @@ TEST_F(Serializer, InlineObjectsOfAGenericObjectBecomePlaceholders) {
 }
 
 TEST_F(Serializer, PeekObjectInfoReadsOnlyTheFirstHeader) {
-    SingleU32* o = Make<SingleU32>(0);
+    SingleU32* o = MakeObject<SingleU32>(0);
     o->value = 5;
-    MemoryStream* out = MemoryStream::CreateWriter(0, 256, true);
-    BinarySerializerBackend* writer = BinarySerializerBackend::Create(out);
-    {
-        ObjectSerializer s(writer);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteStream(&bytes, [o](ObjectSerializer& s) {
         s.SetCurrentObject(o);
         s.BeginStream(nullptr);
         s.BeginObject("SingleU32", "lamp-01", SingleU32::kClassID, 0x4242, 0);
         s.MemberProperty(o, &g_single[0]);
         s.EndObject();
         s.EndStream();
-        ASSERT_FALSE(s.Failed());
-    }
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    out->GetWritten(&data, &size);
-    const std::vector<uint8_t> bytes(data, data + size);
-    delete writer;
+    }));
     Object::Delete(o);
 
     struct Case {
@@ -1337,18 +1171,15 @@ TEST_F(Serializer, PeekObjectInfoReadsOnlyTheFirstHeader) {
     } cases[] = {{"whole", bytes.size(), true}, {"header cut", 30, false}, {"empty", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(c.length), false);
-        BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
         ClassID classID = 1;
         ObjectID id = 1, father = 1;
         String name;
         uint16_t version = 1;
         uint8_t instancing = 9;
         {
-            ObjectSerializer s(reader);
-            EXPECT_EQ(s.PeekObjectInfo(&classID, &id, &father, &name, &version, &instancing), c.ok);
+            StreamReader reader(bytes, {}, c.length);
+            EXPECT_EQ(reader.serializer.PeekObjectInfo(&classID, &id, &father, &name, &version, &instancing), c.ok);
         }
-        delete reader;
         if (c.ok) {
             EXPECT_EQ(classID, SingleU32::kClassID);
             EXPECT_EQ(id, 0x4242u);
@@ -1363,8 +1194,8 @@ TEST_F(Serializer, PeekObjectInfoReadsOnlyTheFirstHeader) {
 }
 
 TEST_F(Serializer, InlineObjectsAreCreatedInTheLoadBlock) {
-    AllTypes* a = Make<AllTypes>(0);
-    SingleU32* owned = Make<SingleU32>(0);
+    AllTypes* a = MakeObject<AllTypes>(0);
+    SingleU32* owned = MakeObject<SingleU32>(0);
     owned->value = 8;
     a->owned = owned;
     const std::vector<uint8_t> bytes = Write(a);
@@ -1379,11 +1210,10 @@ TEST_F(Serializer, InlineObjectsAreCreatedInTheLoadBlock) {
         const auto* at = static_cast<const uint8_t*>(p);
         return at >= base && at < base + 8192;
     };
-    MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
     Object* slot = nullptr;
     {
-        ObjectSerializer s(reader);
+        StreamReader reader(bytes);
+        ObjectSerializer& s = reader.serializer;
         EXPECT_EQ(s.CreateObject(P("NoSuchClass"), 0), nullptr);
         EXPECT_EQ(s.CreateObjectOfClass(nullptr, 0), nullptr);
         s.SetLoadBlockAllocator(&block);
@@ -1391,7 +1221,6 @@ TEST_F(Serializer, InlineObjectsAreCreatedInTheLoadBlock) {
         s.SerializeObject(&slot, nullptr);
         EXPECT_FALSE(s.Failed());
     }
-    delete reader;
     ASSERT_NE(slot, nullptr);
     auto* r = static_cast<AllTypes*>(slot);
     // The root is reached by no inline pointer: the heap. Its inline target: the block.
@@ -1444,7 +1273,7 @@ TEST_F(Serializer, StoredTypesConvertAndAdaptByKind) {
 }
 
 TEST_F(Serializer, PlainArrayElementsTakeLoadBlockStorage) {
-    Arrays* a = Make<Arrays>(0);
+    Arrays* a = MakeObject<Arrays>(0);
     for (uint32_t v : {5u, 6u, 7u})
         a->list.PushBack(v);
     a->names.PushBack(String("one"));
@@ -1460,17 +1289,15 @@ TEST_F(Serializer, PlainArrayElementsTakeLoadBlockStorage) {
             const auto* at = static_cast<const uint8_t*>(p);
             return at >= base && at < base + 3 * room;
         };
-        MemoryStream* in = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-        BinarySerializerBackend* reader = BinarySerializerBackend::Create(in);
         Object* slot = nullptr;
         {
-            ObjectSerializer s(reader);
+            StreamReader reader(bytes);
+            ObjectSerializer& s = reader.serializer;
             s.SetLoadBlockAllocator(&block);
             s.BeginStream(nullptr);
             s.SerializeObject(&slot, nullptr);
             EXPECT_FALSE(s.Failed());
         }
-        delete reader;
         auto* r = static_cast<Arrays*>(slot);
         ASSERT_NE(r, nullptr);
         ASSERT_EQ(r->list.GetSize(), 3u);
@@ -1492,39 +1319,15 @@ namespace {
 
 // One object written and read back through a serializer of the given mode.
 std::vector<uint8_t> WriteInMode(Object* object, int32_t mode) {
-    MemoryStream* stream = MemoryStream::CreateWriter(0, 1024, true);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-    {
-        ObjectSerializer s(backend);
-        s.SetMode(mode);
-        s.SetCurrentObject(object);
-        s.BeginStream(nullptr);
-        s.SerializeObject(&object, nullptr);
-        s.EndStream();
-        EXPECT_FALSE(s.Failed());
-    }
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    stream->GetWritten(&data, &size);
-    std::vector<uint8_t> bytes(data, data + size);
-    delete backend;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(WriteObject(object, &bytes, {.mode = mode}));
     return bytes;
 }
 
 bool ReadInMode(const std::vector<uint8_t>& bytes, Object** slot, int32_t mode, size_t* left) {
-    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
-    bool ok = false;
-    {
-        ObjectSerializer s(backend);
-        s.SetMode(mode);
-        s.BeginStream(nullptr);
-        if (!s.Failed())
-            s.SerializeObject(slot, nullptr);
-        ok = !s.Failed();
-        *left = backend->GetDepth();
-    }
-    delete backend;
+    StreamReader reader(bytes, {.mode = mode});
+    const bool ok = reader.ReadObject(slot);
+    *left = reader.backend->GetDepth();
     return ok;
 }
 
@@ -1546,12 +1349,12 @@ TEST_F(Serializer, ModeThreeArraysLeaveToolClassObjectsOutOfCountAndValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tool.classFlags = c.toolFlag ? (savedFlags | ClassDescriptor::kToolClass) : savedFlags;
-        Arrays* a = Make<Arrays>(0x9700);
-        SingleU32* first = Make<SingleU32>(0);
+        Arrays* a = MakeObject<Arrays>(0x9700);
+        SingleU32* first = MakeObject<SingleU32>(0);
         first->value = 41;
-        InlineHolder* middle = Make<InlineHolder>(0);
+        InlineHolder* middle = MakeObject<InlineHolder>(0);
         middle->count = 9;
-        SingleU32* last = Make<SingleU32>(0);
+        SingleU32* last = MakeObject<SingleU32>(0);
         last->value = 43;
         a->owned.PushBack(first);
         a->owned.PushBack(middle);
@@ -1578,7 +1381,7 @@ class InlineList : public ManagedObject {
     KV_REFLECTED_CLASS(InlineList)
 public:
     BigArray<SingleU32> items;
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 #pragma GCC diagnostic push
@@ -1597,7 +1400,7 @@ void InlineList::RegisterClass() { ClassManager::RegisterClass(&s_classDescripto
 
 TEST_F(Serializer, InlineObjectArraysOfAGenericObjectBecomePlaceholderArrays) {
     // The holder's class is unknown to the reader, so its array is kept as placeholders.
-    InlineList* list = Make<InlineList>(0x9800);
+    InlineList* list = MakeObject<InlineList>(0x9800);
     for (uint32_t v : {51u, 52u, 53u}) {
         SingleU32 element;
         element.value = v;
@@ -1606,17 +1409,15 @@ TEST_F(Serializer, InlineObjectArraysOfAGenericObjectBecomePlaceholderArrays) {
     const std::vector<uint8_t> bytes = Write(list);
     Object::Delete(list);
 
-    MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-    BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
     Object* slot = nullptr;
     {
-        ObjectSerializer s(backend);
+        StreamReader reader(bytes);
+        ObjectSerializer& s = reader.serializer;
         s.BeginStream(nullptr);
         EXPECT_TRUE(s.ReadGenericObject(&slot, true, true));
         EXPECT_FALSE(s.Failed());
-        EXPECT_EQ(backend->GetDepth(), 0u);
+        EXPECT_EQ(reader.backend->GetDepth(), 0u);
     }
-    delete backend;
     ASSERT_NE(slot, nullptr);
     auto* generic = static_cast<GenericObject*>(slot);
     const PropertyDescriptor* items = generic->properties.FindByID(P("items"));
@@ -1640,14 +1441,14 @@ class PointerBefore : public ManagedObject {
     KV_REFLECTED_CLASS(PointerBefore)
 public:
     Object* peer = nullptr;
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 class PointerAfter : public ManagedObject {
     KV_REFLECTED_CLASS(PointerAfter)
 public:
     Object* peer = nullptr;
-    void Serialize(ObjectSerializer* s) override { SerializeMembers(this, s); }
+    void Serialize(ObjectSerializer* s) override { ExchangeMembers<BaseMembers::kIncluded>(this, s); }
 };
 
 #pragma GCC diagnostic push
@@ -1673,9 +1474,9 @@ void PointerAfter::RegisterClass() { ClassManager::RegisterClass(&s_classDescrip
 TEST_F(Serializer, RetypedPointerMembersTakeTheirPendingLink) {
     PointerBefore::RegisterClass();
     PointerAfter::RegisterClass();
-    SingleU32* peer = Make<SingleU32>(0x9A01);
+    SingleU32* peer = MakeObject<SingleU32>(0x9A01);
     peer->value = 61;
-    PointerBefore* before = Make<PointerBefore>(0x9A02);
+    PointerBefore* before = MakeObject<PointerBefore>(0x9A02);
     before->peer = peer;
     std::vector<uint8_t> bytes = Write(before);
     Object::Delete(before);
@@ -1685,17 +1486,15 @@ TEST_F(Serializer, RetypedPointerMembersTakeTheirPendingLink) {
     ObjectManager::Get()->UnregisterObject(peer);
     Object* slot = nullptr;
     {
-        MemoryStream* stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
-        BinarySerializerBackend* backend = BinarySerializerBackend::Create(stream);
+        StreamReader reader(bytes);
         ObjectLinkQueue* queue = ObjectLinkQueue::Get();
-        ObjectSerializer s(backend);
+        ObjectSerializer& s = reader.serializer;
         queue->PushSerializer(&s);
         s.BeginStream(nullptr);
         s.SerializeObject(&slot, nullptr);
         EXPECT_FALSE(s.Failed());
         ObjectManager::Get()->RegisterID(peer, 0x9A01);
         queue->PopSerializer();
-        delete backend;
     }
     auto* after = static_cast<PointerAfter*>(slot);
     ASSERT_NE(after, nullptr);
