@@ -198,6 +198,22 @@ LinkRequest* ObjectLinkQueue::FindRequestByTarget(const uint32_t startIndices[2]
     return nullptr;
 }
 
+void ObjectLinkQueue::RetargetRequests(const uint32_t startIndices[2], const void* from, size_t bytes, void* to) {
+    if (!m_top || bytes == 0 || from == to)
+        return;
+    LinkLevel& level = m_top->levels[m_top->currentLevel];
+    const auto first = reinterpret_cast<uintptr_t>(from);
+    const auto follow = [&](LinkRequest& r) {
+        const auto at = reinterpret_cast<uintptr_t>(r.target);
+        if (r.target && at >= first && at - first < bytes)
+            r.target = to ? static_cast<char*>(to) + (at - first) : nullptr;
+    };
+    for (uint32_t i = startIndices[1]; i < level.lateLinks.GetSize(); ++i)
+        follow(level.lateLinks[i]);
+    for (uint32_t i = startIndices[0]; i < level.requests.GetSize(); ++i)
+        follow(level.requests[i]);
+}
+
 void ObjectLinkQueue::GetInitializerCounts(uint16_t counts[Engine::CallbackTable::kStages]) const {
     for (uint32_t i = 0; i < Engine::CallbackTable::kStages; ++i)
         counts[i] = m_top ? uint16_t(m_top->levels[m_top->currentLevel].initializers.lists[i].GetSize()) : 0;

@@ -12,6 +12,7 @@
 #include "kestle/memory/memallochelper.h"
 #include "kestle/thread/criticalsection.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class ManagedObject;
@@ -87,6 +88,10 @@ public:
     static bool LinkObject(int32_t kind, void* target, ManagedObject* object, ObjectID id, ClassID expectedClass);
     void GetRequestCounts(uint32_t* requests, uint32_t* lateLinks) const;
     LinkRequest* FindRequestByTarget(const uint32_t startIndices[2], const void* target);
+    // Requests of the current level queued since startIndices whose target lies in
+    // [from, from + bytes) follow those bytes to `to`, or lose their target when
+    // `to` is null (the memory they named is going away).
+    void RetargetRequests(const uint32_t startIndices[2], const void* from, size_t bytes, void* to);
     void GetInitializerCounts(uint16_t counts[Engine::CallbackTable::kStages]) const;
     void AddObjectCallback(void* object, Engine::InitializerFunction function, Engine::Initializer* initializer,
                            const uint16_t* cachedCounts);

@@ -2365,40 +2365,13 @@ void LinkContext(uint32_t start[2]) {
 } // namespace
 
 void ObjectSerializer::DetachPendingLinks(const void* begin, size_t bytes, const uint32_t start[2]) {
-    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
-    LinkFrame* frame = queue ? queue->GetTopFrame() : nullptr;
-    if (!frame || bytes == 0)
-        return;
-    LinkLevel& level = frame->levels[frame->currentLevel];
-    const auto first = reinterpret_cast<uintptr_t>(begin);
-    const auto inside = [&](const LinkRequest& r) {
-        const auto at = reinterpret_cast<uintptr_t>(r.target);
-        return r.target && at >= first && at - first < bytes;
-    };
-    for (uint32_t i = start[1]; i < level.lateLinks.GetSize(); ++i)
-        if (inside(level.lateLinks[i]))
-            level.lateLinks[i].target = nullptr;
-    for (uint32_t i = start[0]; i < level.requests.GetSize(); ++i)
-        if (inside(level.requests[i]))
-            level.requests[i].target = nullptr;
+    if (ObjectLinkQueue* queue = ObjectLinkQueue::Get())
+        queue->RetargetRequests(start, begin, bytes, nullptr);
 }
 
 void ObjectSerializer::MovePendingLinks(const void* from, size_t bytes, const void* to, const uint32_t start[2]) {
-    ObjectLinkQueue* queue = ObjectLinkQueue::Get();
-    LinkFrame* frame = queue ? queue->GetTopFrame() : nullptr;
-    if (!frame || bytes == 0 || from == to)
-        return;
-    LinkLevel& level = frame->levels[frame->currentLevel];
-    const auto first = reinterpret_cast<uintptr_t>(from);
-    const auto move = [&](LinkRequest& r) {
-        const auto at = reinterpret_cast<uintptr_t>(r.target);
-        if (r.target && at >= first && at - first < bytes)
-            r.target = static_cast<char*>(const_cast<void*>(to)) + (at - first);
-    };
-    for (uint32_t i = start[1]; i < level.lateLinks.GetSize(); ++i)
-        move(level.lateLinks[i]);
-    for (uint32_t i = start[0]; i < level.requests.GetSize(); ++i)
-        move(level.requests[i]);
+    if (ObjectLinkQueue* queue = ObjectLinkQueue::Get())
+        queue->RetargetRequests(start, from, bytes, const_cast<void*>(to));
 }
 
 void ObjectSerializer::RelinkConvertedValue(void* value, void* member, ObjectID storedID, PropertyTypeInfo declared,
