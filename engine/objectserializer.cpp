@@ -1157,6 +1157,30 @@ void ObjectSerializer::QueueLink(int32_t kind, ObjectID id, void* target, const 
                             descriptor->propertyID, m_state.ownerValue, m_state.currentClassID);
 }
 
+void ObjectSerializer::ExchangeHeldID(const ManagedObject* held, ObjectID* id, const PropertyDescriptor* descriptor) {
+    if (m_mode == 1) {
+        uint32_t classID = held ? held->GetClassID() : descriptor->valueClassID;
+        m_backend->BeginElement("ClassID");
+        m_backend->U32(&classID);
+        m_backend->EndElement("ClassID");
+    }
+    m_backend->BeginElement("Value");
+    m_backend->U32(id);
+    m_backend->EndElement("Value");
+}
+
+template <typename Holder>
+ObjectID ObjectSerializer::RebindHolder(Holder* value, ObjectID id) {
+    id = ReadIDFixup(id);
+    if (id != value->GetObjectID() && !Failed()) {
+        if (id == 0)
+            value->Release();
+        else if (HandleManager::Get())
+            value->Acquire(id, nullptr);
+    }
+    return id;
+}
+
 bool ObjectSerializer::HandleProperty(Handle* value, const PropertyDescriptor* descriptor) {
     if (!ShouldSerialize(descriptor))
         return false;
@@ -1171,26 +1195,10 @@ bool ObjectSerializer::HandleProperty(Handle* value, const PropertyDescriptor* d
     }
     if (!BeginProperty(descriptor))
         return false;
-    if (m_mode == 1) {
-        ManagedObject* held = value->GetRaw();
-        uint32_t classID = held ? held->GetClassID() : descriptor->valueClassID;
-        m_backend->BeginElement("ClassID");
-        m_backend->U32(&classID);
-        m_backend->EndElement("ClassID");
-    }
-    m_backend->BeginElement("Value");
-    m_backend->U32(&id);
-    m_backend->EndElement("Value");
+    ExchangeHeldID(value->GetRaw(), &id, descriptor);
     EndProperty();
-    if (reading) {
-        id = ReadIDFixup(id);
-        if (id != value->GetObjectID() && !Failed()) {
-            if (id == 0)
-                value->Release();
-            else if (HandleManager::Get())
-                value->Acquire(id, nullptr);
-        }
-    }
+    if (reading)
+        id = RebindHolder(value, id);
     m_lastObjectID = id;
     if (!reading && m_mode == 0 && id != 0 && (descriptor->flags & kWriteHandleTarget)) {
         const ClassDescriptor* declared = ClassManager::FindClass(descriptor->valueClassID);
@@ -1268,27 +1276,11 @@ bool ObjectSerializer::ReferenceProperty(Reference* value, const PropertyDescrip
         EndProperty();
         return !Failed();
     }
-    if (m_mode == 1) {
-        ManagedObject* held = value->GetRaw();
-        uint32_t classID = held ? held->GetClassID() : descriptor->valueClassID;
-        m_backend->BeginElement("ClassID");
-        m_backend->U32(&classID);
-        m_backend->EndElement("ClassID");
-    }
-    m_backend->BeginElement("Value");
-    m_backend->U32(&id);
-    m_backend->EndElement("Value");
+    ExchangeHeldID(value->GetRaw(), &id, descriptor);
     if (m_mode == 0)
         EndProperty();
-    if (reading) {
-        id = ReadIDFixup(id);
-        if (id != value->GetObjectID() && !Failed()) {
-            if (id == 0)
-                value->Release();
-            else if (HandleManager::Get())
-                value->Acquire(id, nullptr);
-        }
-    }
+    if (reading)
+        id = RebindHolder(value, id);
     m_lastObjectID = id;
     if ((m_mode == 0 || m_mode == 3) && id != 0 && !Failed() &&
         !(m_filter && m_filter->ShouldSkipReferenceLink(m_state, id)))

@@ -240,6 +240,11 @@ private:
 
     void ObjectHeader(const char* typeName, HeaderValues* header);
     GenericObject* CurrentGeneric() const;
+    // A handle's or reference's id: the held object's class first in mode 1, then "Value".
+    void ExchangeHeldID(const ManagedObject* held, ObjectID* id, const PropertyDescriptor* descriptor);
+    // A read id (fixed up) becomes what the handle or reference holds; the id it now names.
+    template <typename Holder>
+    ObjectID RebindHolder(Holder* value, ObjectID id);
     bool CreatesInLoadBlock() const;
     bool ExchangeWholeObject(Object** slot, LoadInformation* information);
     // Reads a stored value of another type and converts it into the member (a
