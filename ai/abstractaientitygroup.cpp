@@ -1,7 +1,7 @@
 #include "ai/abstractaientitygroup.h"
 
-#include "engine/statechart.h"
-#include "engine/statechartevents.h"
+#include "engine/statechart/statechart.h"
+#include "engine/statechart/statechartevents.h"
 #include "system/ai/aientitygroupupdater.h"
 
 AbstractAIEntityGroup::AbstractAIEntityGroup() {

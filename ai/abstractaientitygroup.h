@@ -3,7 +3,7 @@
 // entity group updater while it lives, which sends its statechart the two group
 // update events with the addresses of the group's update records.
 
-#include "engine/handle.h"
+#include "engine/object/handle.h"
 #include "kestle/containers/smallarray.h"
 
 class Statechart;

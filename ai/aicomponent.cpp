@@ -1,10 +1,10 @@
 #include "ai/aicomponent.h"
 
 #include "ai/entityai.h"
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/entity.h"
-#include "engine/handle.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/world/entity.h"
+#include "engine/object/handle.h"
 
 constinit ClassDescriptor AIComponent::s_classDescriptor =
     Engine::DescribeClass<AIComponent>("AIComponent", Component::kClassID);

@@ -2,7 +2,7 @@
 // The component that gives an entity its AI: the AI statechart and the AI
 // object's movement candidate provider. Neither is owned.
 
-#include "engine/component.h"
+#include "engine/component/component.h"
 
 class AICandidateProvider;
 class Statechart;

@@ -1,7 +1,7 @@
 #include "ai/crowdherder.h"
 
-#include "engine/specspawning.h"
-#include "engine/spawnparams.h"
+#include "engine/world/specspawning.h"
+#include "engine/world/spawnparams.h"
 #include "kestle/memory/memallochelper.h"
 #include "system/ai/crowdspawnrequest.h"
 

@@ -1,7 +1,7 @@
 #include "ai/detectionshape.h"
 
 #include "engine/physic/objectshape.h"
-#include "engine/world.h"
+#include "engine/world/world.h"
 
 DetectionShape::DetectionShape() : m_transform(*zefMatrix44::Identity()) {}
 

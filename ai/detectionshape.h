@@ -3,7 +3,7 @@
 // placed at its transform, queried for contacts in a world. The owner handle names
 // the entity the volume belongs to.
 
-#include "engine/handle.h"
+#include "engine/object/handle.h"
 #include "system/math/matrix44.h"
 #include "system/physics/closestpointsquery.h"
 

@@ -1,7 +1,7 @@
 #include "ai/navigationmanager.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 #include "kestle/thread/scopedlock.h"
 
 constinit ClassDescriptor NavigationManager::s_classDescriptor =

@@ -2,8 +2,8 @@
 // The world's navigation manager component: keeps the moving characters it
 // tracks. The tracked list has its own lock.
 
-#include "engine/component.h"
-#include "engine/handle.h"
+#include "engine/component/component.h"
+#include "engine/object/handle.h"
 #include "kestle/containers/smallarray.h"
 #include "kestle/thread/criticalsection.h"
 

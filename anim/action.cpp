@@ -1,7 +1,7 @@
 #include "anim/action.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 #include "system/math/matrix44.h"
 
 constinit ClassDescriptor Action::s_classDescriptor = Engine::DescribeClass<Action>("Action", ManagedObject::kClassID);

@@ -2,7 +2,7 @@
 // An animation action as the path deformer sees it: a managed object that
 // answers the root displacement over a span of its length.
 
-#include "engine/managedobject.h"
+#include "engine/object/managedobject.h"
 #include "kestle/containers/smallarray.h"
 
 #include <cstdint>

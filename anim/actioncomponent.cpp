@@ -1,9 +1,9 @@
 #include "anim/actioncomponent.h"
 
 #include "anim/action.h"
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/entity.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/world/entity.h"
 #include "system/curves/pathdeformer.h"
 #include "system/math/matrix44.h"
 #include "system/math/quaternion.h"

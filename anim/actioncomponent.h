@@ -2,8 +2,8 @@
 // The component that plays a character's actions. Each frame it advances its
 // path deformer, when it has one, and moves its owner from the deformer's result.
 
-#include "engine/component.h"
-#include "engine/propertydescriptor.h"
+#include "engine/component/component.h"
+#include "engine/object/propertydescriptor.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Half-float conversion against the F16C instructions, for speed only: the two
 // differ by design (ours truncates, F16C rounds to nearest).
-#include "engine/halffloat.h"
+#include "engine/object/halffloat.h"
 
 #include <benchmark/benchmark.h>
 #include <cpuid.h>

@@ -1,12 +1,12 @@
 // The hit-list collector's point callback filling its hit array for 1000 points,
 // beside a plain std::vector::push_back of the same points.
-#include "engine/classmanager.h"
-#include "engine/entity.h"
-#include "engine/objectmodel.h"
+#include "engine/object/classmanager.h"
+#include "engine/world/entity.h"
+#include "engine/object/objectmodel.h"
 #include "engine/physic/hitlistpointcollector.h"
 #include "engine/physic/physicclasses.h"
 #include "engine/physic/physiccomponent.h"
-#include "engine/worldclasses.h"
+#include "engine/world/worldclasses.h"
 #include "kestle/memory/membootstrap.h"
 #include "platform/physkit/convexshapes.h"
 #include "platform/physkit/worldobject.h"

@@ -1,13 +1,13 @@
 // Object-model hot paths beside their obvious standard peers: handle copies
 // beside shared_ptr copies, kind tests beside dynamic_cast, class lookup by id
 // beside unordered_map, and container lookup by object id beside unordered_map.
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/handle.h"
-#include "engine/handlemanager.h"
-#include "engine/managedobject.h"
-#include "engine/objectmanager.h"
-#include "engine/objectmodel.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/object/handle.h"
+#include "engine/object/handlemanager.h"
+#include "engine/object/managedobject.h"
+#include "engine/object/objectmanager.h"
+#include "engine/object/objectmodel.h"
 #include "kestle/memory/membootstrap.h"
 
 #include <benchmark/benchmark.h>

@@ -1,13 +1,13 @@
 // Property path resolution on a 3-node path beside the plain pointer chase it
 // replaces, and the property buffer's frame sync over a full pool beside a plain
 // copy of the same values.
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/managedobject.h"
-#include "engine/objectmodel.h"
-#include "engine/propertybuffer.h"
-#include "engine/propertypath.h"
-#include "engine/propertypathresults.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/object/managedobject.h"
+#include "engine/object/objectmodel.h"
+#include "engine/persistence/propertybuffer.h"
+#include "engine/persistence/propertypath.h"
+#include "engine/persistence/propertypathresults.h"
 #include "kestle/memory/membootstrap.h"
 
 #include <benchmark/benchmark.h>

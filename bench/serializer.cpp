@@ -1,17 +1,17 @@
 // Tagged serializer throughput: a 10,000-object graph written and read through
 // the binary back-end over a memory stream, beside a memcpy of the same bytes;
 // keyed memory stream growth beside std::vector appends.
-#include "engine/binaryserializerbackend.h"
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/keyedmemorystream.h"
-#include "engine/managedobject.h"
-#include "engine/memorystream.h"
-#include "engine/objectmodel.h"
-#include "engine/objectserializer.h"
+#include "engine/serialization/binaryserializerbackend.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/serialization/keyedmemorystream.h"
+#include "engine/object/managedobject.h"
+#include "engine/serialization/memorystream.h"
+#include "engine/object/objectmodel.h"
+#include "engine/serialization/objectserializer.h"
 #include "kestle/memory/membootstrap.h"
 #include "system/math/vector3.h"
-#include "tests/engine/serializertesting.h"
+#include "tests/engine/serialization/serializertesting.h"
 
 #include <benchmark/benchmark.h>
 

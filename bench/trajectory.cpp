@@ -1,12 +1,12 @@
 // Trajectory hot paths: the per-frame update of a component whose point follows
 // a moving entity (a full rebuild each frame) beside sampling a still one, and
 // the nearest-parameter search on a trajectory of length 100 at 1 to 3 levels.
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/entity.h"
-#include "engine/enginethreadcontext.h"
-#include "engine/handle.h"
-#include "engine/objectmodel.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/world/entity.h"
+#include "engine/object/enginethreadcontext.h"
+#include "engine/object/handle.h"
+#include "engine/object/objectmodel.h"
 #include "kestle/memory/membootstrap.h"
 #include "system/curves/curveclasses.h"
 #include "system/curves/trajectory.h"

@@ -2,7 +2,7 @@
 // The base of camera modifiers: each camera update runs Apply on the camera's
 // state, in the camera's list order.
 
-#include "engine/managedobject.h"
+#include "engine/object/managedobject.h"
 #include "kestle/containers/smallarray.h"
 
 #include <cstdint>

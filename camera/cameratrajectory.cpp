@@ -1,7 +1,7 @@
 #include "camera/cameratrajectory.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 
 constinit ClassDescriptor CameraTrajectory::s_classDescriptor =
     Engine::DescribeClass<CameraTrajectory>("CameraTrajectory", Trajectory::kClassID);

@@ -1,7 +1,7 @@
 #include "camera/dampingmethod.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 #include "kestle/file/binaryreadstream.h"
 
 #include <cstddef>

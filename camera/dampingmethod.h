@@ -2,8 +2,8 @@
 // Settings objects of the camera damping: a damping method's first parameter
 // is what a spring damper reads as its angular frequency.
 
-#include "engine/managedobject.h"
-#include "engine/propertydescriptor.h"
+#include "engine/object/managedobject.h"
+#include "engine/object/propertydescriptor.h"
 
 class DampingMethod : public ManagedObject {
     KV_REFLECTED_CLASS(DampingMethod)

@@ -1,16 +1,24 @@
-# kv_library(name DIRS folders... [INCLUDES folders...] [DEPS layers...] [LIBS libs...] [EXCLUDE files...])
-# A layer is every .cpp below its folders; adding a file needs no edit here.
+# kv_library(name DIRS folders... [FILES files...] [INCLUDES folders...] [DEPS layers...] [LIBS libs...]
+#            [EXCLUDE files...] [EXCLUDE_DIRS folders...])
+# A layer is every .cpp below its folders (plus FILES, less EXCLUDE and EXCLUDE_DIRS);
+# adding a file needs no edit here.
 # The source root is on the include path ("platform/vm/vm.h", "system/math/vector.h");
 # INCLUDES adds public header roots such as kestle/inc ("kestle/memory/memalloc.h").
 function(kv_library name)
-  cmake_parse_arguments(A "" "" "DIRS;INCLUDES;DEPS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;FILES;INCLUDES;DEPS;LIBS;EXCLUDE;EXCLUDE_DIRS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.c)
     list(APPEND srcs ${s})
   endforeach()
+  foreach(f IN LISTS A_FILES)
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/${f})
+  endforeach()
   foreach(x IN LISTS A_EXCLUDE)
     list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${x})
+  endforeach()
+  foreach(d IN LISTS A_EXCLUDE_DIRS)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${d}/")
   endforeach()
   if(NOT srcs)
     # An empty layer still exists so that the layers above can link it.
@@ -26,23 +34,33 @@ function(kv_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_LIBS})
 endfunction()
 
-# kv_test_program(name DIRS folders... LIBS libs...): one GoogleTest program for a library,
-# from the test folders that mirror its source folders. A main.cpp in the first folder
-# replaces gtest_main (for programs that start the framework first).
+# kv_test_program(name DIRS folders... [FILES files...] [EXCLUDE_DIRS folders...] LIBS libs...):
+# one GoogleTest program for a library, from the test folders that mirror its source folders
+# (FILES adds shared fixtures that live with another program's tests). A main.cpp in the first folder,
+# or the MAIN file, replaces gtest_main (for programs that start the framework first).
 function(kv_test_program name)
-  cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "MAIN" "DIRS;FILES;LIBS;EXCLUDE_DIRS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
   endforeach()
+  foreach(d IN LISTS A_EXCLUDE_DIRS)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${d}/")
+  endforeach()
+  foreach(f IN LISTS A_FILES)
+    list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
   if(NOT srcs)
     return()
   endif()
   list(GET A_DIRS 0 A_DIR)
+  if(A_MAIN)
+    list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${A_MAIN})
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
-  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/main.cpp)
+  if(NOT A_MAIN AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/main.cpp)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,8 +1,8 @@
 #include "engine/engineclasses.h"
 
-#include "engine/dynamicpropertiesset.h"
-#include "engine/genericobject.h"
-#include "engine/metadataitem.h"
+#include "engine/object/dynamicpropertiesset.h"
+#include "engine/object/genericobject.h"
+#include "engine/object/metadataitem.h"
 
 namespace Engine {
 

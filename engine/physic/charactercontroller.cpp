@@ -1,7 +1,7 @@
 #include "engine/physic/charactercontroller.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 
 constinit ClassDescriptor CharacterController::s_classDescriptor =
     Engine::DescribeClass<CharacterController>("CharacterController", PhysicComponent::kClassID);

@@ -1,8 +1,8 @@
 #include "engine/physic/collisionhit.h"
 
-#include "engine/component.h"
-#include "engine/entity.h"
-#include "engine/handlemanager.h"
+#include "engine/component/component.h"
+#include "engine/world/entity.h"
+#include "engine/object/handlemanager.h"
 
 void CollisionHit::SetComponent(Component* component) {
     m_component = component;

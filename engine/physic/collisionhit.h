@@ -3,7 +3,7 @@
 // the touched component together with its owner entity's handle and serial, so that a
 // reader can tell when the entity went away or was replaced since the query.
 
-#include "engine/handle.h"
+#include "engine/object/handle.h"
 #include "system/math/vector4.h"
 
 #include <cstdint>

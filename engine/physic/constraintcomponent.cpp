@@ -1,7 +1,7 @@
 #include "engine/physic/constraintcomponent.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 
 constinit ClassDescriptor ConstraintComponent::s_classDescriptor =
     Engine::DescribeClass<ConstraintComponent>("ConstraintComponent", Component::kClassID);

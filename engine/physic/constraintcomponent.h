@@ -2,7 +2,7 @@
 // The component that keeps an entity's constraints. Breaking a constraint changes the
 // kit world, so callers hold the physics world's write lock around Break.
 
-#include "engine/component.h"
+#include "engine/component/component.h"
 #include "kestle/containers/smallarray.h"
 
 class World;

@@ -1,7 +1,7 @@
 #include "engine/physic/entitycollector.h"
 
-#include "engine/entity.h"
-#include "engine/hierarchy.h"
+#include "engine/world/entity.h"
+#include "engine/world/hierarchy.h"
 
 bool EntityCollector::Add(Entity* entity) {
     if (entity == nullptr || Contains(entity))

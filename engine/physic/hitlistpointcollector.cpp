@@ -1,7 +1,7 @@
 #include "engine/physic/hitlistpointcollector.h"
 
-#include "engine/entity.h"
-#include "engine/handlemanager.h"
+#include "engine/world/entity.h"
+#include "engine/object/handlemanager.h"
 #include "engine/physic/multiinertcomponent.h"
 #include "engine/physic/physiccomponent.h"
 #include "platform/physkit/triangleshape.h"

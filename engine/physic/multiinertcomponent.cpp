@@ -1,7 +1,7 @@
 #include "engine/physic/multiinertcomponent.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 
 constinit ClassDescriptor MultiInertComponent::s_classDescriptor =
     Engine::DescribeClass<MultiInertComponent>("MultiInertComponent", PhysicComponent::kClassID);

@@ -1,7 +1,7 @@
 #include "engine/physic/objectshape.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 #include "platform/physkit/shape.h"
 
 constinit ClassDescriptor ObjectShape::s_classDescriptor =

@@ -1,7 +1,7 @@
 #pragma once
 // An engine shape object: a kit shape that the object holds one reference on.
 
-#include "engine/managedobject.h"
+#include "engine/object/managedobject.h"
 
 namespace PhysKit {
 class Shape;

@@ -1,7 +1,7 @@
 #include "engine/physic/physiccomponent.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 
 constinit ClassDescriptor PhysicComponent::s_classDescriptor =
     Engine::DescribeClass<PhysicComponent>("PhysicComponent", Component::kClassID);

@@ -3,8 +3,8 @@
 // component (the kit object's property 0x1D1D1D1D); impacts arrive through the
 // component's impact operation.
 
-#include "engine/component.h"
-#include "engine/handle.h"
+#include "engine/component/component.h"
+#include "engine/object/handle.h"
 #include "platform/physkit/kitmath.h"
 #include "system/math/vector4.h"
 

@@ -1,8 +1,8 @@
 #include "game/missions/clip.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/initializer.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/object/initializer.h"
 #include "system/curves/timepoint.h"
 
 constinit ClassDescriptor Clip::s_classDescriptor = Engine::DescribeClass<Clip>("Clip", ManagedObject::kClassID);

@@ -2,7 +2,7 @@
 // The base of scene clips, as far as time points see it: two time-point
 // members and the three operations a time point calls.
 
-#include "engine/managedobject.h"
+#include "engine/object/managedobject.h"
 
 #include <cstdint>
 

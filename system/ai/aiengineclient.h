@@ -3,7 +3,7 @@
 // of the AI global update, and twice in the engine's completion step after a
 // load (every client's BeforeLoadCompletion, then every client's AfterLoadCompletion).
 
-#include "engine/callbackinterface.h"
+#include "engine/task/callbackinterface.h"
 
 class AIEngineClient : public CallbackInterface {
 public:

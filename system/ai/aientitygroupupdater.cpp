@@ -1,7 +1,7 @@
 #include "system/ai/aientitygroupupdater.h"
 
 #include "ai/abstractaientitygroup.h"
-#include "engine/aienginebase.h"
+#include "engine/ai/aienginebase.h"
 #include "kestle/memory/memallochelper.h"
 
 AIEntityGroupUpdater* AIEntityGroupUpdater::s_instance = nullptr;

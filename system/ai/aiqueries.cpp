@@ -2,9 +2,9 @@
 
 #include "ai/abstractaientitygroup.h"
 #include "ai/entityai.h"
-#include "engine/entity.h"
-#include "engine/handle.h"
-#include "engine/statechart.h"
+#include "engine/world/entity.h"
+#include "engine/object/handle.h"
+#include "engine/statechart/statechart.h"
 #include "system/ai/aientitypointer.h"
 #include "system/math/vector4.h"
 

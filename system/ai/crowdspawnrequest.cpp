@@ -1,8 +1,8 @@
 #include "system/ai/crowdspawnrequest.h"
 
-#include "engine/specspawning.h"
-#include "engine/spawnparams.h"
-#include "engine/world.h"
+#include "engine/world/specspawning.h"
+#include "engine/world/spawnparams.h"
+#include "engine/world/world.h"
 
 SpawnAbstractAcquisitionParams* CrowdSpawnRequest::GetAcquisitionParams() const {
     const SpawningSpecification* specification = GetSpecification();

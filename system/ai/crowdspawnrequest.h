@@ -5,7 +5,7 @@
 // herder marks the request done (progress 5) the request speaks of the
 // acquired actor instead of the spawning specification.
 
-#include "engine/specspawnrequest.h"
+#include "engine/world/specspawnrequest.h"
 
 #include <cstdint>
 

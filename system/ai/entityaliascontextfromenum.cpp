@@ -1,8 +1,8 @@
 // Building an entity alias context from an enum of a logic's class.
 
-#include "engine/classmanager.h"
-#include "engine/entityalias.h"
-#include "engine/entityaliascontext.h"
+#include "engine/object/classmanager.h"
+#include "engine/world/entityalias.h"
+#include "engine/world/entityaliascontext.h"
 #include "kestle/memory/memallochelper.h"
 
 EntityAliasContext* EntityAliasContext::CreateFromEnum(const Object* object, uint32_t enumID) {

@@ -1,7 +1,7 @@
 #include "system/ai/guidancetargetprovider.h"
 
 #include "ai/guidancetargetsource.h"
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 #include "system/math/vector4.h"
 
 int32_t* GuidanceTargetProvider::QueryValue(int32_t* out, float, int32_t) {

@@ -3,9 +3,9 @@
 #include "ai/aicomponent.h"
 #include "ai/navigationcandidate.h"
 #include "ai/navigationmanager.h"
-#include "engine/entity.h"
-#include "engine/handle.h"
-#include "engine/world.h"
+#include "engine/world/entity.h"
+#include "engine/object/handle.h"
+#include "engine/world/world.h"
 #include "system/math/vector4.h"
 
 void NavigationCapabilities::SetMovementFlags(uint16_t flags) {

@@ -1,6 +1,6 @@
 #include "system/ai/spawnparamsfactory.h"
 
-#include "engine/spawnparams.h"
+#include "engine/world/spawnparams.h"
 #include "kestle/memory/memallochelper.h"
 #include "system/ai/spawnparamscreator.h"
 

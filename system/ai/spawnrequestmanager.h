@@ -10,7 +10,7 @@
 // Release: the request-ended event, OnReleasing, OnReleased. Cancel: OnUpdated,
 // then the request is freed.
 
-#include "engine/channel.h"
+#include "engine/event/channel.h"
 #include "kestle/containers/smallarray.h"
 
 class Entity;

@@ -1,10 +1,10 @@
 #pragma once
 // Shared steps of the trajectory classes' fast-load records.
 
-#include "engine/binarystream.h"
-#include "engine/loadblockallocator.h"
-#include "engine/loadedobjectmap.h"
-#include "engine/propertydescriptor.h"
+#include "engine/fastload/binarystream.h"
+#include "engine/fastload/loadblockallocator.h"
+#include "engine/fastload/loadedobjectmap.h"
+#include "engine/object/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 
 #include <cstdint>

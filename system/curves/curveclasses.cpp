@@ -3,7 +3,7 @@
 #include "camera/cameramodifier.h"
 #include "camera/cameratrajectory.h"
 #include "camera/dampingmethod.h"
-#include "engine/worldclasses.h"
+#include "engine/world/worldclasses.h"
 #include "game/missions/clip.h"
 #include "system/curves/timepoint.h"
 #include "system/curves/trajectory.h"

@@ -2,10 +2,10 @@
 
 #include "anim/action.h"
 #include "anim/actioncomponent.h"
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/entity.h"
-#include "engine/initializer.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/world/entity.h"
+#include "engine/object/initializer.h"
 #include "kestle/file/binaryreadstream.h"
 #include "system/math/matrix44.h"
 

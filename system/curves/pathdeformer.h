@@ -3,9 +3,9 @@
 // and rotation each come from the straight path, from the referal action's own
 // root motion, or from that motion scaled onto the path (blended).
 
-#include "engine/handle.h"
-#include "engine/object.h"
-#include "engine/propertydescriptor.h"
+#include "engine/object/handle.h"
+#include "engine/object/object.h"
+#include "engine/object/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 #include "system/math/quaternion.h"
 #include "system/math/transform.h"

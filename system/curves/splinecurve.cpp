@@ -1,9 +1,9 @@
 #include "system/curves/splinecurve.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/initializer.h"
-#include "engine/binarystream.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/object/initializer.h"
+#include "engine/fastload/binarystream.h"
 #include "kestle/file/binaryreadstream.h"
 #include <cassert>
 #include <cmath>

@@ -4,8 +4,8 @@
 // every point), then Evaluate at any time. On an empty curve Evaluate leaves
 // its output alone and FindSegment gives (0, 0) with no hint.
 
-#include "engine/object.h"
-#include "engine/propertydescriptor.h"
+#include "engine/object/object.h"
+#include "engine/object/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 #include "system/math/vector4.h"
 

@@ -1,11 +1,11 @@
 #include "system/curves/splinepath.h"
 
-#include "engine/boundingvolume.h"
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/entity.h"
-#include "engine/initializer.h"
-#include "engine/binarystream.h"
+#include "engine/world/boundingvolume.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/world/entity.h"
+#include "engine/object/initializer.h"
+#include "engine/fastload/binarystream.h"
 #include "kestle/file/binaryreadstream.h"
 #include "kestle/memory/memalloc.h"
 

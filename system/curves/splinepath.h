@@ -3,8 +3,8 @@
 // points, each with pre-computed samples of the curve towards the next point.
 // The run-time query works on the polyline of those samples.
 
-#include "engine/component.h"
-#include "engine/propertydescriptor.h"
+#include "engine/component/component.h"
+#include "engine/object/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 #include "system/math/vector3.h"
 #include "system/math/vector4.h"

@@ -1,7 +1,7 @@
 #include "system/curves/splinetestcomponent.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 
 #include <cstddef>
 

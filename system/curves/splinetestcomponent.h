@@ -2,8 +2,8 @@
 // A component that only holds one curve; it has no behaviour of its own and
 // its binary form carries the component part only.
 
-#include "engine/component.h"
-#include "engine/propertydescriptor.h"
+#include "engine/component/component.h"
+#include "engine/object/propertydescriptor.h"
 #include "system/curves/splinecurve.h"
 
 class alignas(16) SplineTestComponent : public Component {

@@ -3,8 +3,8 @@
 // clip's elapsed interval (previous, current] holds the instant, Trigger tells
 // every listener in registration order.
 
-#include "engine/managedobject.h"
-#include "engine/propertydescriptor.h"
+#include "engine/object/managedobject.h"
+#include "engine/object/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 
 #include <cstdint>

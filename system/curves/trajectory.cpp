@@ -1,9 +1,9 @@
 #include "system/curves/trajectory.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/entity.h"
-#include "engine/hierarchy.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/world/entity.h"
+#include "engine/world/hierarchy.h"
 #include "system/curves/arrayload.h"
 #include "system/curves/trajectorypoint.h"
 

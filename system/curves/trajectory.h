@@ -4,8 +4,8 @@
 // when dirty. TrackedObjectRemovedEvent: the record of an object that stopped
 // being tracked.
 
-#include "engine/component.h"
-#include "engine/propertydescriptor.h"
+#include "engine/component/component.h"
+#include "engine/object/propertydescriptor.h"
 #include "system/curves/trajectoryimpl.h"
 
 class alignas(16) Trajectory : public Component {

@@ -6,8 +6,8 @@
 // by Update when a setter, the point list or a following point changed it.
 // Not thread-safe: rebuilt and sampled by the thread that updates its owner.
 
-#include "engine/object.h"
-#include "engine/propertydescriptor.h"
+#include "engine/object/object.h"
+#include "engine/object/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 #include "system/curves/trajectorycurve.h"
 #include "system/math/matrix44.h"

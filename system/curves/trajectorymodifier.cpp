@@ -3,8 +3,8 @@
 #include "camera/cameramath.h"
 #include "camera/camerastate.h"
 #include "camera/cameratrajectory.h"
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 #include "system/curves/arrayload.h"
 #include "system/curves/trajectory.h"
 

@@ -5,7 +5,7 @@
 
 #include "camera/cameramodifier.h"
 #include "camera/dampingmethod.h"
-#include "engine/propertydescriptor.h"
+#include "engine/object/propertydescriptor.h"
 #include "system/curves/dampedvector.h"
 
 class alignas(16) TrajectoryModifier : public CameraModifier {

@@ -1,10 +1,10 @@
 #include "system/curves/trajectorypoint.h"
 
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 #include "system/curves/arrayload.h"
-#include "engine/entity.h"
-#include "engine/initializer.h"
+#include "engine/world/entity.h"
+#include "engine/object/initializer.h"
 #include "system/curves/trajectoryimpl.h"
 
 #include <cmath>

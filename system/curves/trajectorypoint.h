@@ -4,9 +4,9 @@
 // and optionally an entity whose transform replaces the stored one while the
 // point follows it. Position, Orientation and LocalMatrix always agree.
 
-#include "engine/handle.h"
-#include "engine/managedobject.h"
-#include "engine/propertydescriptor.h"
+#include "engine/object/handle.h"
+#include "engine/object/managedobject.h"
+#include "engine/object/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 #include "system/math/matrix44.h"
 #include "system/math/quaternion.h"

@@ -5,7 +5,7 @@
 #include "kestle/memory/memallochelper.h"
 #include "kestle/thread/scopedlock.h"
 #include "kestle/thread/threadcontext.h"
-#include "engine/enginethreadcontext.h"
+#include "engine/object/enginethreadcontext.h"
 #include "system/loading/loading.h"
 
 #include <new>

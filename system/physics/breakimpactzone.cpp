@@ -1,14 +1,14 @@
 #include "system/physics/breakimpactzone.h"
 
 #include "anim/animcomponent.h"
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 #include "engine/physic/charactercontroller.h"
 #include "engine/physic/collisionfilterinfo.h"
 #include "engine/physic/constraintcomponent.h"
 #include "engine/physic/hitlistpointcollector.h"
 #include "engine/physic/physiccomponent.h"
 #include "engine/physic/physicworld.h"
-#include "engine/world.h"
+#include "engine/world/world.h"
 #include "system/math/lcgrandom.h"
 
 #include <vector>

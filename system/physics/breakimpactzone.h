@@ -5,7 +5,7 @@
 // breakable object unless a derived zone says otherwise).
 
 #include "ai/detectionshape.h"
-#include "engine/handle.h"
+#include "engine/object/handle.h"
 #include "kestle/containers/smallarray.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "system/physics/closestpointsquery.h"
 
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 #include "engine/physic/hitlistpointcollector.h"
 #include "engine/physic/objectshape.h"
 #include "engine/physic/physicworkspace.h"
 #include "engine/physic/physicworld.h"
-#include "engine/world.h"
+#include "engine/world/world.h"
 #include "platform/physkit/collidable.h"
 #include "platform/physkit/kitmath.h"
 #include "platform/physkit/world.h"

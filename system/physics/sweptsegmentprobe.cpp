@@ -1,9 +1,9 @@
 #include "system/physics/sweptsegmentprobe.h"
 
-#include "engine/component.h"
+#include "engine/component/component.h"
 #include "engine/physic/physiccomponent.h"
 #include "engine/physic/physicworld.h"
-#include "engine/world.h"
+#include "engine/world/world.h"
 #include "platform/physkit/cdpointcollector.h"
 #include "platform/physkit/debugdisplay.h"
 #include "platform/physkit/listshape.h"

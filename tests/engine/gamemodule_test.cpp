@@ -1,14 +1,14 @@
-#include "objecttestclasses.h"
+#include "engine/object/objecttestclasses.h"
 
-#include "engine/classmanager.h"
+#include "engine/object/classmanager.h"
 #include "engine/gameclasslist.h"
 #include "engine/gamemodule.h"
-#include "engine/dynamicpropertiesset.h"
+#include "engine/object/dynamicpropertiesset.h"
 #include "engine/engineclasses.h"
-#include "engine/objectmodel.h"
-#include "engine/genericobject.h"
-#include "engine/initializer.h"
-#include "engine/metadataitem.h"
+#include "engine/object/objectmodel.h"
+#include "engine/object/genericobject.h"
+#include "engine/object/initializer.h"
+#include "engine/object/metadataitem.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "ai/waypointhandling.h"
 #include "anim/pendulumbonegamedata.h"
 #include "engine/gamemodule.h"
-#include "engine/gamestatechartregistration.h"
+#include "engine/statechart/gamestatechartregistration.h"
 #include "engine/physic/physicquerystep.h"
 #include "game/profile/playerprogression.h"
 #include "game/world/aiobjectlistmanager.h"

@@ -73,7 +73,7 @@ bool ReadTable(const char* path, std::vector<Entry>* entries) {
 std::string Generate(const std::vector<Entry>& entries, const char* tablePath) {
     std::ostringstream out;
     out << "// Generated from " << tablePath << " by kv_gameclasslist; edit the table, not this file.\n";
-    out << "#include \"engine/gameclasslist.h\"\n#include \"engine/classmanager.h\"\n";
+    out << "#include \"engine/gameclasslist.h\"\n#include \"engine/object/classmanager.h\"\n";
     std::set<std::string> headers;
     for (const Entry& e : entries)
         if (!e.header.empty() && headers.insert(e.header).second)

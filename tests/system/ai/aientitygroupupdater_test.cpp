@@ -1,7 +1,7 @@
 #include "aitestworld.h"
 
 #include "ai/abstractaientitygroup.h"
-#include "engine/aienginebase.h"
+#include "engine/ai/aienginebase.h"
 #include "system/ai/aientitygroupupdater.h"
 
 #include <memory>

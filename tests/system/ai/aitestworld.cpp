@@ -1,11 +1,11 @@
 #include "aitestworld.h"
 
 #include "ai/aiclasses.h"
-#include "engine/aienginebase.h"
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
-#include "engine/objectmodel.h"
-#include "engine/worldclasses.h"
+#include "engine/ai/aienginebase.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
+#include "engine/object/objectmodel.h"
+#include "engine/world/worldclasses.h"
 
 constinit ClassDescriptor TestAcquisitionParams::s_classDescriptor =
     Engine::DescribeClass<TestAcquisitionParams>("TestAcquisitionParams", SpawnAbstractAcquisitionParams::kClassID);

@@ -3,11 +3,11 @@
 // engine statechart events numbered and an AI engine created, for one test at
 // a time; plus the recording doubles the AI tests share.
 
-#include "engine/entity.h"
-#include "engine/spawnparams.h"
-#include "engine/spawnrequester.h"
-#include "engine/statechart.h"
-#include "engine/statechartevents.h"
+#include "engine/world/entity.h"
+#include "engine/world/spawnparams.h"
+#include "engine/world/spawnrequester.h"
+#include "engine/statechart/statechart.h"
+#include "engine/statechart/statechartevents.h"
 
 #include <gtest/gtest.h>
 

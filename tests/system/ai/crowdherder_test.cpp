@@ -1,8 +1,8 @@
 #include "aitestworld.h"
 
 #include "ai/crowdherder.h"
-#include "engine/specspawning.h"
-#include "engine/world.h"
+#include "engine/world/specspawning.h"
+#include "engine/world/world.h"
 #include "system/ai/crowdspawnrequest.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "aitestworld.h"
 
-#include "engine/specspawning.h"
-#include "engine/world.h"
+#include "engine/world/specspawning.h"
+#include "engine/world/world.h"
 #include "system/ai/crowdspawnrequest.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "aitestworld.h"
 
-#include "engine/entityalias.h"
-#include "engine/entityaliascontext.h"
+#include "engine/world/entityalias.h"
+#include "engine/world/entityaliascontext.h"
 #include "kestle/memory/memallochelper.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "aitestworld.h"
 
 #include "ai/aicomponent.h"
-#include "engine/classfactory.h"
-#include "engine/entity.h"
-#include "engine/spawnrequest.h"
-#include "engine/spawnsource.h"
-#include "engine/world.h"
+#include "engine/object/classfactory.h"
+#include "engine/world/entity.h"
+#include "engine/world/spawnrequest.h"
+#include "engine/world/spawnsource.h"
+#include "engine/world/world.h"
 #include "kestle/memory/memallochelper.h"
 #include "system/ai/spawnrequestmanager.h"
 

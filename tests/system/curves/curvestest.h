@@ -1,16 +1,16 @@
 #pragma once
 // Object model with the trajectory classes registered, for one test.
 
-#include "engine/classmanager.h"
-#include "engine/enginethreadcontext.h"
-#include "engine/objectmodel.h"
+#include "engine/object/classmanager.h"
+#include "engine/object/enginethreadcontext.h"
+#include "engine/object/objectmodel.h"
 #include "system/curves/curveclasses.h"
 #include "system/curves/trajectoryimpl.h"
 #include "system/curves/timepoint.h"
 #include "system/curves/trajectory.h"
 #include "system/curves/trajectorymodifier.h"
 #include "system/curves/trajectorypoint.h"
-#include "engine/classfactory.h"
+#include "engine/object/classfactory.h"
 #include "system/math/quaternion.h"
 #include "system/math/vector4.h"
 

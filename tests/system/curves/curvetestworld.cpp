@@ -1,9 +1,9 @@
 #include "curvetestworld.h"
 
 #include "anim/actioncomponent.h"
-#include "engine/classmanager.h"
-#include "engine/objectmodel.h"
-#include "engine/worldclasses.h"
+#include "engine/object/classmanager.h"
+#include "engine/object/objectmodel.h"
+#include "engine/world/worldclasses.h"
 #include "system/curves/splineclasses.h"
 
 void CurveTestWorld::SetUp() {

@@ -2,7 +2,7 @@
 // Object model started with the world, curve and spline classes registered, for
 // one test at a time; and an entity that records every world matrix it is given.
 
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 #include "system/math/matrix44.h"
 
 #include <gtest/gtest.h>

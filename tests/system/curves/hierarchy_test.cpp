@@ -1,9 +1,9 @@
 #include "curvetestworld.h"
 
-#include "engine/classfactory.h"
-#include "engine/hierarchy.h"
+#include "engine/object/classfactory.h"
+#include "engine/world/hierarchy.h"
 #include "kestle/memory/memalloc.h"
-#include "engine/initializer.h"
+#include "engine/object/initializer.h"
 
 #include <memory>
 #include <vector>

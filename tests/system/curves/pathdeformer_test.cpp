@@ -2,7 +2,7 @@
 
 #include "anim/action.h"
 #include "anim/actioncomponent.h"
-#include "engine/classfactory.h"
+#include "engine/object/classfactory.h"
 #include "system/curves/pathdeformer.h"
 #include "system/math/matrix44.h"
 

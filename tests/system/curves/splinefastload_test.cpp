@@ -1,8 +1,8 @@
 #include "curvetestworld.h"
 
-#include "engine/binarystream.h"
+#include "engine/fastload/binarystream.h"
 #include "support/bytesource.h"
-#include "engine/dataloader.h"
+#include "engine/archive/dataloader.h"
 #include "system/curves/splinecurve.h"
 #include "system/curves/splinepath.h"
 

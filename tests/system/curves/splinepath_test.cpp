@@ -1,8 +1,8 @@
 #include "curvetestworld.h"
 
-#include "engine/boundingvolume.h"
-#include "engine/classfactory.h"
-#include "engine/classmanager.h"
+#include "engine/world/boundingvolume.h"
+#include "engine/object/classfactory.h"
+#include "engine/object/classmanager.h"
 #include "system/curves/splinepath.h"
 #include "system/curves/splinetestcomponent.h"
 

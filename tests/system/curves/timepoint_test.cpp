@@ -1,6 +1,6 @@
 #include "curvestest.h"
 
-#include "engine/initializer.h"
+#include "engine/object/initializer.h"
 #include "game/missions/clip.h"
 
 #include <vector>

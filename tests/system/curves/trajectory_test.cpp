@@ -1,8 +1,8 @@
 #include "curvestest.h"
 
-#include "engine/boundingvolume.h"
-#include "engine/entity.h"
-#include "engine/initializer.h"
+#include "engine/world/boundingvolume.h"
+#include "engine/world/entity.h"
+#include "engine/object/initializer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "curvestest.h"
 
-#include "engine/boundingvolume.h"
-#include "engine/entity.h"
-#include "engine/handle.h"
-#include "engine/initializer.h"
+#include "engine/world/boundingvolume.h"
+#include "engine/world/entity.h"
+#include "engine/object/handle.h"
+#include "engine/object/initializer.h"
 #include "system/curves/trajectorycurve.h"
 #include "system/curves/trajectoryiterator.h"
 #include "system/curves/trajectorysegment.h"

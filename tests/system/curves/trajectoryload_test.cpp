@@ -3,12 +3,12 @@
 #include "support/bytesource.h"
 
 #include "camera/camerastate.h"
-#include "engine/binarystream.h"
-#include "engine/dataloader.h"
-#include "engine/initializer.h"
-#include "engine/loadblockallocator.h"
-#include "engine/loadedobjectmap.h"
-#include "engine/objectmanager.h"
+#include "engine/fastload/binarystream.h"
+#include "engine/archive/dataloader.h"
+#include "engine/object/initializer.h"
+#include "engine/fastload/loadblockallocator.h"
+#include "engine/fastload/loadedobjectmap.h"
+#include "engine/object/objectmanager.h"
 #include "game/missions/clip.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "camera/camerastate.h"
 #include "camera/cameratrajectory.h"
-#include "engine/initializer.h"
+#include "engine/object/initializer.h"
 
 namespace {
 

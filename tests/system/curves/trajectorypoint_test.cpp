@@ -1,8 +1,8 @@
 #include "curvestest.h"
 
-#include "engine/entity.h"
-#include "engine/handle.h"
-#include "engine/initializer.h"
+#include "engine/world/entity.h"
+#include "engine/object/handle.h"
+#include "engine/object/initializer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/enginethreadcontext.h"
+#include "engine/object/enginethreadcontext.h"
 #include "system/loading/loading.h"
 #include "system/loading/loadingthread.h"
 

@@ -1,6 +1,6 @@
 #include "physicstestworld.h"
 
-#include "engine/classfactory.h"
+#include "engine/object/classfactory.h"
 #include "engine/physic/objectshape.h"
 #include "platform/physkit/convexshapes.h"
 #include "platform/physkit/worldobject.h"

@@ -1,6 +1,6 @@
 #include "physicstestworld.h"
 
-#include "engine/hierarchy.h"
+#include "engine/world/hierarchy.h"
 #include "engine/physic/hitlistpointcollector.h"
 #include "engine/physic/multiinertcomponent.h"
 #include "platform/physkit/convexshapes.h"

@@ -1,9 +1,9 @@
 #include "physicstestworld.h"
 
-#include "engine/classmanager.h"
-#include "engine/objectmodel.h"
+#include "engine/object/classmanager.h"
+#include "engine/object/objectmodel.h"
 #include "engine/physic/physicclasses.h"
-#include "engine/worldclasses.h"
+#include "engine/world/worldclasses.h"
 #include "platform/physkit/threadmemory.h"
 #include "system/math/lcgrandom.h"
 

@@ -3,12 +3,12 @@
 // physics classes, the global random generator and kit thread memory for one test;
 // components, characters and constraints that record what they are told.
 
-#include "engine/entity.h"
+#include "engine/world/entity.h"
 #include "engine/physic/charactercontroller.h"
 #include "engine/physic/constraintcomponent.h"
 #include "engine/physic/physiccomponent.h"
 #include "engine/physic/physicworld.h"
-#include "engine/world.h"
+#include "engine/world/world.h"
 #include "platform/physkit/smallworld.h"
 
 #include <gtest/gtest.h>

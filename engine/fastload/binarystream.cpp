@@ -1,0 +1,420 @@
+#include "engine/fastload/binarystream.h"
+
+#include "engine/object/classmanager.h"
+#include "engine/archive/dataloader.h"
+#include "engine/object/dynamicpropertiesset.h"
+#include "engine/object/handle.h"
+#include "engine/object/handlemanager.h"
+#include "engine/fastload/loadblockallocator.h"
+#include "engine/fastload/loadedobjectmap.h"
+#include "engine/object/managedobject.h"
+#include "engine/object/objectmanager.h"
+#include "engine/object/propertyarrayaccessor.h"
+#include "kestle/containers/lstring.h"
+#include "kestle/containers/string.h"
+#include "kestle/memory/memalloc.h"
+
+namespace {
+
+// Sets the load block aside for one member or value and puts it back.
+class BlockAside {
+public:
+    BlockAside(Engine::LoadBlockAllocator*& slot, bool aside) : m_slot(slot), m_saved(slot) {
+        if (aside)
+            m_slot = nullptr;
+    }
+    ~BlockAside() { m_slot = m_saved; }
+    BlockAside(const BlockAside&) = delete;
+    BlockAside& operator=(const BlockAside&) = delete;
+
+private:
+    Engine::LoadBlockAllocator*& m_slot;
+    Engine::LoadBlockAllocator* m_saved;
+};
+
+bool IsManagedClass(const ClassDescriptor* d) {
+    return d && d->create && !d->IsValueClass() && d->IsKindOf(ManagedObject::GetStaticClassDescriptor());
+}
+
+} // namespace
+
+void BinaryStream::SetLoaderContext(DataLoader::Context* context) {
+    m_loader = context;
+    Bind(context);
+}
+
+bool BinaryStream::EnterLoaded(ObjectID id, void* object) {
+    if (id == 0)
+        return true;
+    LoadedObjectMap* map = LoadedObjectMap::Get();
+    if (!map || !map->Enter(id, object))
+        return Fail();
+    return true;
+}
+
+ManagedObject* BinaryStream::CreateObject(ClassID classID, ObjectID id, uint32_t propertyFlags) {
+    const ClassDescriptor* d = ClassManager::FindClass(classID);
+    if (!IsManagedClass(d) || (d->classFlags & ClassDescriptor::kAbstract)) {
+        Fail();
+        return nullptr;
+    }
+    ManagedObject* object = nullptr;
+    if (m_loadBlock && !(propertyFlags & kNotFromBlockMask))
+        object = m_loadBlock->FindOrCreate(d, id);
+    else
+        object = ObjectManager::Get()->CreateObject(classID, id, nullptr);
+    if (!object)
+        Fail();
+    return object;
+}
+
+bool BinaryStream::LoadBody(const ClassDescriptor* descriptor, void* object) {
+    if (!descriptor || !object)
+        return Fail();
+    if (descriptor->loadBinary)
+        descriptor->loadBinary(object, this);
+    else if (!descriptor->IsValueClass())
+        static_cast<Object*>(object)->LoadBinary(this);
+    return !Failed();
+}
+
+bool BinaryStream::ReadEmbeddedObject(ManagedObject** slot, uint32_t propertyFlags) {
+    uint8_t flag = 0;
+    uint32_t id = 0;
+    uint32_t classID = 0;
+    if (Failed() || !ReadValue(flag) || !ReadValue(id) || !ReadValue(classID))
+        return false;
+    BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
+    ManagedObject* object = *slot;
+    if (!object) {
+        object = CreateObject(classID, flag ? id : 0, propertyFlags);
+        if (!object)
+            return false;
+        *slot = object;
+    } else if (flag && id) {
+        ObjectManager::Get()->RegisterID(object, id);
+    }
+    if (!flag) {
+        if (!EnterLoaded(id, object))
+            return false;
+    } else if (id) {
+        HandleManager::Get()->BindObjectByID(id, object);
+    }
+    return LoadBody(object->GetClassDescriptor(), object);
+}
+
+bool BinaryStream::ReadObjectPtr(ManagedObject** slot, uint32_t propertyFlags) {
+    return ReadOwnedObjectPtr(nullptr, slot, propertyFlags);
+}
+
+bool BinaryStream::ReadOwnedObjectPtr(BodyLoader loader, ManagedObject** slot, uint32_t propertyFlags) {
+    uint8_t tag = 0;
+    if (Failed() || !ReadValue(tag))
+        return false;
+    switch (tag) {
+    case kTagInline: {
+        uint32_t id = 0;
+        uint32_t classID = 0;
+        if (!ReadValue(id) || !ReadValue(classID))
+            return false;
+        BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
+        ManagedObject* object = *slot;
+        if (!object) {
+            object = CreateObject(classID, 0, propertyFlags);
+            if (!object)
+                return false;
+            *slot = object;
+        }
+        if (!EnterLoaded(id, object))
+            return false;
+        if (loader) {
+            loader(object, this);
+            return !Failed();
+        }
+        return LoadBody(object->GetClassDescriptor(), object);
+    }
+    case kTagByID: {
+        uint32_t id = 0;
+        if (!ReadValue(id))
+            return false;
+        if (!m_loader)
+            return Fail();
+        return DataLoader::LinkLoadedObjectID(reinterpret_cast<void**>(slot), id, &m_loader->loadedLinks,
+                                              LoadedObjectMap::Get(), false) >= 0 ||
+               Fail();
+    }
+    case kTagNull:
+        *slot = nullptr;
+        return true;
+    default:
+        // Nothing else is ever written here: the data is corrupt.
+        return Fail();
+    }
+}
+
+int32_t BinaryStream::ReadReference(ManagedObject** slot, uint32_t propertyFlags) {
+    uint8_t tag = 0;
+    if (Failed() || !ReadValue(tag))
+        return -1;
+    bool ok = false;
+    switch (tag) {
+    case kTagInline:
+    case kTagInlineAlt:
+        ok = ReadEmbeddedObject(slot, propertyFlags);
+        break;
+    case kTagExternal:
+    case kTagByID:
+    case kTagLoadedID: {
+        uint32_t id = 0;
+        if (!ReadValue(id))
+            return -1;
+        if (!m_loader) {
+            Fail();
+            return -1;
+        }
+        void** field = reinterpret_cast<void**>(slot);
+        ok = tag == kTagLoadedID
+                 ? DataLoader::LinkLoadedObjectID(field, id, &m_loader->loadedLinks, LoadedObjectMap::Get(), false) >= 0
+                 : DataLoader::LinkObjectID(field, id, &m_loader->objectLinks, ObjectManager::Get(), false) >= 0;
+        if (!ok)
+            Fail();
+        break;
+    }
+    case kTagNull:
+        *slot = nullptr;
+        ok = true;
+        break;
+    default:
+        Fail();
+        break;
+    }
+    return ok ? int32_t(tag) : -1;
+}
+
+bool BinaryStream::ReadHandleWithObject(ClassID valueClassID, Reference* member, uint32_t propertyFlags) {
+    uint8_t tag = 0;
+    uint8_t mode = 0;
+    uint32_t id = 0;
+    if (Failed() || !ReadValue(tag) || !ReadValue(mode) || !ReadValue(id))
+        return false;
+    if (tag == kTagInline) {
+        uint32_t classID = 0;
+        if (!ReadValue(classID))
+            return false;
+        BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
+        ManagedObject* object = CreateObject(classID, id, propertyFlags);
+        if (!object)
+            return false;
+        member->Acquire(id, nullptr);
+        if (!LoadBody(object->GetClassDescriptor(), object))
+            return false;
+        HandleManager::Get()->BindObjectByID(id, object);
+        return true;
+    }
+    if (tag == kTagExternal) {
+        if (!m_resolver || m_resolver->Accepts(id))
+            member->Acquire(id, nullptr);
+        else
+            member->Release();
+        if (m_loader && !m_loader->RequestObject(id, valueClassID, mode))
+            return Fail();
+        return true;
+    }
+    member->Acquire(id, nullptr);
+    return true;
+}
+
+bool BinaryStream::ReadHandle(Handle* member) {
+    uint8_t local = 0;
+    uint32_t id = 0;
+    if (Failed() || !ReadValue(local) || !ReadValue(id))
+        return false;
+    if (!local) {
+        member->Acquire(id, nullptr);
+        return true;
+    }
+    // A local id names an object of this load; one the load never read is corrupt data.
+    void* object = m_loader ? m_loader->FindLocalObject(id) : nullptr;
+    if (!object)
+        return Fail();
+    member->Acquire(0, static_cast<ManagedObject*>(object));
+    return true;
+}
+
+bool BinaryStream::ReadTypedObject(BodyLoader loader, void* object, uint32_t propertyFlags) {
+    uint32_t id = 0;
+    uint32_t classID = 0;
+    if (Failed() || !ReadValue(id) || !ReadValue(classID))
+        return false;
+    BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
+    if (loader)
+        loader(object, this);
+    if (Failed())
+        return false;
+    return EnterLoaded(id, object);
+}
+
+bool BinaryStream::ReadObjectMember(const ClassDescriptor* valueClass, Object* object, uint32_t propertyFlags) {
+    if (!valueClass)
+        return Fail();
+    const bool dataClass = valueClass->HasFlag(ClassDescriptor::kDataObject);
+    uint8_t flag = 0;
+    uint32_t id = 0;
+    uint32_t classID = 0;
+    if (Failed() || (dataClass && !ReadValue(flag)) || !ReadValue(id) || !ReadValue(classID))
+        return false;
+    BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
+    if (!LoadBody(object->GetClassDescriptor(), object))
+        return false;
+    if (id == 0)
+        return true;
+    if (dataClass && flag) {
+        auto* managed = static_cast<ManagedObject*>(object);
+        ObjectManager::Get()->RegisterID(managed, id);
+        HandleManager::Get()->BindObjectByID(id, managed);
+        return true;
+    }
+    return EnterLoaded(id, object);
+}
+
+bool BinaryStream::ReadLString(LString* member) {
+    uint32_t length = 0;
+    if (Failed() || !ReadValue(length))
+        return false;
+    if (length == 0)
+        return true;
+    const uint64_t bytes = (uint64_t(length) + 1) * 2;
+    if (bytes > Remaining())
+        return Fail();
+    auto* text = static_cast<char16_t*>(System::Memory::AllocateBlockAligned(size_t(bytes), 2));
+    if (!text)
+        return Fail();
+    if (!Read(text, uint32_t(bytes))) {
+        System::Memory::FreeBlock(text);
+        return false;
+    }
+    text[length] = 0; // terminated even when the data's last character is not
+    member->Adopt(text);
+    return true;
+}
+
+bool BinaryStream::ReadTypedValue(PropertyTypeInfo info, void* address) {
+    if (Failed())
+        return false;
+    BlockAside aside(m_loadBlock, true);
+    const uint32_t type = info.GetType();
+    if (info.IsGenericObjectValue())
+        return Fail();
+    if (type <= kTypeObjectID || type == kTypeEnum)
+        return ReadFixed(address, uint32_t(info.GetStoredSize()));
+    switch (type) {
+    case kTypeHandle:
+    case kTypeSloppyHandle:
+        return ReadHandle(static_cast<Handle*>(address));
+    case kTypeObject:
+        return ReadObjectMember(ClassManager::FindClass(info.valueClassID), static_cast<Object*>(address));
+    case kTypeObjectPtr: {
+        const ClassDescriptor* d = ClassManager::FindClass(info.valueClassID);
+        if (d && d->HasFlag(ClassDescriptor::kDataObject))
+            return ReadReference(static_cast<ManagedObject**>(address)) >= 0;
+        return ReadObjectPtr(static_cast<ManagedObject**>(address));
+    }
+    case kTypeBaseObjectPtr:
+        return ReadOwnedObjectPtr(nullptr, static_cast<ManagedObject**>(address));
+    case kTypeBaseObject: {
+        const ClassDescriptor* d = ClassManager::FindClass(info.valueClassID);
+        if (!d)
+            return Fail();
+        uint32_t id = 0;
+        uint32_t classID = 0;
+        if (!ReadValue(id) || !ReadValue(classID) || !LoadBody(d, address))
+            return false;
+        return EnterLoaded(id, address);
+    }
+    case kTypeStaticArray: {
+        const PropertyTypeInfo element = info.GetElementTypeInfo();
+        for (uint32_t i = 0; i < info.GetStaticCount(); ++i)
+            if (!ReadTypedValue(element, info.GetElementAddress(i, address)))
+                return false;
+        return true;
+    }
+    case kTypeBigArray:
+    case kTypeSmallArray: {
+        uint32_t count = 0;
+        if (!ReadValue(count))
+            return false;
+        if (count == 0)
+            return true;
+        PropertyArrayAccessor array(address, info, false);
+        const PropertyTypeInfo element = info.GetElementTypeInfo();
+        uint32_t componentSize = 0;
+        uint32_t components = 0;
+        if (element.GetComponents(&componentSize, &components)) {
+            const uint64_t bytes = uint64_t(count) * componentSize * components;
+            if (bytes > Remaining() || !array.Resize(count))
+                return Fail();
+            return Read(array.ElementAddress(0), uint32_t(bytes));
+        }
+        // Every encoded element takes at least one byte.
+        if (count > Remaining() || !array.Resize(count))
+            return Fail();
+        for (uint32_t i = 0; i < count; ++i)
+            if (!ReadTypedValue(element, array.ElementAddress(i)))
+                return false;
+        return true;
+    }
+    case kTypeString:
+        return ReadString(*static_cast<String*>(address)) || Fail();
+    case kTypeLString:
+        return ReadLString(static_cast<LString*>(address));
+    case kTypeReference:
+        return ReadHandleWithObject(info.valueClassID, static_cast<Reference*>(address));
+    default:
+        return Fail();
+    }
+}
+
+bool BinaryStream::ReadDynamicProperties(DynamicPropertiesSet* set) {
+    static constexpr uint32_t kEntryHead = 12; // id, class id, type word
+    uint32_t count = 0;
+    if (Failed() || !ReadValue(count))
+        return false;
+    if (uint64_t(count) * kEntryHead > Remaining())
+        return Fail();
+    if (count && set->GetCount() == count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t id = 0;
+            PropertyTypeInfo info{};
+            if (!ReadValue(id) || !ReadValue(info.valueClassID) || !ReadValue(info.typeWord))
+                return false;
+            const PropertyDescriptor* d = set->FindByID(id);
+            // A value of another type would not fit the storage it names.
+            if (!d || !(d->GetTypeInfo() == info))
+                return Fail();
+            if (!ReadTypedValue(info, set->GetValueAddress(d)))
+                return false;
+        }
+        return true;
+    }
+    // Built aside, so a refused or corrupt entry leaves the set as it was.
+    DynamicPropertiesSet built;
+    built.SetOwnerOffset(set->GetOwnerOffset());
+    if (!built.Assign(*set))
+        return Fail();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        PropertyTypeInfo info{};
+        if (!ReadValue(id) || !ReadValue(info.valueClassID) || !ReadValue(info.typeWord))
+            return false;
+        const PropertyDescriptor* d = built.AddProperty(id, info.valueClassID, info.typeWord, 1);
+        if (!d)
+            return Fail();
+        if (!ReadTypedValue(info, built.GetValueAddress(d)))
+            return false;
+    }
+    // The copy named the set's own objects without owning them; it owns them now.
+    if (!set->HandOverOwnedTo(built))
+        return Fail();
+    set->SwapContents(built);
+    return true;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The binary fast-load readers of members that are or refer to objects. Each
+// such member starts with a one-byte tag that says whether the object follows
+// inline, is named by id, or is absent. Content files are outside input: an
+// unknown tag, an unregistered class, a refused dynamic property or a count
+// beyond the bytes left marks the stream failed and the reader stops, leaving
+// the member as it was. Every reader returns false once the stream has failed,
+// and the load is then abandoned.
+
+#include "engine/archive/dataloader.h"
+#include "engine/object/propertytypeinfo.h"
+#include "kestle/file/binaryreadstream.h"
+
+#include <cstdint>
+
+class ClassDescriptor;
+class DynamicPropertiesSet;
+class Handle;
+class LString;
+class ManagedObject;
+class Object;
+class Reference;
+
+namespace Engine {
+class LoadBlockAllocator;
+}
+
+// Asked whether an external object may be referred to.
+class ExternalResolver {
+public:
+    virtual ~ExternalResolver() = default;
+    virtual bool Accepts(ObjectID id) = 0;
+};
+
+class BinaryStream : public BinaryReadStream {
+public:
+    // A class's static body loader: reads the class's members (bases first).
+    using BodyLoader = void (*)(void* object, BinaryStream* stream);
+
+    // Tags of pointer and reference members.
+    static constexpr uint8_t kTagInline = 0;
+    static constexpr uint8_t kTagExternal = 1;
+    static constexpr uint8_t kTagByID = 2;
+    static constexpr uint8_t kTagNull = 3;
+    static constexpr uint8_t kTagInlineAlt = 4;
+    static constexpr uint8_t kTagLoadedID = 5;
+    // Property flags that keep a member's object out of the load block.
+    static constexpr uint32_t kNotFromBlockMask = 0x30000;
+
+    void SetLoaderContext(DataLoader::Context* context);
+    DataLoader::Context* GetLoaderContext() const { return m_loader; }
+    void SetExternalResolver(ExternalResolver* resolver) { m_resolver = resolver; }
+    void SetLoadBlock(Engine::LoadBlockAllocator* allocator) { m_loadBlock = allocator; }
+    Engine::LoadBlockAllocator* GetLoadBlock() const { return m_loadBlock; }
+
+    // Flag, id, class id, body.
+    bool ReadEmbeddedObject(ManagedObject** slot, uint32_t propertyFlags = 0);
+    bool ReadObjectPtr(ManagedObject** slot, uint32_t propertyFlags = 0);
+    bool ReadOwnedObjectPtr(BodyLoader loader, ManagedObject** slot, uint32_t propertyFlags = 0);
+    // The tag read, or -1 when the stream failed.
+    int32_t ReadReference(ManagedObject** slot, uint32_t propertyFlags = 0);
+    bool ReadHandleWithObject(ClassID valueClassID, Reference* member, uint32_t propertyFlags = 0);
+    bool ReadHandle(Handle* member);
+    bool ReadTypedObject(BodyLoader loader, void* object, uint32_t propertyFlags = 0);
+    // An embedded Object member of the value class.
+    bool ReadObjectMember(const ClassDescriptor* valueClass, Object* object, uint32_t propertyFlags = 0);
+    bool ReadLString(LString* member);
+    bool ReadTypedValue(PropertyTypeInfo info, void* address);
+    bool ReadDynamicProperties(DynamicPropertiesSet* set);
+
+    // The same readers under the names other code uses.
+    bool ReadObject(BodyLoader loader, void* object, uint32_t propertyFlags = 0) {
+        return ReadTypedObject(loader, object, propertyFlags);
+    }
+    bool ReadObjectHandle(ClassID valueClassID, Reference* member, uint32_t propertyFlags = 0) {
+        return ReadHandleWithObject(valueClassID, member, propertyFlags);
+    }
+
+    // Runs the class's body loader: its static loader when it has one, else the
+    // object's own LoadBinary.
+    bool LoadBody(const ClassDescriptor* descriptor, void* object);
+
+private:
+    // Creates by class under the block-allocator rule; null marks the stream failed.
+    ManagedObject* CreateObject(ClassID classID, ObjectID id, uint32_t propertyFlags);
+    bool Fail() {
+        MarkFailed();
+        return false;
+    }
+    bool EnterLoaded(ObjectID id, void* object);
+
+    ExternalResolver* m_resolver = nullptr;
+    DataLoader::Context* m_loader = nullptr;
+    Engine::LoadBlockAllocator* m_loadBlock = nullptr;
+};

@@ -1,5 +1,0 @@
-#include "engine/gamestatechartregistration.h"
-
-void GameStatechartRegistration::SetUpForAIEngine(AIEngineBase*) {}
-
-void GameStatechartRegistration::GlobalUpdate(float) {}

@@ -1,0 +1,5 @@
+#include "engine/statechart/gamestatechartregistration.h"
+
+void GameStatechartRegistration::SetUpForAIEngine(AIEngineBase*) {}
+
+void GameStatechartRegistration::GlobalUpdate(float) {}

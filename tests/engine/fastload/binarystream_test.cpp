@@ -1,0 +1,531 @@
+#include "support/bytesource.h"
+#include "engine/object/proptestclasses.h"
+
+#include "engine/object/objecttestclasses.h"
+
+#include "engine/fastload/binarystream.h"
+#include "engine/fastload/blockallocator.h"
+#include "engine/object/classmanager.h"
+#include "engine/archive/dataloader.h"
+#include "engine/object/handlemanager.h"
+#include "engine/fastload/loadblockallocator.h"
+#include "engine/fastload/loadedobjectmap.h"
+#include "engine/object/objectmanager.h"
+#include "engine/object/propertydescriptor.h"
+#include "kestle/containers/bigarray.h"
+#include "kestle/containers/smallarray.h"
+#include "kestle/containers/string.h"
+#include "kestle/memory/memalloc.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr uint32_t Word(uint32_t type, uint32_t element = 0, uint32_t count = 0) {
+    return PropertyDescriptor::MakeTypeWord(type, element, count);
+}
+
+// Members of every fast-load kind, freshly built per case.
+struct Target {
+    ManagedObject* pointer = nullptr;
+    bool ownsPointer = false;
+    Reference reference;
+    Handle handle;
+    LString text;
+    ~Target() {
+        if (ownsPointer)
+            Object::Delete(pointer);
+    }
+};
+
+struct Reader {
+    explicit Reader(const std::vector<uint8_t>& bytes) : source(bytes) {
+        stream.Attach(&source, source.Size());
+        stream.SetLoaderContext(&context);
+    }
+    ByteSource source;
+    BinaryStream stream;
+    DataLoader::Context context;
+};
+
+struct Case {
+    std::string name;
+    Bytes bytes;
+    std::function<bool(Reader&, Target&)> read;
+    std::function<void(Reader&, Target&)> check;
+    // A corrupt tag at byte 0 must fail (tags whose every value is meaningful do not).
+    bool tagChecked = true;
+};
+
+class FastLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartPropertyTestModel();
+        known = static_cast<Leaf*>(ObjectManager::Get()->CreateObject(Leaf::kClassID, 0x700, nullptr));
+        known->value = 70;
+        // References the cases drop must never release the last binding of it.
+        keepAlive.Acquire(0x700, nullptr);
+        LoadedObjectMap::Get()->Enter(0x800, known);
+    }
+    void TearDown() override {
+        LoadedObjectMap::Get()->Clear();
+        keepAlive.Release();
+        StopPropertyTestModel();
+    }
+    Reference keepAlive;
+
+    // The full fixture reads, consumes every byte and passes its check; every
+    // truncation and a corrupt tag fail cleanly.
+    void RunCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            {
+                Target target;
+                Reader reader(c.bytes.data);
+                EXPECT_TRUE(c.read(reader, target));
+                EXPECT_FALSE(reader.stream.Failed());
+                EXPECT_EQ(reader.stream.Remaining(), 0u);
+                c.check(reader, target);
+            }
+            for (size_t n = 0; n < c.bytes.data.size(); ++n) {
+                SCOPED_TRACE(n);
+                Target target;
+                Reader reader(std::vector<uint8_t>(c.bytes.data.begin(), c.bytes.data.begin() + long(n)));
+                c.read(reader, target);
+                EXPECT_TRUE(reader.stream.Failed());
+            }
+            if (c.tagChecked) {
+                std::vector<uint8_t> corrupt = c.bytes.data;
+                corrupt[0] = 0xEE;
+                Target target;
+                Reader reader(corrupt);
+                EXPECT_FALSE(c.read(reader, target));
+                EXPECT_TRUE(reader.stream.Failed());
+            }
+        }
+    }
+
+    Leaf* known = nullptr;
+};
+
+Bytes LeafBody(uint32_t id, int32_t value, ClassID cls = Leaf::kClassID) {
+    Bytes b;
+    b.u32(id).u32(cls).u32(uint32_t(value));
+    return b;
+}
+
+TEST_F(FastLoad, ObjectPointersByTag) {
+    auto ptr = [](Reader& r, Target& t) { return r.stream.ReadObjectPtr(&t.pointer); };
+    std::vector<Case> cases = {
+        {"inline", Bytes().u8(0).append(LeafBody(0x501, 42)), [](Reader& r, Target& t) {
+             t.ownsPointer = true;
+             return r.stream.ReadObjectPtr(&t.pointer);
+         },
+         [](Reader&, Target& t) {
+             ASSERT_NE(t.pointer, nullptr);
+             EXPECT_EQ(t.pointer->GetClassID(), Leaf::kClassID);
+             EXPECT_EQ(static_cast<Leaf*>(t.pointer)->value, 42);
+             EXPECT_EQ(LoadedObjectMap::Get()->Find(0x501), t.pointer);
+         }},
+        {"loaded id known", Bytes().u8(2).u32(0x800), ptr,
+         [this](Reader& r, Target& t) {
+             EXPECT_EQ(t.pointer, known);
+             EXPECT_EQ(r.context.loadedLinks.GetSize(), 0u);
+         }},
+        {"loaded id queued", Bytes().u8(2).u32(0x801), ptr,
+         [](Reader& r, Target& t) {
+             EXPECT_EQ(t.pointer, nullptr);
+             ASSERT_EQ(r.context.loadedLinks.GetSize(), 1u);
+             EXPECT_EQ(r.context.loadedLinks[0].id, 0x801u);
+             EXPECT_EQ(r.context.loadedLinks[0].field, reinterpret_cast<void**>(&t.pointer));
+         }},
+        {"null", Bytes().u8(3), [this](Reader& r, Target& t) {
+             t.pointer = known;
+             return r.stream.ReadObjectPtr(&t.pointer);
+         },
+         [](Reader&, Target& t) { EXPECT_EQ(t.pointer, nullptr); }},
+    };
+    LoadedObjectMap::Get()->Enter(0x800, known);
+    RunCases(cases);
+}
+
+TEST_F(FastLoad, ReferencesByTag) {
+    auto ref = [](Reader& r, Target& t) { return r.stream.ReadReference(&t.pointer) >= 0; };
+    std::vector<Case> cases = {
+        {"inline registered", Bytes().u8(0).u8(1).append(LeafBody(0x600, 6)), [](Reader& r, Target& t) {
+             t.ownsPointer = true;
+             return r.stream.ReadReference(&t.pointer) == 0;
+         },
+         [](Reader&, Target& t) {
+             ASSERT_NE(t.pointer, nullptr);
+             EXPECT_EQ(ObjectManager::Get()->FindObject(0x600), t.pointer);
+             EXPECT_EQ(static_cast<Leaf*>(t.pointer)->value, 6);
+         }},
+        {"inline unregistered id 0", Bytes().u8(4).u8(0).append(LeafBody(0, 9)), [](Reader& r, Target& t) {
+             t.ownsPointer = true;
+             return r.stream.ReadReference(&t.pointer) == 4;
+         },
+         [](Reader&, Target& t) {
+             ASSERT_NE(t.pointer, nullptr);
+             EXPECT_EQ(ObjectManager::Get()->GetObjectID(t.pointer), 0u);
+         }},
+        {"by id known", Bytes().u8(1).u32(0x700), ref, [this](Reader&, Target& t) { EXPECT_EQ(t.pointer, known); }},
+        {"by id queued", Bytes().u8(2).u32(0x701), ref,
+         [](Reader& r, Target&) {
+             ASSERT_EQ(r.context.objectLinks.GetSize(), 1u);
+             EXPECT_EQ(r.context.objectLinks[0].id, 0x701u);
+             EXPECT_EQ(r.context.loadedLinks.GetSize(), 0u);
+         }},
+        {"loaded id queued", Bytes().u8(5).u32(0x702), ref,
+         [](Reader& r, Target&) {
+             ASSERT_EQ(r.context.loadedLinks.GetSize(), 1u);
+             EXPECT_EQ(r.context.objectLinks.GetSize(), 0u);
+         }},
+        {"null", Bytes().u8(3), ref, [](Reader&, Target& t) { EXPECT_EQ(t.pointer, nullptr); }},
+    };
+    RunCases(cases);
+}
+
+class Refuser : public ExternalResolver {
+public:
+    bool Accepts(ObjectID id) override { return id != 0x666; }
+};
+
+TEST_F(FastLoad, ReferenceHandleAndTextMembers) {
+    std::vector<Case> cases = {
+        {"reference inline", Bytes().u8(0).u8(0).append(LeafBody(0x900, 90)),
+         [](Reader& r, Target& t) { return r.stream.ReadHandleWithObject(Leaf::kClassID, &t.reference); },
+         [](Reader&, Target& t) {
+             EXPECT_EQ(t.reference.GetObjectID(), 0x900u);
+             ManagedObject* object = t.reference.GetRaw();
+             ASSERT_NE(object, nullptr);
+             EXPECT_EQ(static_cast<Leaf*>(object)->value, 90);
+         },
+         false},
+        {"reference external accepted", Bytes().u8(1).u8(2).u32(0x901),
+         [](Reader& r, Target& t) { return r.stream.ReadHandleWithObject(Leaf::kClassID, &t.reference); },
+         [](Reader& r, Target& t) {
+             EXPECT_EQ(t.reference.GetObjectID(), 0x901u);
+             ASSERT_EQ(r.context.requests.GetSize(), 1u);
+             EXPECT_EQ(r.context.requests[0].classID, Leaf::kClassID);
+             EXPECT_EQ(r.context.requests[0].loadMode, 2);
+         },
+         false},
+        {"reference external refused", Bytes().u8(1).u8(0).u32(0x666),
+         [](Reader& r, Target& t) {
+             static Refuser refuser;
+             r.stream.SetExternalResolver(&refuser);
+             t.reference.Acquire(0x700, nullptr);
+             return r.stream.ReadHandleWithObject(Leaf::kClassID, &t.reference);
+         },
+         [](Reader& r, Target& t) {
+             EXPECT_TRUE(t.reference.IsNull());
+             ASSERT_EQ(r.context.requests.GetSize(), 1u);
+             EXPECT_EQ(r.context.requests[0].id, 0x666u);
+         },
+         false},
+        {"reference by id", Bytes().u8(2).u8(0).u32(0x700),
+         [](Reader& r, Target& t) { return r.stream.ReadHandleWithObject(Leaf::kClassID, &t.reference); },
+         [this](Reader&, Target& t) { EXPECT_EQ(t.reference.GetRaw(), known); }, false},
+        {"handle by id", Bytes().u8(0).u32(0x700), [](Reader& r, Target& t) { return r.stream.ReadHandle(&t.handle); },
+         [this](Reader&, Target& t) {
+             EXPECT_EQ(t.handle.GetObjectID(), 0x700u);
+             EXPECT_EQ(t.handle.GetRaw(), known);
+         },
+         false},
+        {"handle local", Bytes().u8(1).u32(3),
+         [this](Reader& r, Target& t) {
+             r.context.RegisterObject(3, known);
+             return r.stream.ReadHandle(&t.handle);
+         },
+         [this](Reader&, Target& t) { EXPECT_EQ(t.handle.GetRaw(), known); }, false},
+        {"text", Bytes().u32(3).u32(0x00620061).u32(0x00000063),
+         [](Reader& r, Target& t) { return r.stream.ReadLString(&t.text); },
+         [](Reader&, Target& t) {
+             ASSERT_EQ(t.text.Length(), 3u);
+             EXPECT_EQ(t.text.Data()[0], u'a');
+             EXPECT_EQ(t.text.Data()[2], u'c');
+         },
+         false},
+    };
+    RunCases(cases);
+
+    // A local id the load never read, and an empty text that keeps the old one.
+    Target target;
+    Reader local(Bytes().u8(1).u32(99).data);
+    EXPECT_FALSE(local.stream.ReadHandle(&target.handle));
+    EXPECT_TRUE(local.stream.Failed());
+    target.text.Assign(u"old");
+    Reader empty(Bytes().u32(0).data);
+    EXPECT_TRUE(empty.stream.ReadLString(&target.text));
+    EXPECT_EQ(target.text.Length(), 3u);
+}
+
+TEST_F(FastLoad, UnregisteredClassStopsTheLoad) {
+    Target target;
+    Reader reader(Bytes().u8(0).append(LeafBody(0x501, 1, 0xBADC1A55)).u8(3).data);
+    EXPECT_FALSE(reader.stream.ReadObjectPtr(&target.pointer));
+    EXPECT_TRUE(reader.stream.Failed());
+    EXPECT_EQ(target.pointer, nullptr);
+    EXPECT_FALSE(reader.stream.ReadObjectPtr(&target.pointer));
+}
+
+// One fixture per type code.
+TEST_F(FastLoad, TypedValuesOfEveryCode) {
+    struct ValueCase {
+        PropertyTypeInfo info;
+        Bytes bytes;
+        std::function<void(void*)> check;
+    };
+    auto pattern = [](uint32_t n) {
+        Bytes b;
+        for (uint32_t i = 0; i < n; ++i)
+            b.u8(uint8_t(i + 1));
+        return b;
+    };
+    auto plain = [](uint32_t n) {
+        return [n](void* value) {
+            for (uint32_t i = 0; i < n; ++i)
+                ASSERT_EQ(static_cast<uint8_t*>(value)[i], i + 1);
+        };
+    };
+    std::vector<ValueCase> cases;
+    for (uint32_t code = 0; code <= kTypeMatrix44; ++code) {
+        const uint32_t n = uint32_t(PropertyTypeTable::kStoredSizes[code]);
+        cases.push_back({{0, Word(code)}, pattern(n), plain(n)});
+    }
+    cases.push_back({{0, Word(kTypeObjectID)}, pattern(4), plain(4)});
+    cases.push_back({{0, Word(kTypeEnum)}, pattern(4), plain(4)});
+    cases.push_back({{Leaf::kClassID, Word(kTypeHandle)}, Bytes().u8(0).u32(0x700),
+                     [](void* v) { EXPECT_EQ(static_cast<Handle*>(v)->GetObjectID(), 0x700u); }});
+    cases.push_back({{Leaf::kClassID, Word(kTypeSloppyHandle)}, Bytes().u8(0).u32(0x700),
+                     [](void* v) { EXPECT_EQ(static_cast<Handle*>(v)->GetObjectID(), 0x700u); }});
+    cases.push_back({{Leaf::kClassID, Word(kTypeObject)}, LeafBody(0, 19),
+                     [](void* v) { EXPECT_EQ(static_cast<Leaf*>(v)->value, 19); }});
+    cases.push_back({{Leaf::kClassID, Word(kTypeObjectPtr)}, Bytes().u8(2).u32(0x800),
+                     [this](void* v) { EXPECT_EQ(*static_cast<Leaf**>(v), known); }});
+    cases.push_back({{DataLeaf::kClassID, Word(kTypeObjectPtr)}, Bytes().u8(1).u32(0x700),
+                     [this](void* v) { EXPECT_EQ(*static_cast<Leaf**>(v), known); }});
+    cases.push_back({{Leaf::kClassID, Word(kTypeBaseObjectPtr)}, Bytes().u8(3),
+                     [](void* v) { EXPECT_EQ(*static_cast<Leaf**>(v), nullptr); }});
+    cases.push_back({{Leaf::kClassID, Word(kTypeBaseObject)}, LeafBody(0, 22),
+                     [](void* v) { EXPECT_EQ(static_cast<Leaf*>(v)->value, 22); }});
+    cases.push_back({{0, Word(kTypeStaticArray, kTypeU16, 3)}, pattern(6), plain(6)});
+    cases.push_back({{0, Word(kTypeBigArray, kTypeFloat)}, Bytes().u32(2).f32(1.5f).f32(2.5f), [](void* v) {
+                         auto* a = static_cast<BigArray<float>*>(v);
+                         ASSERT_EQ(a->GetSize(), 2u);
+                         EXPECT_EQ((*a)[1], 2.5f);
+                     }});
+    cases.push_back({{0, Word(kTypeString)}, Bytes().u32(2).u8('h').u8('i').u8(0),
+                     [](void* v) { EXPECT_STREQ(static_cast<String*>(v)->CStr(), "hi"); }});
+    cases.push_back({{0, Word(kTypeLString)}, Bytes().u32(1).u32(0x0000007A),
+                     [](void* v) { EXPECT_EQ(static_cast<LString*>(v)->Data()[0], u'z'); }});
+    cases.push_back({{Leaf::kClassID, Word(kTypeReference)}, Bytes().u8(2).u8(0).u32(0x700),
+                     [this](void* v) { EXPECT_EQ(static_cast<Reference*>(v)->GetRaw(), known); }});
+    cases.push_back({{0, Word(kTypeSmallArray, kTypeString)}, Bytes().u32(2).u32(1).u8('a').u8(0).u32(1).u8('b').u8(0),
+                     [](void* v) {
+                         auto* a = static_cast<SmallArray<void>*>(v);
+                         ASSERT_EQ(a->GetSize(), 2u);
+                         EXPECT_STREQ(static_cast<String*>(a->GetAt(1, sizeof(String)))->CStr(), "b");
+                     }});
+    cases.push_back({{0, Word(kTypeSmallArray, kTypeU32)}, Bytes().u32(1).u32(0xCAFE), [](void* v) {
+                         auto* a = static_cast<SmallArray<uint32_t>*>(v);
+                         ASSERT_EQ(a->GetSize(), 1u);
+                         EXPECT_EQ((*a)[0], 0xCAFEu);
+                     }});
+
+    for (const ValueCase& c : cases) {
+        char name[64];
+        PropertyTypeName::GetFullTypeName(c.info, name, sizeof(name));
+        SCOPED_TRACE(name);
+        for (size_t n = 0; n <= c.bytes.data.size(); ++n) {
+            SCOPED_TRACE(n);
+            const bool full = n == c.bytes.data.size();
+            alignas(16) uint8_t storage[256];
+            c.info.ConstructValue(storage);
+            {
+                Reader reader(std::vector<uint8_t>(c.bytes.data.begin(), c.bytes.data.begin() + long(n)));
+                const bool ok = reader.stream.ReadTypedValue(c.info, storage);
+                EXPECT_EQ(ok, full);
+                EXPECT_EQ(reader.stream.Failed(), !full);
+                if (full) {
+                    EXPECT_EQ(reader.stream.Remaining(), 0u);
+                    c.check(storage);
+                }
+            }
+            c.info.DestroyValue(storage);
+        }
+    }
+    // Codes past the table are corrupt.
+    alignas(16) uint8_t storage[16] = {};
+    Reader reader(Bytes().u32(0).data);
+    EXPECT_FALSE(reader.stream.ReadTypedValue({0, Word(31)}, storage));
+    // A count beyond the bytes left is refused before anything is allocated.
+    SmallArray<void> array;
+    Reader huge(Bytes().u32(0x10000000).u32(1).data);
+    EXPECT_FALSE(huge.stream.ReadTypedValue({0, Word(kTypeSmallArray, kTypeU32)}, &array));
+    EXPECT_EQ(array.GetSize(), 0u);
+}
+
+Bytes DynamicEntry(uint32_t id, uint32_t type, const Bytes& value, ClassID cls = 0) {
+    Bytes b;
+    b.u32(id).u32(cls).u32(Word(type)).append(value);
+    return b;
+}
+
+TEST_F(FastLoad, DynamicPropertiesAddOrOverwriteAndRefuseCleanly) {
+    DynamicPropertiesSet set;
+    {
+        Reader reader(Bytes().u32(2).append(DynamicEntry(1, kTypeS32, Bytes().u32(5)))
+                          .append(DynamicEntry(2, kTypeString, Bytes().u32(1).u8('x').u8(0))).data);
+        ASSERT_TRUE(reader.stream.ReadDynamicProperties(&set));
+        EXPECT_EQ(set.GetCount(), 2u);
+        EXPECT_EQ(*static_cast<int32_t*>(set.GetValue(1)), 5);
+        EXPECT_STREQ(static_cast<String*>(set.GetValue(2))->CStr(), "x");
+        EXPECT_EQ(set.FindByID(1)->flags, 1u | DynamicPropertiesSet::kDescriptorFlags);
+    }
+    {
+        // Same count: the entries overwrite by id.
+        Reader reader(Bytes().u32(2).append(DynamicEntry(2, kTypeString, Bytes().u32(1).u8('y').u8(0)))
+                          .append(DynamicEntry(1, kTypeS32, Bytes().u32(6))).data);
+        ASSERT_TRUE(reader.stream.ReadDynamicProperties(&set));
+        EXPECT_EQ(*static_cast<int32_t*>(set.GetValue(1)), 6);
+        EXPECT_STREQ(static_cast<String*>(set.GetValue(2))->CStr(), "y");
+    }
+    DynamicPropertyLayout* layout = set.GetLayout();
+    // A stored set whose native values cross 2048 bytes: 255 handles of 8 bytes
+    // fit (2040 + the 16 bytes already used would not): refused, set unchanged.
+    Bytes big;
+    big.u32(256);
+    for (uint32_t i = 0; i < 256; ++i)
+        big.append(DynamicEntry(100 + i, kTypeHandle, Bytes().u8(0).u32(0x700), Leaf::kClassID));
+    Reader reader(big.data);
+    EXPECT_FALSE(reader.stream.ReadDynamicProperties(&set));
+    EXPECT_TRUE(reader.stream.Failed());
+    EXPECT_EQ(set.GetLayout(), layout);
+    EXPECT_EQ(set.GetCount(), 2u);
+    // An entry of another type than the property it names is corrupt.
+    Reader mismatch(Bytes().u32(2).append(DynamicEntry(1, kTypeFloat, Bytes().u32(0)))
+                        .append(DynamicEntry(2, kTypeS32, Bytes().u32(0))).data);
+    EXPECT_FALSE(mismatch.stream.ReadDynamicProperties(&set));
+    EXPECT_EQ(*static_cast<int32_t*>(set.GetValue(1)), 6);
+    // The set's own class reads it as a BaseObject value.
+    DynamicPropertiesSet typed;
+    Reader asValue(Bytes().u32(0).u32(DynamicPropertiesSet::kClassID).u32(1)
+                       .append(DynamicEntry(9, kTypeU8, Bytes().u8(0x5A))).data);
+    ASSERT_TRUE(asValue.stream.ReadTypedValue({DynamicPropertiesSet::kClassID, Word(kTypeBaseObject)}, &typed));
+    EXPECT_EQ(*static_cast<uint8_t*>(typed.GetValue(9)), 0x5A);
+}
+
+// A set that grows by a fast load is rebuilt aside; the objects it owned must stay
+// owned by it, alive until the set lets them go, and deleted once.
+TEST_F(FastLoad, DynamicPropertiesKeepTheObjectsTheyOwnWhenTheSetGrows) {
+    const int32_t before = Leaf::s_live.load();
+    {
+        DynamicPropertiesSet set;
+        const PropertyDescriptor* owned =
+            set.AddProperty(1, Leaf::kClassID, Word(kTypeBaseObjectPtr), 1 | PropertyDescriptor::kOwnsPointer);
+        ASSERT_NE(owned, nullptr);
+        auto* leaf = static_cast<Leaf*>(ClassManager::CreateObject(Leaf::kClassID, nullptr));
+        ASSERT_NE(leaf, nullptr);
+        leaf->value = 41;
+        *static_cast<Object**>(set.GetValue(1)) = leaf;
+        Reader reader(Bytes().u32(2).append(DynamicEntry(7, kTypeS32, Bytes().u32(5)))
+                          .append(DynamicEntry(8, kTypeU8, Bytes().u8(9))).data);
+        ASSERT_TRUE(reader.stream.ReadDynamicProperties(&set));
+        EXPECT_EQ(set.GetCount(), 3u);
+        EXPECT_EQ(Leaf::s_live.load(), before + 1) << "the rebuild released what the set owns";
+        ASSERT_NE(set.FindByID(1), nullptr);
+        EXPECT_TRUE(set.FindByID(1)->flags & PropertyDescriptor::kOwnsPointer);
+        ASSERT_EQ(*static_cast<Object**>(set.GetValue(1)), leaf);
+        EXPECT_EQ(leaf->value, 41);
+    }
+    EXPECT_EQ(Leaf::s_live.load(), before) << "the set deletes what it owns, once";
+}
+
+TEST_F(FastLoad, HolderBodyWithLoadBlockAndQueuedLinks) {
+    ASSERT_NE(BlockAllocator::Create(System::Memory::DefaultHeap), nullptr);
+    Bytes body;
+    body.u32(3)                                     // count
+        .u8(0).append(LeafBody(0x1001, 11))         // pointer: inline
+        .u8(2).u8(0).u32(0x700)                     // reference by id
+        .u8(0).u32(0x700)                           // handle
+        .u32(2).u32(0x006B006F).u8(0).u8(0)         // text "ok" + terminator
+        .u32(1).append(DynamicEntry(5, kTypeFloat, Bytes().f32(0.5f)));
+    Bytes root;
+    root.u8(1).u32(0x2000).u32(Holder::kClassID).append(body);
+    Reader reader(root.data);
+    Engine::LoadBlockAllocator block;
+    ASSERT_TRUE(block.Init(0, 0, 0, 256, 0));
+    reader.stream.SetLoadBlock(&block);
+    ManagedObject* object = nullptr;
+    ASSERT_TRUE(reader.stream.ReadEmbeddedObject(&object));
+    EXPECT_EQ(reader.stream.Remaining(), 0u);
+    ASSERT_NE(object, nullptr);
+    auto* holder = static_cast<Holder*>(object);
+    EXPECT_TRUE(BlockAllocator::Get()->OwnsAddress(holder));
+    EXPECT_EQ(holder->count, 3);
+    ASSERT_NE(holder->pointer, nullptr);
+    EXPECT_TRUE(BlockAllocator::Get()->OwnsAddress(holder->pointer));
+    EXPECT_EQ(LoadedObjectMap::Get()->Find(0x1001), holder->pointer);
+    EXPECT_EQ(holder->reference.GetRaw(), known);
+    EXPECT_EQ(holder->handle.GetRaw(), known);
+    EXPECT_EQ(holder->text.Length(), 2u);
+    EXPECT_EQ(*static_cast<float*>(holder->properties.GetValue(5)), 0.5f);
+    EXPECT_EQ(ObjectManager::Get()->FindObject(0x2000), holder);
+    {
+        Handle byID;
+        byID.Acquire(0x2000, nullptr);
+        EXPECT_EQ(byID.GetRaw(), holder);
+    }
+    Object::Delete(holder);
+    block.Finish();
+    block.Release();
+    BlockAllocator::Destroy();
+}
+
+void ReadLeafValue(void* object, BinaryStream* stream) {
+    int32_t value = 0;
+    stream->ReadValue(value);
+    static_cast<Leaf*>(object)->value = value * 2;
+}
+
+TEST_F(FastLoad, BodyLoadersAndTheBlockAllocatorRule) {
+    ASSERT_NE(BlockAllocator::Create(System::Memory::DefaultHeap), nullptr);
+    {
+        Engine::LoadBlockAllocator block;
+        ASSERT_TRUE(block.Init(0, 0, 0, 256, 0));
+        struct Case {
+            uint32_t flags;
+            bool fromBlock;
+        };
+        const Case cases[] = {{0, true}, {0x10000, false}, {0x20000, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.flags);
+            Reader reader(Bytes().u8(0).append(LeafBody(0, 21)).data);
+            reader.stream.SetLoadBlock(&block);
+            ManagedObject* object = nullptr;
+            ASSERT_TRUE(reader.stream.ReadOwnedObjectPtr(&ReadLeafValue, &object, c.flags));
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(static_cast<Leaf*>(object)->value, 42);
+            EXPECT_EQ(BlockAllocator::Get()->OwnsAddress(object), c.fromBlock);
+            // The stream's block allocator is back after the member.
+            EXPECT_EQ(reader.stream.GetLoadBlock(), &block);
+            Object::Delete(object);
+        }
+        // A typed object reads its body with the passed loader and maps its id.
+        Leaf inPlace;
+        Reader reader(LeafBody(0x3300, 4).data);
+        ASSERT_TRUE(reader.stream.ReadTypedObject(&ReadLeafValue, &inPlace));
+        EXPECT_EQ(inPlace.value, 8);
+        EXPECT_EQ(LoadedObjectMap::Get()->Find(0x3300), &inPlace);
+        block.Finish();
+        block.Release();
+    }
+    BlockAllocator::Destroy();
+}
+
+} // namespace
