@@ -39,6 +39,11 @@ void ActionComponent::SetPathDeformer(PathDeformer* deformer) {
     m_pathDeformer = deformer;
 }
 
+const ActionContext* ActionContext::OfEntity(const Entity* entity) {
+    const Component* component = entity ? entity->GetComponent(ActionComponent::GetStaticClassInfo()) : nullptr;
+    return component ? static_cast<const ActionComponent*>(component)->GetActionContext() : nullptr;
+}
+
 bool ActionComponent::UpdatePathDeformer(float worldTimeStep, bool hasWorld) {
     if (!m_pathDeformer)
         return false;

@@ -2,17 +2,13 @@
 // The component that plays a character's actions. Each frame it advances its
 // path deformer, when it has one, and moves its owner from the deformer's result.
 
+#include "anim/actioncontext.h"
 #include "engine/component/component.h"
 #include "engine/object/propertydescriptor.h"
 
 #include <cstdint>
 
 class PathDeformer;
-
-// The per-component evaluation state that displacement queries read.
-struct ActionContext {
-    uint32_t frame = 0;
-};
 
 class alignas(16) ActionComponent : public Component {
     KV_REFLECTED_CLASS(ActionComponent)

@@ -1,5 +1,7 @@
 #include "engine/persistence/persistencemanager.h"
 
+#include "engine/persistence/persistenceapply.h"
+
 #include "engine/fastload/binarystream.h"
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
@@ -65,6 +67,8 @@ PersistenceObject* PersistenceManager::FindOrCreate(HandleContainer* container, 
     }
     return entry;
 }
+
+void Persistence::ApplyTo(Object* object) { PersistenceManager::ApplyTo(object); }
 
 void PersistenceManager::ApplyTo(Object* object) {
     PersistenceManager* manager = s_instance;

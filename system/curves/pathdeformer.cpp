@@ -1,7 +1,7 @@
 #include "system/curves/pathdeformer.h"
 
 #include "anim/action.h"
-#include "anim/actioncomponent.h"
+#include "anim/actioncontext.h"
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
 #include "engine/world/entity.h"
@@ -298,9 +298,7 @@ bool PathDeformer::QueryDisplacement(float endRatio, zefMatrix44* out) const {
     const Entity* entity = ResolveEntity();
     if (!action || !entity)
         return false;
-    const Component* component = entity->GetComponent(ActionComponent::GetStaticClassInfo());
-    const ActionContext* context =
-        component ? static_cast<const ActionComponent*>(component)->GetActionContext() : nullptr;
+    const ActionContext* context = ActionContext::OfEntity(entity);
     action->ComputeRootDisplacement(out, Action::kRootDisplacementKey, context, nullptr, m_referalBlendFactors, 0.0f,
                                     endRatio, kDisplacementFlag);
     return true;
