@@ -1,4 +1,4 @@
-# kv_library(name DIRS folders... [INCLUDES folders...] [DEPS layers...] [LIBS libs...] [EXCLUDE files...])
+# kv_library(name DIRS folders... [INCLUDES folders...] [DEPS layers...] [LIBS libs...] [EXCLUDE files or folders...])
 # A layer is every .cpp below its folders; adding a file needs no edit here.
 # The source root is on the include path ("platform/vm/vm.h", "system/math/vector.h");
 # INCLUDES adds public header roots such as kestle/inc ("kestle/memory/memalloc.h").
@@ -10,7 +10,8 @@ function(kv_library name)
     list(APPEND srcs ${s})
   endforeach()
   foreach(x IN LISTS A_EXCLUDE)
-    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${x})
+    # A file, or a folder with everything below it.
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${x}(/|$)")
   endforeach()
   if(NOT srcs)
     # An empty layer still exists so that the layers above can link it.
