@@ -207,8 +207,6 @@ void OnChar(WindowHandle window, EditControl& e, uint64_t code) {
     // Control characters (Backspace, Tab, Enter, Escape, Ctrl+letter) are keys, not text.
     if (code < 0x20 || code == 0x7F || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
         return;
-    if (GetKeyModifiers() & KeyFlag::Control)
-        return;
     std::u16string unit;
     if (code >= 0x10000) {
         unit.push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
