@@ -1,6 +1,7 @@
 #include "platform/gui2d/surface.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -154,37 +155,91 @@ bool BitBlt(DeviceContext& destination, int32_t x, int32_t y, int32_t width, int
     return true;
 }
 
+namespace {
+
+// x*y/255 rounded, for bytes: exact for every x, y in 0..255.
+inline uint32_t MulDiv255(uint32_t x, uint32_t y) {
+    const uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+inline void BlendPixel(uint8_t* d, const uint8_t* s, uint32_t sca) {
+    uint32_t sb = s[0], sg = s[1], sr = s[2], sa = s[3];
+    if (sca != 255) {
+        sb = MulDiv255(sb, sca);
+        sg = MulDiv255(sg, sca);
+        sr = MulDiv255(sr, sca);
+        sa = MulDiv255(sa, sca);
+    }
+    const uint32_t keep = 255 - sa;
+    // A source that is not premultiplied could pass 255: saturate.
+    d[0] = uint8_t(std::min<uint32_t>(255, sb + MulDiv255(d[0], keep)));
+    d[1] = uint8_t(std::min<uint32_t>(255, sg + MulDiv255(d[1], keep)));
+    d[2] = uint8_t(std::min<uint32_t>(255, sr + MulDiv255(d[2], keep)));
+    d[3] = uint8_t(std::min<uint32_t>(255, sa + MulDiv255(d[3], keep)));
+}
+
+// Eight 16-bit lanes of x*y/255, rounded as MulDiv255.
+inline __m128i MulDiv255x8(__m128i x, __m128i y) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// The alpha lane of each of two pixels copied into its pixel's four lanes.
+inline __m128i SpreadAlpha(__m128i pixels16) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, 0xFF), 0xFF);
+}
+
+} // namespace
+
 void BlendRow(uint8_t* d, const uint8_t* s, int32_t count, BlendFunction blend) {
-    // One rounding of the exact value: dst = src*SCA/255 + dst*(1 - srcA*SCA/255^2).
+    // Rounded per step like the usual OVER with a solid mask:
+    //   src' = src*SCA/255, dst = src' + dst*(255 - srcA')/255.
     const uint32_t sca = blend.constantAlpha;
     if (sca == 0)
         return;
     if (!blend.sourceAlpha) {
         const uint32_t keep = 255 - sca;
         for (int32_t i = 0; i < count * 4; ++i)
-            d[i] = uint8_t((s[i] * sca + d[i] * keep + 127) / 255);
+            d[i] = uint8_t(MulDiv255(s[i], sca) + MulDiv255(d[i], keep));
         return;
     }
-    if (sca == 255) {
-        for (int32_t i = 0; i < count; ++i, d += 4, s += 4) {
-            const uint32_t a = s[3];
-            if (a == 0)
-                continue;
-            if (a == 255) {
-                std::memcpy(d, s, 4);
-                continue;
-            }
-            const uint32_t keep = 255 - a;
-            // A source that is not premultiplied could pass 255: saturate.
-            for (int c = 0; c < 4; ++c)
-                d[c] = uint8_t(std::min<uint32_t>(255, (s[c] * 255 + d[c] * keep + 127) / 255));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i constant = _mm_set1_epi16(int16_t(sca));
+    const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4, d += 16, s += 16) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i alphas = _mm_and_si128(src, alphaMask);
+        const int transparent = _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero));
+        if (transparent == 0xFFFF)
+            continue;
+        if (sca == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alphaMask)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), src);
+            continue;
         }
-        return;
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        __m128i srcLo = _mm_unpacklo_epi8(src, zero), srcHi = _mm_unpackhi_epi8(src, zero);
+        if (sca != 255) {
+            srcLo = MulDiv255x8(srcLo, constant);
+            srcHi = MulDiv255x8(srcHi, constant);
+        }
+        const __m128i keepLo = _mm_sub_epi16(full, SpreadAlpha(srcLo));
+        const __m128i keepHi = _mm_sub_epi16(full, SpreadAlpha(srcHi));
+        const __m128i dstLo = MulDiv255x8(_mm_unpacklo_epi8(dst, zero), keepLo);
+        const __m128i dstHi = MulDiv255x8(_mm_unpackhi_epi8(dst, zero), keepHi);
+        const __m128i out = _mm_adds_epu8(_mm_packus_epi16(srcLo, srcHi), _mm_packus_epi16(dstLo, dstHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
     }
-    for (int32_t i = 0; i < count; ++i, d += 4, s += 4) {
-        const uint32_t keep = 65025 - uint32_t(s[3]) * sca;
-        for (int c = 0; c < 4; ++c)
-            d[c] = uint8_t(std::min<uint32_t>(255, (s[c] * sca * 255 + d[c] * keep + 32512) / 65025));
+    for (; i < count; ++i, d += 4, s += 4) {
+        if (s[3] == 0)
+            continue;
+        if (sca == 255 && s[3] == 255) {
+            std::memcpy(d, s, 4);
+            continue;
+        }
+        BlendPixel(d, s, sca);
     }
 }
 

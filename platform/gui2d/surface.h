@@ -123,10 +123,10 @@ inline constexpr uint32_t MakeColor(uint8_t red, uint8_t green, uint8_t blue) {
     return uint32_t(red) | (uint32_t(green) << 8) | (uint32_t(blue) << 16);
 }
 
-// Blend of the source over the destination. constantAlpha scales the whole source;
-// with sourceAlpha the source holds premultiplied per-pixel alpha:
+// Blend of the source over the destination. constantAlpha (SCA) scales the whole
+// source; with sourceAlpha the source holds premultiplied per-pixel alpha:
 //   dst = src*SCA/255 + dst*(1 - srcA*SCA/255^2),
-// without it dst = src*SCA/255 + dst*(255-SCA)/255; integer, rounded once.
+// without it dst = src*SCA/255 + dst*(255-SCA)/255; in bytes, each product rounded.
 struct BlendFunction {
     uint8_t constantAlpha = 255;
     bool sourceAlpha = true;

@@ -744,6 +744,17 @@ bool EndPaint(WindowHandle window, const PaintInfo*) {
     return true;
 }
 
+bool UpdateLayeredWindow(WindowHandle window, const DeviceContext& source) {
+    WindowRecord* record = Find(window);
+    if (!record || !source.GetBitmap() || source.GetBitmap()->IsEmpty())
+        return false;
+    DeviceContext to(&record->framebuffer);
+    BitBlt(to, 0, 0, record->width, record->height, source, 0, 0);
+    record->invalid = false;
+    Present(TopLevelOf(record));
+    return true;
+}
+
 bool ReadWindowPixels(WindowHandle window, Bitmap* pixels) {
     WindowRecord* record = TopLevelOf(Find(window));
     return record && pixels && Composite(record, pixels);

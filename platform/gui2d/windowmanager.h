@@ -209,6 +209,9 @@ bool UpdateWindow(WindowHandle window);
 DeviceContext* BeginPaint(WindowHandle window, PaintInfo* info);
 // Ends the paint and presents the window's top-level window.
 bool EndPaint(WindowHandle window, const PaintInfo* info);
+// A per-pixel-alpha ("layered") window's picture, painted by the caller into its own
+// surface: copied in and presented opaque, since no page needs a see-through window.
+bool UpdateLayeredWindow(WindowHandle window, const DeviceContext& source);
 // The top-level window's picture as presented: its framebuffer with the visible
 // children composited in z-order. Tests read screenshots through it.
 bool ReadWindowPixels(WindowHandle window, Bitmap* pixels);

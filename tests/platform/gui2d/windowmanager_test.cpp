@@ -207,6 +207,17 @@ TEST_F(Gui2dWindows, PaintingIsSynchronousAndChildrenCompositeInZOrder) {
     EXPECT_EQ(pixels.PixelAt(1, 1)[0], 40);
 }
 
+TEST_F(Gui2dWindows, LayeredWindowsShowTheirSurface) {
+    Bitmap surface(200, 100);
+    DeviceContext dc(&surface);
+    FillPixels(dc, Rect{0, 0, 200, 100}, 0x80402010u);
+    EXPECT_FALSE(UpdateLayeredWindow(top, DeviceContext()));
+    ASSERT_TRUE(UpdateLayeredWindow(top, dc));
+    Bitmap pixels;
+    ASSERT_TRUE(ReadWindowPixels(top, &pixels));
+    EXPECT_EQ(pixels.PixelAt(199, 99)[1], 0x20);
+}
+
 TEST_F(Gui2dWindows, FocusMovesKillThenSetAndKeysGoToTheFocus) {
     SetFocus(left);
     Trace().clear();
