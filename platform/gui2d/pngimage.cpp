@@ -27,7 +27,7 @@ bool DecodePng(const uint8_t* data, size_t size, Bitmap* bitmap, std::string* er
         return false;
     }
     if (image.width == 0 || image.height == 0 || image.width > uint32_t(kMaxBitmapSide) ||
-        image.height > uint32_t(kMaxBitmapSide)) {
+        image.height > uint32_t(kMaxBitmapSide) || uint64_t(image.width) * image.height > kMaxImagePixels) {
         png_image_free(&image);
         return fail("image size out of range");
     }

@@ -11,11 +11,13 @@
 
 namespace Platform::Gui2d {
 
-// Largest PNG file the loader reads.
+// Largest PNG file the loader reads, and the most pixels an image may have (64 MiB
+// decoded), so a tiny file cannot ask for a huge bitmap.
 constexpr size_t kMaxImageFileSize = 64u << 20;
+constexpr uint64_t kMaxImagePixels = 16u << 20;
 
 // False, with the bitmap left empty and the reason in error (when given), for bytes
-// that are not a whole, valid PNG or that exceed kMaxBitmapSide.
+// that are not a whole, valid PNG or that exceed kMaxBitmapSide or kMaxImagePixels.
 bool DecodePng(const uint8_t* data, size_t size, Bitmap* bitmap, std::string* error = nullptr);
 // Reads and decodes a file ('\' in the path is '/'); null, logged at WARN, when the
 // file is missing, too large or does not decode.

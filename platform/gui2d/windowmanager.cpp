@@ -539,7 +539,13 @@ intptr_t DispatchMessage(const Message& message) {
         return 0;
     if (message.message == Msg::KeyDown || message.message == Msg::KeyUp)
         state->modifiers = message.lParam & (KeyFlag::Shift | KeyFlag::Control);
-    return SendMessage(message.window, message.message, message.wParam, message.lParam);
+    const intptr_t result = SendMessage(message.window, message.message, message.wParam, message.lParam);
+    // A procedure that ignores a paint would otherwise be asked again on every peek
+    // and the loop would never run dry.
+    if (message.message == Msg::Paint)
+        if (WindowRecord* record = Find(message.window))
+            record->invalid = false;
+    return result;
 }
 
 int64_t GetKeyModifiers() {

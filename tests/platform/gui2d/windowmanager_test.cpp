@@ -279,6 +279,23 @@ TEST_F(Gui2dWindows, PostedMessagesComeFirstThenQuitThenPaints) {
     EXPECT_FALSE(PeekMessage(&m));
 }
 
+intptr_t IgnoresPaint(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam) {
+    return message == Msg::Paint ? 0 : DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(Gui2dWindows, AProcedureThatIgnoresAPaintIsNotAskedForever) {
+    ASSERT_TRUE(RegisterWindowClass(WindowClass{"Lazy", &IgnoresPaint}));
+    const WindowHandle lazy = CreateWindow("Lazy", u"", Style::Popup | Style::Visible, 0, 0, 0, 10, 10, 0);
+    ASSERT_NE(lazy, 0u);
+    int paints = 0;
+    Message m;
+    while (PeekMessage(&m) && paints < 10) {
+        paints += m.message == Msg::Paint;
+        DispatchMessage(m);
+    }
+    EXPECT_EQ(paints, 1);
+}
+
 TEST_F(Gui2dWindows, CursorAndTickAreThereToRead) {
     SetCursor(CursorKind::Wait);
     EXPECT_EQ(GetCursor(), CursorKind::Wait);
