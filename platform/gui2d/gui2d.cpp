@@ -60,7 +60,6 @@ bool Startup(const StartupOptions& options) {
         return true;
     // The program keeps its own signal handling; SDL must not turn Ctrl+C into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (options.videoDriver)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

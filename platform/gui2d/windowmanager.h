@@ -192,6 +192,7 @@ bool IsDialogMessage(WindowHandle dialog, const Message& message);
 // The modifier keys of the key message being dispatched (KeyFlag bits).
 int64_t GetKeyModifiers();
 
+// Answers whether the window was visible before (false for a dead handle too).
 bool ShowWindow(WindowHandle window, ShowCommand command);
 bool IsWindowVisible(WindowHandle window); // its own flag and every parent's
 bool IsMinimized(WindowHandle window);
