@@ -1,11 +1,10 @@
 # kv_library(name DIRS folders... [FILES files...] [INCLUDES folders...] [DEPS layers...] [LIBS libs...]
-#            [EXCLUDE files...] [EXCLUDE_DIRS folders...])
-# A layer is every .cpp below its folders (plus FILES, less EXCLUDE and EXCLUDE_DIRS);
-# adding a file needs no edit here.
+#            [EXCLUDE files or folders...])
+# A layer is every .cpp below its folders, plus FILES, less EXCLUDE; adding a file needs no edit here.
 # The source root is on the include path ("platform/vm/vm.h", "system/math/vector.h");
 # INCLUDES adds public header roots such as kestle/inc ("kestle/memory/memalloc.h").
 function(kv_library name)
-  cmake_parse_arguments(A "" "" "DIRS;FILES;INCLUDES;DEPS;LIBS;EXCLUDE;EXCLUDE_DIRS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;FILES;INCLUDES;DEPS;LIBS;EXCLUDE" ${ARGN})
   set(srcs)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.c)
@@ -15,10 +14,8 @@ function(kv_library name)
     list(APPEND srcs ${CMAKE_SOURCE_DIR}/${f})
   endforeach()
   foreach(x IN LISTS A_EXCLUDE)
-    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${x})
-  endforeach()
-  foreach(d IN LISTS A_EXCLUDE_DIRS)
-    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${d}/")
+    # A file, or a folder with everything below it.
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${x}(/|$)")
   endforeach()
   if(NOT srcs)
     # An empty layer still exists so that the layers above can link it.
