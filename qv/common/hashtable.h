@@ -113,13 +113,13 @@ public:
     void Remove(K key) override
     {
         QV_ASSERT(key != nullptr);
-        Node& first = myFirst[Hash::First(key) % mySlotCount];
+        Node& first = myFirst[Slot(Hash::First(key))];
         if (!first.myEmpty && Hash::Equal(first.myKey, key)) {
             Clear(first);
             --myFirstCount;
             --myEntryCount;
         }
-        Node& second = mySecond[Hash::Second(key) % mySlotCount];
+        Node& second = mySecond[Slot(Hash::Second(key))];
         if (!second.myEmpty && Hash::Equal(second.myKey, key)) {
             Clear(second);
             --mySecondCount;
@@ -142,11 +142,13 @@ public:
     Node* Lookup(K key)
     {
         QV_ASSERT(key != nullptr);
-        Node& first = myFirst[Hash::First(key) % mySlotCount];
-        if (!first.myEmpty && Hash::Equal(first.myKey, key))
+        uint32_t firstHash = Hash::First(key);
+        Node& first = myFirst[Slot(firstHash)];
+        if (!first.myEmpty && first.myFirstHash == firstHash && Hash::Equal(first.myKey, key))
             return &first;
-        Node& second = mySecond[Hash::Second(key) % mySlotCount];
-        if (!second.myEmpty && Hash::Equal(second.myKey, key))
+        uint32_t secondHash = Hash::Second(key);
+        Node& second = mySecond[Slot(secondHash)];
+        if (!second.myEmpty && second.mySecondHash == secondHash && Hash::Equal(second.myKey, key))
             return &second;
         return nullptr;
     }
@@ -186,6 +188,9 @@ public:
     };
 
 private:
+    // The slot count is a power of two: the mask is the hash modulo the count.
+    uint32_t Slot(uint32_t hash) const { return hash & (mySlotCount - 1); }
+
     void Allocate(uint32_t slots)
     {
         // Both tables' bytes must stay inside 32 bits.
@@ -203,14 +208,14 @@ private:
     {
         for (;;) {
             for (int attempt = 0; attempt < kMaxDisplacements; ++attempt) {
-                Node& first = myFirst[node.myFirstHash % mySlotCount];
+                Node& first = myFirst[Slot(node.myFirstHash)];
                 if (first.myEmpty) {
                     first = std::move(node);
                     ++myFirstCount;
                     return;
                 }
                 std::swap(first, node);
-                Node& second = mySecond[node.mySecondHash % mySlotCount];
+                Node& second = mySecond[Slot(node.mySecondHash)];
                 if (second.myEmpty) {
                     second = std::move(node);
                     ++mySecondCount;

@@ -73,6 +73,8 @@ private:
 
     static void EnsurePool()
     {
+        if (thePool.myState.load(std::memory_order_acquire) == kReady)
+            return;
         for (;;) {
             uint32_t expected = kNotCreated;
             if (thePool.myState.compare_exchange_strong(expected, kBeingCreated, std::memory_order_acq_rel)) {
