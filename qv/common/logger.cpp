@@ -11,8 +11,8 @@ namespace qv::common {
 
 namespace {
 
-LoggerBackend::StampSource theStampSource = nullptr;
-LoggerBackend::ThreadIdSource theThreadIdSource = nullptr;
+std::atomic<LoggerBackend::StampSource> theStampSource{nullptr};
+std::atomic<LoggerBackend::ThreadIdSource> theThreadIdSource{nullptr};
 
 void LocalStamp(char* out, size_t size)
 {
@@ -27,12 +27,12 @@ void LocalStamp(char* out, size_t size)
 
 void LoggerBackend::SetStampSource(StampSource source)
 {
-    theStampSource = source;
+    theStampSource.store(source, std::memory_order_release);
 }
 
 void LoggerBackend::SetThreadIdSource(ThreadIdSource source)
 {
-    theThreadIdSource = source;
+    theThreadIdSource.store(source, std::memory_order_release);
 }
 
 const char* LoggerBackend::GetLevelName(int level) const
@@ -57,8 +57,10 @@ const char* LoggerBackend::FileName(const char* path)
 void LoggerBackend::Log(int level, const char* file, int line, const char* message)
 {
     char stamp[kStampSize] = "";
-    if (myTimestamps)
-        (theStampSource ? theStampSource : LocalStamp)(stamp, sizeof stamp);
+    if (myTimestamps) {
+        StampSource source = theStampSource.load(std::memory_order_acquire);
+        (source ? source : LocalStamp)(stamp, sizeof stamp);
+    }
     char location[kLocationSize] = "";
     if (myLocation)
         snprintf(location, sizeof location, "%s (%d)", FileName(file), line);
@@ -71,7 +73,8 @@ void LoggerBackend::WriteLine(int, const char* stamp, const char* levelName, con
     // The message is at most Logger::kMessageSize - 1 characters.
     char text[Logger::kMessageSize + kLineExtra];
     size_t size = strnlen(message, Logger::kMessageSize) + kLineExtra;
-    uint32_t threadId = theThreadIdSource ? theThreadIdSource() : Platform::GetCurrentThreadId();
+    ThreadIdSource source = theThreadIdSource.load(std::memory_order_acquire);
+    uint32_t threadId = source ? source() : Platform::GetCurrentThreadId();
     if (FormatLine(text, size, stamp, threadId, levelName, location, message) < 0)
         text[0] = 0;
     Write(text);

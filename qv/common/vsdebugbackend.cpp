@@ -1,5 +1,6 @@
 #include "qv/common/vsdebugbackend.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/debug/debug.h"
@@ -8,7 +9,7 @@ namespace qv::common {
 
 namespace {
 
-VsDebugBackend::CaptureHook theCaptureHook = nullptr;
+std::atomic<VsDebugBackend::CaptureHook> theCaptureHook{nullptr};
 
 bool IsSeparator(char c)
 {
@@ -19,7 +20,7 @@ bool IsSeparator(char c)
 
 void VsDebugBackend::SetCaptureHook(CaptureHook hook)
 {
-    theCaptureHook = hook;
+    theCaptureHook.store(hook, std::memory_order_release);
 }
 
 const char* VsDebugBackend::LastThreeComponents(const char* path)
@@ -59,8 +60,8 @@ int VsDebugBackend::FormatLine(char* out, size_t size, const char*, uint32_t, co
 void VsDebugBackend::Write(const char* line)
 {
     QV_ASSERT(line != nullptr);
-    if (theCaptureHook)
-        theCaptureHook(line);
+    if (CaptureHook hook = theCaptureHook.load(std::memory_order_acquire))
+        hook(line);
     else
         Platform::WriteDebugText(line);
 }
