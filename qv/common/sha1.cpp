@@ -225,29 +225,107 @@ void SHA1::Reset()
 
 void SHA1::ProcessBlock(const uint8_t* block)
 {
-    uint32_t w[80];
+    // The 80-word schedule kept as a ring of 16 words; the rounds are unrolled so the
+    // five working words rotate by name instead of by moves.
+    uint32_t m[16];
     for (int t = 0; t < 16; ++t)
-        w[t] = uint32_t(block[4 * t]) << 24 | uint32_t(block[4 * t + 1]) << 16 | uint32_t(block[4 * t + 2]) << 8 |
+        m[t] = uint32_t(block[4 * t]) << 24 | uint32_t(block[4 * t + 1]) << 16 | uint32_t(block[4 * t + 2]) << 8 |
                uint32_t(block[4 * t + 3]);
-    for (int t = 16; t < 80; ++t)
-        w[t] = Rotate(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
     uint32_t a = myState[0], b = myState[1], c = myState[2], d = myState[3], e = myState[4];
-    for (int t = 0; t < 20; ++t) {
-        uint32_t temp = Rotate(a, 5) + ((b & c) | (~b & d)) + e + w[t] + 0x5A827999;
-        e = d, d = c, c = Rotate(b, 30), b = a, a = temp;
-    }
-    for (int t = 20; t < 40; ++t) {
-        uint32_t temp = Rotate(a, 5) + (b ^ c ^ d) + e + w[t] + 0x6ED9EBA1;
-        e = d, d = c, c = Rotate(b, 30), b = a, a = temp;
-    }
-    for (int t = 40; t < 60; ++t) {
-        uint32_t temp = Rotate(a, 5) + ((b & c) | (b & d) | (c & d)) + e + w[t] + 0x8F1BBCDC;
-        e = d, d = c, c = Rotate(b, 30), b = a, a = temp;
-    }
-    for (int t = 60; t < 80; ++t) {
-        uint32_t temp = Rotate(a, 5) + (b ^ c ^ d) + e + w[t] + 0xCA62C1D6;
-        e = d, d = c, c = Rotate(b, 30), b = a, a = temp;
-    }
+#define W(t) m[(t)]
+#define X(t) (m[(t)&15] = Rotate(m[((t) + 13) & 15] ^ m[((t) + 8) & 15] ^ m[((t) + 2) & 15] ^ m[(t)&15], 1))
+#define QV_SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
+#define QV_SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
+#define QV_SHA1_F3(b, c, d) (((b) & (c)) + ((d) & ((b) ^ (c))))
+#define QV_SHA1_ROUND(f, k, a, b, c, d, e, word)                                                                     \
+    e += Rotate(a, 5) + f(b, c, d) + (word) + (k);                                                                   \
+    b = Rotate(b, 30)
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, a, b, c, d, e, W(0));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, e, a, b, c, d, W(1));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, d, e, a, b, c, W(2));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, c, d, e, a, b, W(3));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, b, c, d, e, a, W(4));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, a, b, c, d, e, W(5));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, e, a, b, c, d, W(6));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, d, e, a, b, c, W(7));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, c, d, e, a, b, W(8));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, b, c, d, e, a, W(9));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, a, b, c, d, e, W(10));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, e, a, b, c, d, W(11));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, d, e, a, b, c, W(12));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, c, d, e, a, b, W(13));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, b, c, d, e, a, W(14));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, a, b, c, d, e, W(15));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, e, a, b, c, d, X(16));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, d, e, a, b, c, X(17));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, c, d, e, a, b, X(18));
+    QV_SHA1_ROUND(QV_SHA1_F1, 0x5A827999, b, c, d, e, a, X(19));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, a, b, c, d, e, X(20));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, e, a, b, c, d, X(21));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, d, e, a, b, c, X(22));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, c, d, e, a, b, X(23));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, b, c, d, e, a, X(24));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, a, b, c, d, e, X(25));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, e, a, b, c, d, X(26));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, d, e, a, b, c, X(27));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, c, d, e, a, b, X(28));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, b, c, d, e, a, X(29));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, a, b, c, d, e, X(30));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, e, a, b, c, d, X(31));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, d, e, a, b, c, X(32));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, c, d, e, a, b, X(33));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, b, c, d, e, a, X(34));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, a, b, c, d, e, X(35));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, e, a, b, c, d, X(36));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, d, e, a, b, c, X(37));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, c, d, e, a, b, X(38));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0x6ED9EBA1, b, c, d, e, a, X(39));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, a, b, c, d, e, X(40));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, e, a, b, c, d, X(41));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, d, e, a, b, c, X(42));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, c, d, e, a, b, X(43));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, b, c, d, e, a, X(44));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, a, b, c, d, e, X(45));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, e, a, b, c, d, X(46));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, d, e, a, b, c, X(47));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, c, d, e, a, b, X(48));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, b, c, d, e, a, X(49));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, a, b, c, d, e, X(50));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, e, a, b, c, d, X(51));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, d, e, a, b, c, X(52));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, c, d, e, a, b, X(53));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, b, c, d, e, a, X(54));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, a, b, c, d, e, X(55));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, e, a, b, c, d, X(56));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, d, e, a, b, c, X(57));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, c, d, e, a, b, X(58));
+    QV_SHA1_ROUND(QV_SHA1_F3, 0x8F1BBCDC, b, c, d, e, a, X(59));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, a, b, c, d, e, X(60));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, e, a, b, c, d, X(61));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, d, e, a, b, c, X(62));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, c, d, e, a, b, X(63));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, b, c, d, e, a, X(64));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, a, b, c, d, e, X(65));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, e, a, b, c, d, X(66));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, d, e, a, b, c, X(67));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, c, d, e, a, b, X(68));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, b, c, d, e, a, X(69));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, a, b, c, d, e, X(70));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, e, a, b, c, d, X(71));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, d, e, a, b, c, X(72));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, c, d, e, a, b, X(73));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, b, c, d, e, a, X(74));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, a, b, c, d, e, X(75));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, e, a, b, c, d, X(76));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, d, e, a, b, c, X(77));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, c, d, e, a, b, X(78));
+    QV_SHA1_ROUND(QV_SHA1_F2, 0xCA62C1D6, b, c, d, e, a, X(79));
+#undef W
+#undef X
+#undef QV_SHA1_F1
+#undef QV_SHA1_F2
+#undef QV_SHA1_F3
+#undef QV_SHA1_ROUND
     myState[0] += a;
     myState[1] += b;
     myState[2] += c;
