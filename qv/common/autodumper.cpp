@@ -145,14 +145,14 @@ int AutoDumper::HandleCrash(int signal, Platform::CrashRecord* record)
             // A return address belongs to the call before it (a call to a function that
             // does not return may be the last instruction of its caller).
             if (walker.DescribeAddress(addresses[i] - 1, line)) {
-                text.Append(line);
+                text.AppendCut(line);
             } else {
                 StaticString<256> failed;
-                failed.Format("0x%016" PRIx64 " (Resolve failed)", addresses[i]);
-                text.Append(failed);
+                failed.FormatCut("0x%016" PRIx64 " (Resolve failed)", addresses[i]);
+                text.AppendCut(failed);
                 hashRecord[i] = 0;
             }
-            text.Append("\n");
+            text.AppendCut("\n");
             if (text.Length() > kCallstackTextSoftLimit)
                 break;
         }

@@ -1,7 +1,7 @@
 #include "qv/common/logger.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/crash/crash.h"
@@ -11,58 +11,92 @@ namespace qv::common {
 
 namespace {
 
-const char* const kLevelNames[] = {"FATAL ", "ERROR ", "WARN  ", "INFO  ", "DEBUG ",
-                                   "DEBUG2", "DEBUG3", "DEBUG4", "DEBUG5"};
+std::atomic<LoggerBackend::StampSource> theStampSource{nullptr};
+std::atomic<LoggerBackend::ThreadIdSource> theThreadIdSource{nullptr};
 
-const char* LevelName(int level)
+void LocalStamp(char* out, size_t size)
 {
-    if (level < 0 || level > LOG_DEBUG5)
-        return "      ";
-    return kLevelNames[level];
+    out[0] = 0;
+    time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local))
+        strftime(out, size, "%Y-%m-%d %H:%M:%S", &local);
 }
 
 } // namespace
 
+void LoggerBackend::SetStampSource(StampSource source)
+{
+    theStampSource.store(source, std::memory_order_release);
+}
+
+void LoggerBackend::SetThreadIdSource(ThreadIdSource source)
+{
+    theThreadIdSource.store(source, std::memory_order_release);
+}
+
+const char* LoggerBackend::GetLevelName(int level) const
+{
+    if (level < 0 || level >= kLevelCount)
+        return "      ";
+    return myLevelNames[level];
+}
+
+const char* LoggerBackend::FileName(const char* path)
+{
+    if (!path)
+        return "";
+    const char* name = path;
+    for (const char* p = path; *p; ++p) {
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    }
+    return name;
+}
+
 void LoggerBackend::Log(int level, const char* file, int line, const char* message)
 {
-    char stamp[32] = "";
+    char stamp[kStampSize] = "";
     if (myTimestamps) {
-        time_t now = time(nullptr);
-        struct tm local;
-        if (localtime_r(&now, &local))
-            strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+        StampSource source = theStampSource.load(std::memory_order_acquire);
+        (source ? source : LocalStamp)(stamp, sizeof stamp);
     }
-    char location[300] = "";
-    if (myLocation && file)
-        snprintf(location, sizeof location, "%s(%d)", file, line);
-    char text[4096];
-    // A line longer than the buffer is cut.
-    if (snprintf(text, sizeof text, "%s [%4u] [%-5s] %s : %s", stamp, Platform::GetCurrentThreadId(),
-                 LevelName(level), location, message) < 0)
+    char location[kLocationSize] = "";
+    if (myLocation)
+        snprintf(location, sizeof location, "%s (%d)", FileName(file), line);
+    WriteLine(level, stamp, GetLevelName(level), location, message);
+}
+
+void LoggerBackend::WriteLine(int, const char* stamp, const char* levelName, const char* location,
+                              const char* message)
+{
+    // The message is at most Logger::kMessageSize - 1 characters.
+    char text[Logger::kMessageSize + kLineExtra];
+    size_t size = strnlen(message, Logger::kMessageSize) + kLineExtra;
+    ThreadIdSource source = theThreadIdSource.load(std::memory_order_acquire);
+    uint32_t threadId = source ? source() : Platform::GetCurrentThreadId();
+    if (FormatLine(text, size, stamp, threadId, levelName, location, message) < 0)
         text[0] = 0;
     Write(text);
 }
 
-void ConsoleBackend::Flush()
+int LoggerBackend::FormatLine(char* out, size_t size, const char* stamp, uint32_t threadId, const char* levelName,
+                              const char* location, const char* message)
 {
-    fflush(stdout);
-}
-
-void ConsoleBackend::Write(const char* line)
-{
-    puts(line);
+    return snprintf(out, size, "%s [%4u] [%-5s] %s : %s", stamp, threadId, levelName ? levelName : "", location,
+                    message);
 }
 
 void Logger::AddBackend(LoggerBackend* backend)
 {
     MutexLock lock(myLock);
-    myBackends.push_back(backend);
+    myBackends.Add(backend);
 }
 
 void Logger::RemoveBackend(LoggerBackend* backend)
 {
     MutexLock lock(myLock);
-    myBackends.erase(std::remove(myBackends.begin(), myBackends.end(), backend), myBackends.end());
+    myBackends.RemoveItem(backend);
 }
 
 void Logger::Log(int level, const char* file, int line, const char* format, ...)
@@ -75,18 +109,29 @@ void Logger::Log(int level, const char* file, int line, const char* format, ...)
 
 void Logger::LogV(int level, const char* file, int line, const char* format, va_list args)
 {
-    char message[4096];
-    vsnprintf(message, sizeof message, format, args);
+    char message[kMessageSize];
+    int length = vsnprintf(message, sizeof message, format, args);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof message) {
+        snprintf(message, sizeof message, "%s", kRefusalText);
+        level = LOG_WARN;
+    }
     MutexLock lock(myLock);
-    for (LoggerBackend* backend : myBackends)
-        backend->Log(level, file, line, message);
+    for (int i = 0; i < myBackends.Count(); ++i)
+        myBackends[i]->Log(level, file, line, message);
 }
 
 void Logger::Flush()
 {
     MutexLock lock(myLock);
-    for (LoggerBackend* backend : myBackends)
-        backend->Flush();
+    for (int i = 0; i < myBackends.Count(); ++i)
+        myBackends[i]->Flush();
+}
+
+void Logger::FlushAll()
+{
+    Logger* loggers = GetLoggers();
+    for (int i = 0; i < kLoggerCount; ++i)
+        loggers[i].Flush();
 }
 
 Logger* Logger::GetLoggers()
@@ -99,8 +144,7 @@ void FatalError(const char* file, int line, const char* expression)
 {
     Logger* loggers = Logger::GetLoggers();
     loggers[0].Log(LOG_FATAL, file, line, "invariant violated: %s", expression);
-    for (int i = 0; i < Logger::kLoggerCount; ++i)
-        loggers[i].Flush();
+    Logger::FlushAll();
     fprintf(stderr, "%s(%d): invariant violated: %s\n", file, line, expression);
     Platform::RaiseProcessorFault();
 }

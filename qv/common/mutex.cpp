@@ -5,6 +5,19 @@
 
 namespace qv::common {
 
+namespace {
+
+// The platform asks the kernel each time; a thread's id never changes while it runs.
+uint32_t CurrentThreadId()
+{
+    thread_local uint32_t tId = 0;
+    if (tId == 0)
+        tId = Platform::GetCurrentThreadId();
+    return tId;
+}
+
+} // namespace
+
 Mutex::Mutex() = default;
 
 Mutex::~Mutex()
@@ -16,7 +29,7 @@ void Mutex::Lock()
 {
     if (!myLock.try_lock())
         myLock.lock();
-    myOwnerThread.store(Platform::GetCurrentThreadId(), std::memory_order_relaxed);
+    myOwnerThread.store(CurrentThreadId(), std::memory_order_relaxed);
     ++myLockCount;
 }
 
@@ -31,7 +44,7 @@ void Mutex::Unlock()
 
 bool Mutex::IsHeldByCurrentThread() const
 {
-    return GetOwnerThread() == Platform::GetCurrentThreadId();
+    return GetOwnerThread() == CurrentThreadId();
 }
 
 } // namespace qv::common

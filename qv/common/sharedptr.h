@@ -1,6 +1,8 @@
 #pragma once
-// A holder of an intrusively counted object (AddRef, and Release returning the count
-// left; the object frees itself at 0).
+// A holder of an object with an intrusive reference count (Shared): copies add a
+// reference, and the holder whose Release sees 0 destroys the object. Copies of one
+// object may be made and dropped on several threads at once; one SharedPtr variable is
+// not itself safe for concurrent assignment.
 
 #include <utility>
 
@@ -10,6 +12,7 @@ template <typename T>
 class SharedPtr {
 public:
     SharedPtr() = default;
+    // Shares: adds a reference.
     SharedPtr(T* object) : myObject(object)
     {
         if (myObject)
@@ -19,27 +22,19 @@ public:
     SharedPtr(SharedPtr&& other) noexcept : myObject(std::exchange(other.myObject, nullptr)) {}
     ~SharedPtr() { Reset(); }
 
-    SharedPtr& operator=(const SharedPtr& other)
-    {
-        // other may live inside the object released here: read it first.
-        T* object = other.myObject;
-        if (object)
-            object->AddRef();
-        Reset();
-        myObject = object;
-        return *this;
-    }
+    SharedPtr& operator=(const SharedPtr& other) { return Assign(other.myObject); }
+    SharedPtr& operator=(T* object) { return Assign(object); }
     SharedPtr& operator=(SharedPtr&& other) noexcept
     {
         if (this != &other) {
             T* object = std::exchange(other.myObject, nullptr);
-            Reset();
-            myObject = object;
+            T* old = std::exchange(myObject, object);
+            ReleaseObject(old);
         }
         return *this;
     }
 
-    // Takes over a reference the caller already holds.
+    // Takes over a reference the caller already holds (a new object's count of 1).
     static SharedPtr Adopt(T* object)
     {
         SharedPtr p;
@@ -47,18 +42,39 @@ public:
         return p;
     }
 
-    void Reset()
-    {
-        if (T* object = std::exchange(myObject, nullptr))
-            object->Release();
-    }
+    void Reset() { ReleaseObject(std::exchange(myObject, nullptr)); }
 
     T* Get() const { return myObject; }
     T* operator->() const { return myObject; }
     T& operator*() const { return *myObject; }
     explicit operator bool() const { return myObject != nullptr; }
 
+    bool operator==(const SharedPtr& other) const { return myObject == other.myObject; }
+    bool operator!=(const SharedPtr& other) const { return myObject != other.myObject; }
+    bool operator<(const SharedPtr& other) const { return myObject < other.myObject; }
+    bool operator==(const T* object) const { return myObject == object; }
+
 private:
+    // Same pointer: nothing. Otherwise store, add a reference, then release the old one
+    // (the source may live inside the object released).
+    SharedPtr& Assign(T* object)
+    {
+        if (object == myObject)
+            return *this;
+        T* old = myObject;
+        myObject = object;
+        if (object)
+            object->AddRef();
+        ReleaseObject(old);
+        return *this;
+    }
+
+    static void ReleaseObject(T* object)
+    {
+        if (object && object->Release() == 0)
+            object->Destroy();
+    }
+
     T* myObject = nullptr;
 };
 

@@ -106,14 +106,14 @@ void StackWalker::BuildSearchPath(SearchPathText& out, const char* userPath)
 {
     out.Clear();
     if (userPath) {
-        out.Append(userPath);
-        out.Append(";");
+        out.AppendCut(userPath);
+        out.AppendCut(";");
     }
-    out.Append(".;");
+    out.AppendCut(".;");
     char folder[1024];
     if (Platform::GetCurrentDirectoryPath(folder, sizeof folder)) {
-        out.Append(folder);
-        out.Append(";");
+        out.AppendCut(folder);
+        out.AppendCut(";");
     }
     char exe[1024];
     if (Platform::GetExecutablePath(exe, sizeof exe) > 0) {
@@ -124,36 +124,38 @@ void StackWalker::BuildSearchPath(SearchPathText& out, const char* userPath)
             }
         }
         if (exe[0]) {
-            out.Append(exe);
-            out.Append(";");
+            out.AppendCut(exe);
+            out.AppendCut(";");
         }
     }
     for (const char* name : {"_NT_SYMBOL_PATH", "_NT_ALTERNATE_SYMBOL_PATH"}) {
         if (const char* value = Platform::GetEnvironmentValue(name)) {
-            StaticString<1024> cut(value);
-            out.Append(cut);
-            out.Append(";");
+            StaticString<1024> cut;
+            cut.AssignCut(value);
+            out.AppendCut(cut);
+            out.AppendCut(";");
         }
     }
     if (const char* root = Platform::GetEnvironmentValue("SYSTEMROOT")) {
-        StaticString<1024> cut(root);
-        out.Append(cut);
-        out.Append(";");
-        out.Append(cut);
-        out.Append("\\system32;");
+        StaticString<1024> cut;
+        cut.AssignCut(root);
+        out.AppendCut(cut);
+        out.AppendCut(";");
+        out.AppendCut(cut);
+        out.AppendCut("\\system32;");
     }
     StaticString<1024> cache;
     if (const char* drive = Platform::GetEnvironmentValue("SYSTEMDRIVE")) {
-        cache.Assign(drive);
-        cache.Append("\\websymbols");
+        cache.AssignCut(drive);
+        cache.AppendCut("\\websymbols");
     } else {
-        cache.Assign("c:\\websymbols");
+        cache.AssignCut("c:\\websymbols");
     }
-    out.Append("SRV*");
-    out.Append(cache);
-    out.Append("*");
-    out.Append(kSymbolServer);
-    out.Append(";");
+    out.AppendCut("SRV*");
+    out.AppendCut(cache);
+    out.AppendCut("*");
+    out.AppendCut(kSymbolServer);
+    out.AppendCut(";");
 }
 
 bool StackWalker::InitSymbols()
@@ -382,7 +384,7 @@ bool StackWalker::DescribeAddress(uint64_t address, AddressText& line)
         file[0] = 0;
         number = 0;
     }
-    line.Format("%s(%d): %s", file, number, full);
+    line.FormatCut("%s(%d): %s", file, number, full);
     delete symbol;
     return true;
 }
@@ -445,12 +447,12 @@ void StackWalker::ReportFrame(FrameKind kind, FrameInfo& info)
         snprintf(info.myName, sizeof info.myName, "%s", info.myUndecoratedFullName);
     StaticString<1024> line;
     if (info.myLineFileName[0] != 0) {
-        line.Format("%s (%u): %s\n", info.myLineFileName, info.myLineNumber, info.myName);
+        line.FormatCut("%s (%u): %s\n", info.myLineFileName, info.myLineNumber, info.myName);
     } else {
         snprintf(info.myLineFileName, sizeof info.myLineFileName, "(filename not available)");
         if (info.myModuleName[0] == 0)
             snprintf(info.myModuleName, sizeof info.myModuleName, "(module-name not available)");
-        line.Format("0x%016" PRIx64 " (%s): %s: %s\n", info.myAddress, info.myModuleName,
+        line.FormatCut("0x%016" PRIx64 " (%s): %s: %s\n", info.myAddress, info.myModuleName,
                  info.myLineFileName, info.myName);
     }
     EmitText(line);
@@ -462,7 +464,7 @@ void StackWalker::ReportError(const char* function, uint32_t error, uint64_t add
     if (static_cast<uint32_t>(address) == 0xCCCCCCCCu)
         return;
     StaticString<1024> line;
-    line.Format("ERROR: %s, GetLastError: %d (Address: 0x%" PRIx64 ")\n", function,
+    line.FormatCut("ERROR: %s, GetLastError: %d (Address: 0x%" PRIx64 ")\n", function,
              static_cast<int>(error), address);
     EmitText(line);
 }
@@ -470,7 +472,7 @@ void StackWalker::ReportError(const char* function, uint32_t error, uint64_t add
 void StackWalker::EmitText(const char* text)
 {
     if (WalkText* out = theCurrentOutput.load(std::memory_order_acquire))
-        out->Append(text);
+        out->AppendCut(text);
 }
 
 } // namespace qv::common

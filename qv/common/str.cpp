@@ -283,6 +283,8 @@ template <typename T, int U>
 void Str<T, U>::SetCapacity(int capacity)
 {
     size_t bytes = sizeof(int32_t) + static_cast<size_t>(capacity) * sizeof(T);
+    // A block past 32 bits is a caller's bug, never an allocation to attempt.
+    QV_ASSERT(capacity > 0 && bytes <= 0xFFFFFFFFu);
     char* block = static_cast<char*>(::operator new[](bytes));
     memset(block, 0, bytes);
     int32_t word = capacity;
@@ -475,9 +477,54 @@ void Str<T, U>::Append(const T* data, int count)
         return;
     }
     int current = Length();
-    Reserve(current + count);
-    memcpy(myBuffer + current, data, static_cast<size_t>(count) * sizeof(T));
-    myBuffer[current + count] = 0;
+    QV_ASSERT(int64_t(current) + count < 0x7FFFFFFF);
+    if (Capacity() < current + count + 1)
+        Reserve(current + count);
+    int room = Capacity() - current - 1;
+    QV_ASSERT(room >= 0);
+    int limit = count < room ? count : room;
+    int copied = 0;
+    while (copied < limit && data[copied]) {
+        myBuffer[current + copied] = data[copied];
+        ++copied;
+    }
+    myBuffer[current + copied] = 0;
+}
+
+template <typename T, int U>
+void Str<T, U>::AppendChar(T character)
+{
+    int current = Length();
+    if (current >= 0x7FFFFFFF - 1)
+        return;
+    Reserve(current + 1);
+    myBuffer[current] = character;
+}
+
+template <typename T, int U>
+void Str<T, U>::Assign(const T* text, int count)
+{
+    if (!text || count <= 0) {
+        if (Capacity() == 0)
+            Reserve(0);
+        myBuffer[0] = 0;
+        return;
+    }
+    const void* end = myBuffer + Capacity();
+    if (static_cast<const void*>(text) >= static_cast<const void*>(myBuffer) && static_cast<const void*>(text) < end) {
+        Str copy(text, count);
+        *this = std::move(copy);
+        return;
+    }
+    if (count >= Capacity())
+        Reserve(count);
+    int limit = count < Capacity() - 1 ? count : Capacity() - 1;
+    int copied = 0;
+    while (copied < limit && text[copied]) {
+        myBuffer[copied] = text[copied];
+        ++copied;
+    }
+    myBuffer[copied] = 0;
 }
 
 template <typename T, int U>
@@ -508,10 +555,12 @@ void Str<T, U>::Clear()
 }
 
 template <typename T, int U>
-int Str<T, U>::Compare(const Str& other) const
+int Str<T, U>::Compare(const T* text) const
 {
+    if (!text)
+        text = EmptyText<T>();
     for (int i = 0;; ++i) {
-        unsigned a = Code(myBuffer[i]), b = Code(other.myBuffer[i]);
+        unsigned a = Code(myBuffer[i]), b = Code(text[i]);
         if (a != b)
             return a < b ? -1 : 1;
         if (a == 0)
@@ -622,6 +671,7 @@ int Str<T, U>::Replace(const T* text, const T* replacement)
         return 0;
     int64_t resultLength = length + int64_t(r - n) * count;
     QV_ASSERT(resultLength >= 0 && resultLength < 0x7FFFFFFF);
+    // Built in a fresh exact block, so text and replacement may point into this one.
     Str result;
     result.SetCapacity(static_cast<int>(resultLength) + 1);
     T* out = result.myBuffer;
@@ -629,7 +679,8 @@ int Str<T, U>::Replace(const T* text, const T* replacement)
     for (int i = Find(text, 0); i >= 0; i = Find(text, i + n)) {
         memcpy(out, myBuffer + from, static_cast<size_t>(i - from) * sizeof(T));
         out += i - from;
-        memcpy(out, replacement, static_cast<size_t>(r) * sizeof(T));
+        if (r > 0)
+            memcpy(out, replacement, static_cast<size_t>(r) * sizeof(T));
         out += r;
         from = i + n;
     }

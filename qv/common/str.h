@@ -47,7 +47,11 @@ public:
     void Append(const Str& other) { Append(other.myBuffer); }
     void Append(char character);
     void Append(char16_t character);
+    // At most count characters of data (fewer when a terminator comes first).
     void Append(const T* data, int count);
+    void AppendChar(T character);
+    // At most count characters of text; count <= 0 or a null text empties the string.
+    void Assign(const T* text, int count);
 
     int Length() const;
     bool IsEmpty() const { return myBuffer[0] == 0; }
@@ -57,14 +61,21 @@ public:
     T* GetWritableBuffer() { return myBuffer; }
     operator const T*() const { return myBuffer; }
 
+    // Index 0, or below the capacity (not the length).
     T& At(int index);
     T At(int index) const;
+    T& operator[](int index) { return At(index); }
+    T operator[](int index) const { return At(index); }
     void SetLength(int n);
     void Clear();
+    // Exactly n + 1 characters of room when there is less, then a terminator at n:
+    // reserves and truncates at once.
     void Reserve(int n);
+    void Resize(int n) { Reserve(n); }
     void ReserveDiscard(int n);
 
-    int Compare(const Str& other) const;
+    int Compare(const Str& other) const { return Compare(other.myBuffer); }
+    int Compare(const T* text) const;
     int CompareNoCase(const T* text) const;
     bool operator==(const Str& other) const { return Compare(other) == 0; }
     bool StartsWith(const T* text) const;
@@ -79,6 +90,7 @@ public:
     int Replace(const T* text, const T* replacement);
     void Insert(int position, const T* text);
     void Remove(int start, int count);
+    void Delete(int start, int count) { Remove(start, count); }
     Str Mid(int start, int count = -1) const;
     Str Left(int count) const;
     Str Right(int count) const;
@@ -86,6 +98,8 @@ public:
     void TrimRight();
     void MakeUpper();
     void MakeLower();
+    void ToUpper() { MakeUpper(); }
+    void ToLower() { MakeLower(); }
 
     int ToInt() const;
     bool ToInt(int* out) const;
@@ -101,6 +115,19 @@ private:
     void SetCapacity(int capacity);
     T* myBuffer;
 };
+
+template <typename T, int U>
+Str<T, U> operator+(const Str<T, U>& left, const T* right)
+{
+    Str<T, U> result(left);
+    result.Append(right);
+    return result;
+}
+template <typename T, int U>
+Str<T, U> operator+(const Str<T, U>& left, const Str<T, U>& right)
+{
+    return left + right.GetBuffer();
+}
 
 using Str8 = Str<char, 0>;
 using Str16 = Str<char16_t, 0>;

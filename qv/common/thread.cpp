@@ -108,7 +108,7 @@ bool Thread::HasFinished() const
 
 void Thread::SetName(const char* name)
 {
-    myName.Assign(name);
+    myName.AssignCut(name);
     Platform::SetCurrentThreadName(myName.GetBuffer());
 }
 

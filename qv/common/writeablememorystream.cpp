@@ -18,84 +18,88 @@ WriteableMemoryStream::~WriteableMemoryStream()
 
 uint32_t WriteableMemoryStream::GetAvailable() const
 {
-    return myAvailable;
+    return static_cast<uint32_t>(myWritten - myReadPosition);
+}
+
+uint32_t WriteableMemoryStream::ReadBytes(void* destination, uint32_t count, bool consume)
+{
+    if (!myHead)
+        return 0;
+    uint32_t n = std::min(count, GetAvailable());
+    // A message is not readable until it is finished.
+    if (myHeaderBuffer)
+        QV_ASSERT(myReadPosition + n <= myHeaderPosition);
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    WriteBuffer* block = myHead.Get();
+    uint32_t offset = myHeadOffset;
+    uint32_t done = 0;
+    while (done < n) {
+        if (offset == static_cast<uint32_t>(block->myCapacity)) {
+            block = block->myNext.Get();
+            offset = 0;
+        }
+        uint32_t piece = std::min(n - done, static_cast<uint32_t>(block->myUsed) - offset);
+        if (out)
+            memcpy(out + done, block->myData + offset, piece);
+        offset += piece;
+        done += piece;
+    }
+    if (consume) {
+        // A full block always has a successor: step past it so it can be released.
+        if (offset == static_cast<uint32_t>(block->myCapacity) && block->myNext) {
+            block = block->myNext.Get();
+            offset = 0;
+        }
+        myReadPosition += n;
+        myHead = block;
+        myHeadOffset = offset;
+    }
+    return n;
 }
 
 uint32_t WriteableMemoryStream::Peek(void* destination, uint32_t count) const
 {
-    uint8_t* out = static_cast<uint8_t*>(destination);
-    uint32_t done = 0;
-    uint32_t offset = myHeadOffset;
-    for (WriteBuffer* block = myHead.Get(); block && done < count; block = block->myNext.Get()) {
-        uint32_t used = static_cast<uint32_t>(block->myUsed);
-        uint32_t n = std::min(count - done, used - offset);
-        memcpy(out + done, block->myData + offset, n);
-        done += n;
-        offset = 0;
-    }
-    return done;
+    return const_cast<WriteableMemoryStream*>(this)->ReadBytes(destination, count, false);
 }
 
 uint32_t WriteableMemoryStream::Skip(uint32_t count)
 {
-    uint32_t done = 0;
-    while (myHead && done < count) {
-        uint32_t used = static_cast<uint32_t>(myHead->myUsed);
-        uint32_t n = std::min(count - done, used - myHeadOffset);
-        myHeadOffset += n;
-        done += n;
-        if (myHeadOffset < used)
-            break;
-        if (myHead.Get() == myTail) {
-            // Everything read: start over unless a reserved header still points here.
-            if (!myHeaderBuffer) {
-                myHead.Reset();
-                myTail = nullptr;
-                myHeadOffset = 0;
-            }
-            break;
-        }
-        WriteBufferChain next = myHead->myNext;
-        myHead = std::move(next);
-        myHeadOffset = 0;
-    }
-    myAvailable -= done;
-    myReadPosition += done;
-    return done;
+    return ReadBytes(nullptr, count, true);
 }
 
 uint32_t WriteableMemoryStream::Read(void* destination, uint32_t count)
 {
-    uint32_t n = Peek(destination, count);
-    Skip(n);
-    return n;
+    return ReadBytes(destination, count, true);
+}
+
+WriteBuffer* WriteableMemoryStream::NewTail()
+{
+    WriteBufferChain block = WriteBufferChain::Adopt(WriteBuffer::Create());
+    if (myTail)
+        myTail->myNext = block;
+    else
+        myHead = block;
+    myTail = std::move(block);
+    return myTail.Get();
 }
 
 uint32_t WriteableMemoryStream::Write(const void* source, uint32_t count)
 {
     const uint8_t* in = static_cast<const uint8_t*>(source);
+    WriteBuffer* tail = myTail ? myTail.Get() : NewTail();
     uint32_t done = 0;
     while (done < count) {
-        if (!myTail || myTail->myUsed == myTail->myCapacity) {
-            WriteBuffer* block = WriteBuffer::Create();
-            if (myTail) {
-                myTail->myNext = WriteBufferChain::Adopt(block);
-            } else {
-                myHead = WriteBufferChain::Adopt(block);
-                myHeadOffset = 0;
-            }
-            myTail = block;
-        }
-        uint32_t room = static_cast<uint32_t>(myTail->myCapacity - myTail->myUsed);
-        uint32_t n = std::min(count - done, room);
+        uint32_t n = std::min(count - done, static_cast<uint32_t>(tail->myCapacity - tail->myUsed));
         if (in)
-            memcpy(myTail->myData + myTail->myUsed, in + done, n);
-        myTail->myUsed += static_cast<int>(n);
+            memcpy(tail->myData + tail->myUsed, in + done, n);
+        tail->myUsed += static_cast<int>(n);
         done += n;
+        // A full block gets its successor at once, even when the write ends here.
+        if (tail->myUsed == tail->myCapacity)
+            tail = NewTail();
     }
-    myAvailable += done;
-    myWritten += done;
-    return done;
+    myWritten += count;
+    return count;
 }
 
 uint32_t WriteableMemoryStream::WriteUninitialised(uint32_t count)
@@ -105,40 +109,43 @@ uint32_t WriteableMemoryStream::WriteUninitialised(uint32_t count)
 
 void WriteableMemoryStream::Reserve(uint32_t count)
 {
-    if (!myTail) {
-        WriteBuffer* block = WriteBuffer::Create();
-        myHead = WriteBufferChain::Adopt(block);
-        myHeadOffset = 0;
-        myTail = block;
-    }
-    myHeaderBuffer = WriteBufferChain(myTail);
-    myHeaderOffset = static_cast<uint32_t>(myTail->myUsed);
+    WriteBuffer* tail = myTail ? myTail.Get() : NewTail();
+    myHeaderBuffer = tail;
+    myHeaderOffset = static_cast<uint32_t>(tail->myUsed);
+    myHeaderPosition = myWritten;
     WriteUninitialised(count);
 }
 
 void WriteableMemoryStream::OverwriteReserved(const void* source, uint32_t count)
 {
+    QV_ASSERT(myHeaderBuffer && myHeaderPosition + count <= myWritten);
     const uint8_t* in = static_cast<const uint8_t*>(source);
     WriteBuffer* block = myHeaderBuffer.Get();
     uint32_t offset = myHeaderOffset;
     uint32_t done = 0;
-    while (block && done < count) {
-        uint32_t n = std::min(count - done, static_cast<uint32_t>(block->myUsed) - offset);
+    while (done < count) {
+        // A header in the last bytes of a block continues at the start of the next.
+        if (offset == static_cast<uint32_t>(block->myCapacity)) {
+            block = block->myNext.Get();
+            offset = 0;
+        }
+        uint32_t n = std::min(count - done, static_cast<uint32_t>(block->myCapacity) - offset);
         memcpy(block->myData + offset, in + done, n);
+        offset += n;
         done += n;
-        block = block->myNext.Get();
-        offset = 0;
     }
-    QV_ASSERT(done == count);
 }
 
 void WriteableMemoryStream::Clear()
 {
     myHeaderBuffer.Reset();
     myHead.Reset();
-    myTail = nullptr;
+    myTail.Reset();
     myHeadOffset = 0;
-    myAvailable = 0;
+    myHeaderOffset = 0;
+    myHeaderPosition = 0;
+    myReadPosition = 0;
+    myWritten = 0;
 }
 
 void WriteableMemoryStream::AppendChain(WriteBufferChain chain)
@@ -284,8 +291,7 @@ WriteBufferChain WriteableMemoryStream::TakeBuffers()
         myHeadOffset = 0;
     }
     WriteBufferChain chain = std::move(myHead);
-    myTail = nullptr;
-    myAvailable = 0;
+    Clear();
     return chain;
 }
 

@@ -59,8 +59,10 @@ public:
     void WriteRaw(const void* bytes, uint32_t count);
     void EndMessage();
     void ForwardMessage(const MessageReader& message);
-    // Ends an open message and moves the chain out; the stream is left empty.
+    // Ends an open message and moves the chain out (consumed bytes dropped); the
+    // stream is left empty and the caller owns the chain.
     WriteBufferChain TakeBuffers();
+    WriteBufferChain DetachChain() { return TakeBuffers(); }
     void MoveContentFrom(WriteableMemoryStream& other);
     void ResetMessages();
     void SetMark() { myMark = true; }
@@ -68,14 +70,18 @@ public:
     bool HasOpenMessage() const { return myHeaderBuffer.Get() != nullptr; }
 
 private:
+    // Reads up to count bytes (into destination when given); consume moves the head.
+    uint32_t ReadBytes(void* destination, uint32_t count, bool consume);
+    WriteBuffer* NewTail();
+
     uint64_t myReadPosition = 0;
     WriteBufferChain myHead;
     uint32_t myHeadOffset = 0;
+    uint64_t myHeaderPosition = 0;
     WriteBufferChain myHeaderBuffer;
     uint32_t myHeaderOffset = 0;
     uint64_t myWritten = 0;
-    WriteBuffer* myTail = nullptr;  // the last block of the chain held by myHead
-    uint32_t myAvailable = 0;
+    WriteBufferChain myTail;
 
     uint32_t myOpenCount = 0;
     uint32_t myMessageLength = 0;

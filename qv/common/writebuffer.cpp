@@ -2,36 +2,28 @@
 
 #include <cstring>
 
+#include "qv/common/hybridarray.h"
+
 namespace qv::common {
 
 WriteBuffer::WriteBuffer()
 {
-    memset(myData, 0xAA, sizeof myData);
+    memset(myData, kNewFill, sizeof myData);
 }
 
-WriteBuffer::~WriteBuffer()
+void WriteBuffer::Destroy()
 {
-    memset(myData, 0xBB, sizeof myData);
-}
-
-WriteBuffer* WriteBuffer::Create()
-{
-    return new WriteBuffer();
-}
-
-int WriteBuffer::Release()
-{
-    int left = myReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) {
-        // A long chain would recurse through each next; unlink iteratively instead.
-        SharedPtr<WriteBuffer> next = std::move(myNext);
-        delete this;
-        while (next && next->myReferences.load(std::memory_order_acquire) == 1) {
-            SharedPtr<WriteBuffer> after = std::move(next->myNext);
-            next = std::move(after);
-        }
+    // Collect the run of following blocks that only this chain still holds, each
+    // unlinked from its successor, so that releasing them recurses no deeper than one.
+    SafeHybridArray<SharedPtr<WriteBuffer>, 256> collected;
+    SharedPtr<WriteBuffer> next = std::move(myNext);
+    while (next && next->GetReferenceCount() == 1) {
+        SharedPtr<WriteBuffer> after = std::move(next->myNext);
+        collected.Add(std::move(next));
+        next = std::move(after);
     }
-    return left;
+    memset(myData, kDestroyedFill, sizeof myData);
+    delete this;
 }
 
 } // namespace qv::common

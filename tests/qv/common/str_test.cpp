@@ -1,5 +1,6 @@
 #include "qv/common/base64.h"
 #include "qv/common/str.h"
+#include "qv/common/staticstring.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -363,4 +364,187 @@ TEST(Base64, MatchesOpenSslOnRandomBuffers)
         EXPECT_EQ(0, memcmp(decoded.data(), data.data(), static_cast<size_t>(d)));
     }
     dlclose(crypto);
+}
+
+TEST(Str, PartNamesAndCapacities)
+{
+    struct Case {
+        const char* name;
+        void (*run)(Str8&);
+        const char* text;
+        int capacity;
+    } cases[] = {
+        {"resize cuts", [](Str8& s) { s.Assign("abcdef"); s.Resize(3); }, "abc", 7},
+        {"resize grows exactly", [](Str8& s) { s.Assign("abc"); s.Resize(10); }, "abc", 11},
+        {"bounded assign grows to n + 1", [](Str8& s) { s.Assign("abcdef", 3); }, "abc", 4},
+        {"bounded assign stops at the terminator", [](Str8& s) { s.Assign("ab", 10); }, "ab", 11},
+        {"bounded assign of nothing gives a one-char block", [](Str8& s) { s.Assign(static_cast<const char*>(nullptr), 4); }, "", 1},
+        {"bounded assign inside capacity", [](Str8& s) { s.Assign("abcdefgh"); s.Assign("xyz", 2); }, "xy", 9},
+        {"bounded append", [](Str8& s) { s.Assign("ab"); s.Append("cdef", 2); }, "abcd", 5},
+        {"bounded append within room", [](Str8& s) { s.Assign("abcdefgh"); s.Assign("ab"); s.Append("cdef", 2); }, "abcd", 9},
+        {"append char", [](Str8& s) { s.Assign("ab"); s.AppendChar('c'); }, "abc", 4},
+        {"format measures exactly", [](Str8& s) { s.Format("%d-%s", 7, "x"); }, "7-x", 4},
+        {"delete", [](Str8& s) { s.Assign("abcdef"); s.Delete(1, 2); }, "adef", 7},
+        {"delete past end", [](Str8& s) { s.Assign("abc"); s.Delete(3, 1); }, "abc", 4},
+        {"replace", [](Str8& s) { s.Assign("ababa"); EXPECT_EQ(s.Replace("ab", "x"), 2); }, "xxa", 4},
+        {"replace line feeds", [](Str8& s) { s.Assign("a\nb\n"); EXPECT_EQ(s.Replace("\n", "\r\n"), 2); }, "a\r\nb\r\n", 7},
+        {"to upper", [](Str8& s) { s.Assign("ab\xE9"); s.ToUpper(); }, "AB\xE9", 4},
+        {"to lower", [](Str8& s) { s.Assign("AB"); s.ToLower(); }, "ab", 3},
+        {"trims keep 0xE9", [](Str8& s) { s.Assign("\t  \xE9x\xE9 \r\n"); s.TrimLeft(); s.TrimRight(); }, "\xE9x\xE9", 10},
+        {"empty assign keeps the block", [](Str8& s) { s.Assign("abc"); s.Assign(""); }, "", 4},
+        {"self assign", [](Str8& s) { s.Assign("abc"); s.Assign(s.GetBuffer()); }, "abc", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Str8 s;
+        c.run(s);
+        EXPECT_STREQ(s.GetBuffer(), c.text);
+        EXPECT_EQ(s.Capacity(), c.capacity);
+    }
+
+    Str8 abcdef("abcdef");
+    EXPECT_STREQ(abcdef.Mid(2, -1).GetBuffer(), "cdef");
+    EXPECT_STREQ(abcdef.Mid(6).GetBuffer(), "");
+    EXPECT_EQ(abcdef.Mid(2, 2).Capacity(), 3);
+    EXPECT_STREQ(abcdef.Left(10).GetBuffer(), "abcdef");
+    EXPECT_STREQ(abcdef.Right(2).GetBuffer(), "ef");
+    EXPECT_STREQ((abcdef + "gh").GetBuffer(), "abcdefgh");
+    EXPECT_STREQ((Str8("x") + Str8("y")).GetBuffer(), "xy");
+    Str8 abc("abc");
+    EXPECT_EQ(abc.FindChar('c', -5), 2);
+    EXPECT_EQ(abc.FindChar('a', 4), -1);
+    EXPECT_EQ(abc.Find("c", 4), -1);  // a start past the end never reads beyond the text
+    EXPECT_EQ(abc.Find("", 3), 3);
+    EXPECT_EQ(abc.Compare("abd"), -1);
+    EXPECT_EQ(abc.Compare(static_cast<const char*>(nullptr)), 1);
+    EXPECT_EQ(Str8().Compare(static_cast<const char*>(nullptr)), 0);
+    EXPECT_EQ(abc[0], 'a');
+
+    Str16 wide("\xE9");
+    EXPECT_EQ(wide.GetBuffer()[0], u'\u00E9');
+    EXPECT_STREQ(Str8(wide.GetBuffer()).GetBuffer(), "\xE9");
+    EXPECT_STREQ(Str8(u"\u4E2D").GetBuffer(), " ");
+    Str16 w16(u"ab");
+    w16.AppendChar(u'\u4E2D');
+    w16.Append(u"cdef", 1);
+    EXPECT_EQ(U(w16), std::u16string(u"ab\u4E2Dc"));
+    w16.ToUpper();
+    EXPECT_EQ(U(w16), std::u16string(u"AB\u4E2DC"));
+}
+
+// Replace, Find, Mid and Delete against std::string on random texts over a small alphabet.
+TEST(Str, DifferentialAgainstStdString)
+{
+    std::mt19937 random(99);
+    auto text = [&](int maxLength) {
+        std::string s;
+        int n = static_cast<int>(random() % (maxLength + 1));
+        for (int i = 0; i < n; ++i)
+            s.push_back("ab\xE9\n"[random() % 4]);
+        return s;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string model = text(24);
+        Str8 s(model.c_str());
+        std::string old = text(3), replacement = text(3);
+        int start = static_cast<int>(random() % 30) - 2;
+        int count = static_cast<int>(random() % 30) - 2;
+        SCOPED_TRACE(round);
+        switch (round % 4) {
+        case 0: {
+            if (old.empty())
+                break;
+            int replaced = 0;
+            std::string expected;
+            size_t from = 0;
+            for (size_t at = model.find(old); at != std::string::npos; at = model.find(old, at + old.size())) {
+                expected += model.substr(from, at - from) + replacement;
+                from = at + old.size();
+                ++replaced;
+            }
+            expected += model.substr(from);
+            EXPECT_EQ(s.Replace(old.c_str(), replacement.c_str()), replaced);
+            EXPECT_EQ(std::string(s.GetBuffer()), expected);
+            break;
+        }
+        case 1: {
+            int expected = -1;
+            if (start >= 0 && start <= static_cast<int>(model.size())) {
+                size_t at = model.find(old, static_cast<size_t>(start));
+                expected = at == std::string::npos ? -1 : static_cast<int>(at);
+            }
+            EXPECT_EQ(s.Find(old.c_str(), start), expected);
+            break;
+        }
+        case 2: {
+            if (start < 0)
+                start = 0;
+            std::string expected;
+            if (start < static_cast<int>(model.size()) && count != 0)
+                expected = model.substr(static_cast<size_t>(start), count < 0 ? std::string::npos : static_cast<size_t>(count));
+            EXPECT_EQ(std::string(s.Mid(start, count).GetBuffer()), expected);
+            break;
+        }
+        case 3: {
+            int capacity = s.Capacity();
+            s.Delete(start, count);
+            if (start >= 0 && start < static_cast<int>(model.size()) && count > 0)
+                model.erase(static_cast<size_t>(start), static_cast<size_t>(count));
+            EXPECT_EQ(std::string(s.GetBuffer()), model);
+            EXPECT_EQ(s.Capacity(), capacity);
+            break;
+        }
+        }
+    }
+}
+
+TEST(StaticString, CapacityRules)
+{
+    StaticString<4> s;
+    s.Assign("abc");
+    EXPECT_STREQ(s.GetBuffer(), "abc");
+    s.AssignCut("abcdef");
+    EXPECT_STREQ(s.GetBuffer(), "abc");
+    s.Clear();
+    s.AppendCut("ab");
+    s.AppendCut("cd");
+    EXPECT_STREQ(s.GetBuffer(), "abc");
+    s.FormatCut("%d", 123456);
+    EXPECT_STREQ(s.GetBuffer(), "123");
+    s.Assign("a");
+    s.AppendFormatCut("%s", "xyz");
+    EXPECT_STREQ(s.GetBuffer(), "axy");
+    s.Assign("aa");
+    EXPECT_EQ(s.Replace("a", "b"), 2);
+    EXPECT_STREQ(s.GetBuffer(), "bb");
+    s.Assign(u"\u00E9\u4E2D");
+    EXPECT_STREQ(s.GetBuffer(), "\xE9 ");
+
+    StaticLocString<64> loc;
+    std::u16string fits(63, u'x');
+    loc.Assign(fits.c_str());
+    EXPECT_EQ(loc.Length(), 63);
+    loc.Format("%d-%s", 7, "\xE9");
+    EXPECT_EQ(std::u16string(loc.GetBuffer()), u"7-\u00E9");
+    loc.Assign("");
+    EXPECT_TRUE(loc.IsEmpty());
+    loc.Assign(static_cast<const char16_t*>(nullptr));
+    EXPECT_TRUE(loc.IsEmpty());
+    StaticLocString<64> copy(loc);
+    EXPECT_TRUE(copy == loc);
+}
+
+TEST(StaticStringDeathTest, NOrMoreCharactersAreFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::u16string tooLong(64, u'x');
+    StaticLocString<64> loc;
+    EXPECT_DEATH(loc.Assign(tooLong.c_str()), "invariant");
+    StaticString<4> s;
+    EXPECT_DEATH(s.Assign("abcd"), "invariant");
+    s.Assign("abc");
+    EXPECT_DEATH(s.Append("d"), "invariant");
+    EXPECT_DEATH(s.Format("%d", 1234), "invariant");
+    EXPECT_DEATH(s.SetLength(4), "invariant");
+    EXPECT_DEATH(s.Replace("a", "xx"), "invariant");
 }

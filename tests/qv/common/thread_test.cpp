@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <fenv.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -163,4 +165,84 @@ TEST(ThreadDeathTest, MoreThan256LibraryThreadsIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(StartTooManyThreads(), "invariant");
+}
+
+namespace {
+
+class Quick : public Thread {
+protected:
+    void Run() override {}
+};
+
+class Divider : public Thread {
+public:
+    volatile double numerator = 1.0;
+    volatile double denominator = 0.0;
+    volatile double result = 0.0;
+
+protected:
+    void Run() override { result = numerator / denominator; }
+};
+
+void OnFloatingPointTrap(int)
+{
+    static const char kText[] = "caught SIGFPE\n";
+    (void)!write(2, kText, sizeof kText - 1);
+    _exit(3);
+}
+
+void DivideByZeroOnALibraryThread()
+{
+    // Our own handler, so the sanitizers' reports do not stand in for the signal.
+    struct sigaction action = {};
+    action.sa_handler = OnFloatingPointTrap;
+    sigaction(SIGFPE, &action, nullptr);
+    Divider divider;
+    divider.Start();
+    divider.Join();
+}
+
+} // namespace
+
+TEST(Thread, StopAndWaitReturnsAtOnceForFinishedAndNeverStartedThreads)
+{
+    Quick never;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(never.StopAndWait());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(never.IsStopRequested());  // the object is intact
+    EXPECT_FALSE(never.IsStarted());
+
+    Quick finished;
+    ASSERT_TRUE(finished.Start());
+    ASSERT_TRUE(finished.Join(5000));
+    start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(finished.StopAndWait());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
+TEST(Thread, LongNamesAreCutTo127)
+{
+    Quick thread;
+    std::string longName(300, 'n');
+    thread.SetName(longName.c_str());
+    EXPECT_EQ(std::strlen(thread.GetName()), 127u);
+}
+
+TEST(MutexDeathTest, ThirdUnlockIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Mutex mutex;
+    mutex.Lock();
+    mutex.Lock();
+    mutex.Unlock();
+    mutex.Unlock();
+    EXPECT_EQ(mutex.GetOwnerThread(), 0u);
+    EXPECT_DEATH(mutex.Unlock(), "invariant");
+}
+
+TEST(ThreadDeathTest, FloatingPointDivisionByZeroRaisesSigfpe)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(DivideByZeroOnALibraryThread(), ::testing::ExitedWithCode(3), "caught SIGFPE");
 }
