@@ -56,10 +56,11 @@ uint64_t ReadLocked(ClockState& s) {
         s.started.store(true, std::memory_order_release);
         return 1;
     }
-    const uint64_t candidate = raw + static_cast<uint64_t>(s.offset.load(std::memory_order_acquire));
+    // Signed: a source that went back below the offset's base gives a negative candidate.
+    const int64_t candidate = static_cast<int64_t>(raw) + s.offset.load(std::memory_order_acquire);
     const uint64_t last = s.last.load(std::memory_order_acquire);
-    if (candidate >= last)
-        return Raise(s, candidate);
+    if (candidate >= static_cast<int64_t>(last))
+        return Raise(s, static_cast<uint64_t>(candidate));
     // The source went backwards: continue one past the last answer from here on.
     const uint64_t answer = last + 1;
     s.offset.store(static_cast<int64_t>(answer - raw), std::memory_order_release);
@@ -73,11 +74,11 @@ uint64_t Read() {
         const uint64_t raw = ReadRaw(s);
         const int64_t offset = s.offset.load(std::memory_order_acquire);
         if (s.generation.load(std::memory_order_acquire) == generation) {
-            const uint64_t candidate = raw + static_cast<uint64_t>(offset);
+            const int64_t candidate = static_cast<int64_t>(raw) + offset;
             uint64_t last = s.last.load(std::memory_order_acquire);
-            while (candidate >= last) {
-                if (s.last.compare_exchange_weak(last, candidate, std::memory_order_acq_rel))
-                    return candidate;
+            while (candidate >= static_cast<int64_t>(last)) {
+                if (s.last.compare_exchange_weak(last, static_cast<uint64_t>(candidate), std::memory_order_acq_rel))
+                    return static_cast<uint64_t>(candidate);
             }
         }
     }
