@@ -160,6 +160,15 @@ TEST(MemoryManager, AccountingMovesTheByteCountAndTheUsageMark) {
     EXPECT_EQ(manager->GetByteCount(), before);
 }
 
+TEST(MemoryManager, TheProgramsHooksServeTheMiddleware) {
+    const uint64_t allocations = OstrelTest::g_hookAllocations, releases = OstrelTest::g_hookReleases;
+    void* p = MemoryManager::AllocateTagged(48, "Core", 136);
+    ASSERT_NE(p, nullptr);
+    MemoryManager::Free(p);
+    EXPECT_EQ(OstrelTest::g_hookAllocations, allocations + 1);
+    EXPECT_EQ(OstrelTest::g_hookReleases, releases + 1);
+}
+
 TEST(MemoryManager, SystemCallsSkipTheHeader) {
     const uint64_t before = OstrelTest::g_hookAllocations;
     void* p = MemoryManager::SystemAllocate(32);
