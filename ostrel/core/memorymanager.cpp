@@ -36,12 +36,11 @@ struct HookPair {
 HookPair ReadHooks() {
     Hooks& hooks = GetHooks();
     for (;;) {
-        const uint32_t before = hooks.sequence.load(std::memory_order_acquire);
+        // Sequentially consistent throughout: on x86 these loads are plain moves.
+        const uint32_t before = hooks.sequence.load();
         if ((before & 1) == 0) {
-            HookPair pair{hooks.allocate.load(std::memory_order_acquire),
-                          hooks.release.load(std::memory_order_acquire)};
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (hooks.sequence.load(std::memory_order_relaxed) == before)
+            HookPair pair{hooks.allocate.load(), hooks.release.load()};
+            if (hooks.sequence.load() == before)
                 return pair;
         }
     }
@@ -63,11 +62,10 @@ constexpr uint32_t kAveragingPeriod = 60000;
 void SetAllocationHooks(AllocationHook allocate, ReleaseHook release) {
     Hooks& hooks = GetHooks();
     std::lock_guard<std::mutex> hold(hooks.writer);
-    hooks.sequence.fetch_add(1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    hooks.allocate.store(allocate, std::memory_order_release);
-    hooks.release.store(release, std::memory_order_release);
-    hooks.sequence.fetch_add(1, std::memory_order_release);
+    hooks.sequence.fetch_add(1);
+    hooks.allocate.store(allocate);
+    hooks.release.store(release);
+    hooks.sequence.fetch_add(1);
 }
 
 void GetAllocationHooks(AllocationHook* allocate, ReleaseHook* release) {
