@@ -131,7 +131,7 @@ void MemoryManager::ReleaseDefault() {
     s_defaultState.store(2, std::memory_order_release);
 }
 
-void* MemoryManager::Allocate(MemoryManager* manager, size_t size, const char*, int, uint32_t) {
+void* MemoryManager::Allocate(MemoryManager*, size_t size, const char*, int, uint32_t) {
     // Sizes near the top of the range would wrap into a small block.
     if (size > SIZE_MAX - kHeaderSize - 3)
         return nullptr;
@@ -140,18 +140,15 @@ void* MemoryManager::Allocate(MemoryManager* manager, size_t size, const char*, 
     void* block = hooks.allocate ? hooks.allocate(total) : std::malloc(total);
     if (block == nullptr)
         return nullptr;
-    const bool locked = manager ? manager->Lock() : false;
+    // The hooks were read as one pair and the header belongs to the new block alone, so
+    // no lock is needed here (nor around the release below).
     std::memcpy(block, &hooks.release, sizeof hooks.release);
-    if (manager)
-        manager->Unlock(locked);
     return static_cast<char*>(block) + kHeaderSize;
 }
 
-int MemoryManager::Free(MemoryManager* manager, void* pointer, uint32_t) {
+int MemoryManager::Free(MemoryManager*, void* pointer, uint32_t) {
     if (pointer == nullptr)
         return 0;
-    const bool useLock = manager != nullptr && s_defaultState.load(std::memory_order_acquire) != 1;
-    const bool locked = useLock ? manager->Lock() : false;
     void* block = GetBlockStart(pointer);
     ReleaseHook release;
     std::memcpy(&release, block, sizeof release);
@@ -159,8 +156,6 @@ int MemoryManager::Free(MemoryManager* manager, void* pointer, uint32_t) {
         release(block);
     else
         std::free(block);
-    if (useLock)
-        manager->Unlock(locked);
     return 0;
 }
 
