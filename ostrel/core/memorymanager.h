@@ -29,7 +29,9 @@ public:
     explicit MemoryManager(const char* name);
     ~MemoryManager() override;
 
-    // Takes the manager's lock unless middleware locking is off; true when it did.
+    // Takes the manager's lock unless middleware locking is off; true when it did. The
+    // accounting takes it; allocation and release need none (the hooks are read as one
+    // pair and a header belongs to its block alone).
     virtual bool Lock();
     virtual void Unlock(bool locked);
 
