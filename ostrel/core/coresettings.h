@@ -1,0 +1,24 @@
+#pragma once
+// Process-wide settings the application stores before it creates the middleware core,
+// and the no-lock flag with which a single-threaded program skips every middleware lock.
+
+namespace Ostrel {
+
+// Whether the core runs its scheduler on a worker thread (on at load).
+void SetThreadedScheduling(bool on);
+bool GetThreadedScheduling();
+// Whether the middleware locks (on at load); the core decides the locking mode from both.
+void SetThreadSafety(bool on);
+bool GetThreadSafety();
+
+// While set, MutexPrimitive::Enter and Leave do nothing (off at load).
+void SetNoLockFlag(bool on);
+bool IsNoLockFlagSet();
+
+class MutexPrimitive;
+// The core lock (number 2): guards core creation and the instance controls.
+MutexPrimitive& GetCoreLock();
+// The reference-count lock (number 0): every AcquireRef and ReleaseRef takes it.
+MutexPrimitive& GetRefCountLock();
+
+} // namespace Ostrel

@@ -1,0 +1,43 @@
+#pragma once
+// The recursive lock of every locked middleware structure. Enter and Leave honour the
+// no-lock flag; the raw forms always lock (the memory manager uses them).
+
+#include "kestle/thread/criticalsection.h"
+
+#include <cstdint>
+
+namespace Ostrel {
+
+class MutexPrimitive {
+public:
+    explicit MutexPrimitive(uint32_t number = 0) : m_number(number) {}
+    MutexPrimitive(const MutexPrimitive& other) : m_number(other.m_number) {}
+    MutexPrimitive& operator=(const MutexPrimitive&) = delete;
+
+    void Enter();
+    void Leave();
+    void EnterRaw() { m_section.Enter(); }
+    void LeaveRaw() { m_section.Leave(); }
+    bool IsHeldByCaller() const { return m_section.IsHeldByCaller(); }
+    uint32_t GetNumber() const { return m_number; }
+
+private:
+    Kestle::CriticalSection m_section;
+    uint32_t m_number;
+};
+
+// Enters at construction and leaves at destruction. The flag is read once, so a scope
+// stays balanced when the locking mode changes inside it.
+class ScopedCS {
+public:
+    explicit ScopedCS(MutexPrimitive& lock);
+    ~ScopedCS();
+    ScopedCS(const ScopedCS&) = delete;
+    ScopedCS& operator=(const ScopedCS&) = delete;
+
+private:
+    MutexPrimitive& m_lock;
+    bool m_entered;
+};
+
+} // namespace Ostrel
