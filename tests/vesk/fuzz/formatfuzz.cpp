@@ -35,7 +35,7 @@ struct Reader {
 };
 
 template <typename Unit>
-void FormatOne(const std::string& spec, char conv, Reader& in, bool starWidth, bool starPrecision) {
+void FormatOne(const std::string& spec, char conv, bool isDouble, Reader& in, bool starWidth, bool starPrecision) {
     std::basic_string<Unit> format;
     for (char c : spec)
         format.push_back(static_cast<Unit>(static_cast<unsigned char>(c)));
@@ -73,7 +73,7 @@ void FormatOne(const std::string& spec, char conv, Reader& in, bool starWidth, b
     case 'f': case 'F': case 'g': case 'G': call(d); break;
     case 's': call(raw & 1 ? static_cast<const Unit*>(nullptr) : text); break;
     case 'v': case 'm':
-        if (spec.back() == 'd')
+        if (isDouble)
             call(static_cast<const void*>(dvec));
         else
             call(static_cast<const void*>(vec));
@@ -118,8 +118,8 @@ int VeskFuzzFormat(const uint8_t* data, size_t size) {
         spec += f;
         if (precisionByte & 1)
             spec += "y";
-        FormatOne<char>(spec, conv, in, starWidth, starPrecision);
-        FormatOne<char16_t>(spec, conv, in, starWidth, starPrecision);
+        FormatOne<char>(spec, conv, f[std::strlen(f) - 1] == 'd', in, starWidth, starPrecision);
+        FormatOne<char16_t>(spec, conv, f[std::strlen(f) - 1] == 'd', in, starWidth, starPrecision);
     }
     return 0;
 }
