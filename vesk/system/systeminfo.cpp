@@ -173,7 +173,8 @@ bool SystemInfo::ReadDescriptorCaches() {
             return false;
         ++calls;
         wanted = r.eax & 0xFF;
-        const uint32_t regs[4] = {r.eax, r.ebx, r.ecx, r.edx};
+        // Bit 31 of each register is its validity flag, not part of a descriptor.
+        const uint32_t regs[4] = {r.eax & 0x7FFFFFFFu, r.ebx & 0x7FFFFFFFu, r.ecx & 0x7FFFFFFFu, r.edx & 0x7FFFFFFFu};
         for (int reg = 0; reg < 4; ++reg) {
             for (int b = reg == 0 ? 1 : 0; b < 4; ++b) {
                 const uint8_t d = static_cast<uint8_t>(regs[reg] >> (8 * b));
