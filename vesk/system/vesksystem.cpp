@@ -249,6 +249,19 @@ int32_t VeskSystem::Truncate(double v) {
     return static_cast<int32_t>(v);
 }
 
+void VeskSystem::MakeMatrix44i(int32_t out[16], const int32_t rowMajor[16]) {
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            out[column * 4 + row] = rowMajor[row * 4 + column];
+}
+
+void VeskSystem::MakeVector4i(int32_t out[4], int32_t x, int32_t y, int32_t z, int32_t w) {
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    out[3] = w;
+}
+
 namespace {
 // Precision control: bits 8-9 of the x87 control word; 3 is 64-bit extended.
 constexpr uint16_t kPrecisionMask = 0x0300;

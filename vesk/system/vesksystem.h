@@ -133,6 +133,14 @@ public:
     static int32_t Truncate(double v);
     static bool IsNegative(int32_t v) { return v < 0; }
     static uint32_t MinUnsigned(uint32_t a, uint32_t b) { return a < b ? a : b; }
+    // Sixteen values given row after row, stored column after column.
+    static void MakeMatrix44i(int32_t out[16], const int32_t rowMajor[16]);
+    static int32_t* MatrixElement(int32_t matrix[16], int column, int row) { return &matrix[column * 4 + row]; }
+    static void MakeVector4i(int32_t out[4], int32_t x, int32_t y, int32_t z, int32_t w);
+    // Address of element index of an array of elementSize-byte elements.
+    static void* ElementAddress(void* base, size_t index, size_t elementSize) {
+        return static_cast<unsigned char*>(base) + index * elementSize;
+    }
     // The creation flags a movie instance is made with.
     static constexpr uint32_t kCreationFlags = 1297;
 };

@@ -234,6 +234,24 @@ TEST(PlayerMemory, DestroyedPlayerGivesBackItsChunks) {
     EXPECT_EQ(VeskTest::Host().live.load(), hostBefore);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Freed pool blocks are poisoned, so a use after free is still reported.
+TEST(PlayerMemoryDeathTest, UseOfAFreedBlockIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            LibraryScope library;
+            SmallObjectHeap heap(nullptr);
+            auto* keep = static_cast<volatile unsigned char*>(PlayerMemory::Allocate(&heap, nullptr, 32));
+            auto* p = static_cast<volatile unsigned char*>(PlayerMemory::Allocate(&heap, nullptr, 32));
+            PlayerMemory::Free(const_cast<unsigned char*>(p));
+            p[16] = 1;
+            (void)keep;
+        },
+        "use-after-poison");
+}
+#endif
+
 TEST(PlayerMemory, RandomTrafficMatchesAModel) {
     LibraryScope library;
     SmallObjectHeap heap(nullptr);

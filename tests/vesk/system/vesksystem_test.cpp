@@ -245,6 +245,16 @@ TEST(VeskSystemLayer, SmallValueOperationsAndPrecisionGuard) {
     EXPECT_EQ(VeskSystem::MinUnsigned(3, 9), 3u);
     EXPECT_TRUE(VeskSystem::IsNegative(-1));
     EXPECT_EQ(VeskSystem::kCreationFlags, 1297u);
+    int32_t rows[16], m[16];
+    for (int i = 0; i < 16; ++i)
+        rows[i] = i;
+    VeskSystem::MakeMatrix44i(m, rows);
+    EXPECT_EQ(*VeskSystem::MatrixElement(m, 2, 1), 6); // row 1, column 2
+    EXPECT_EQ(m[1], 4);
+    int32_t v[4];
+    VeskSystem::MakeVector4i(v, 1, 2, 3, 4);
+    EXPECT_EQ(v[3], 4);
+    EXPECT_EQ(VeskSystem::ElementAddress(m, 3, 24), reinterpret_cast<unsigned char*>(m) + 72);
     const double third = 1.0 / 3.0;
     {
         PrecisionGuard guard;
