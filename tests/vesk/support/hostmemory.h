@@ -1,10 +1,10 @@
 #pragma once
 // Host-side fixtures of the player tests: a counting allocation pair, a counting
-// page allocator whose chunks lie above 4 GB, a fake counter clock, and a scope
-// that installs them and starts the library.
+// page allocator whose chunks lie above 4 GB, and a scope that installs them and
+// starts the library.
 
-#include "platform/time/time.h"
 #include "vesk/system/vesksystem.h"
+#include "vesk/support/fakeclock.h"
 #include "vesk/vesklibrary.h"
 
 #include <atomic>
@@ -131,29 +131,6 @@ public:
         Vesk::VeskSystem::InstallPageAllocator(0, nullptr, nullptr);
         Host().failAfter = -1;
     }
-};
-
-// A counter clock the test steps by hand (10 MHz unless told otherwise).
-class FakeClock {
-public:
-    explicit FakeClock(uint64_t frequency = Platform::kCounterFrequency) {
-        Value() = 0;
-        m_previous = Platform::SetCounterSource(Platform::CounterSource{&Read, frequency});
-        Vesk::VeskSystem::ResetCounterFrequency();
-    }
-    ~FakeClock() {
-        Platform::SetCounterSource(m_previous);
-        Vesk::VeskSystem::ResetCounterFrequency();
-    }
-    void Set(uint64_t counter) { Value() = counter; }
-
-private:
-    static uint64_t& Value() {
-        static uint64_t value = 0;
-        return value;
-    }
-    static uint64_t Read() { return Value(); }
-    Platform::CounterSource m_previous;
 };
 
 } // namespace VeskTest
