@@ -159,6 +159,20 @@ void PageRegistry::ReleaseChunk(uintptr_t chunk) {
     --m_chunks;
 }
 
+// The lock-free read path of Free: three acquire loads, no allocation.
+inline SmallObjectHeap* PageRegistry::LookupHeap(uintptr_t address) const {
+    if (address >= kUserAddressEnd)
+        return nullptr;
+    const uintptr_t index = address >> m_shift;
+    void** mid = static_cast<void**>(__atomic_load_n(&m_root[index >> (kMidBits + kLeafBits)], __ATOMIC_ACQUIRE));
+    if (mid == nullptr)
+        return nullptr;
+    Entry* leaf = static_cast<Entry*>(__atomic_load_n(&mid[(index >> kLeafBits) & ((1u << kMidBits) - 1)], __ATOMIC_ACQUIRE));
+    if (leaf == nullptr)
+        return nullptr;
+    return __atomic_load_n(&leaf[index & ((1u << kLeafBits) - 1)].heap, __ATOMIC_ACQUIRE);
+}
+
 PageRegistry::Entry PageRegistry::Lookup(uintptr_t address) const {
     if (address >= kUserAddressEnd)
         return Entry{nullptr, 0};
@@ -185,8 +199,14 @@ SmallObjectHeap::SmallObjectHeap(void* owner) : m_owner(owner), m_pools(owner), 
     m_registered = true;
     m_pageSize = VeskSystem::GetPageSize();
     m_pagesPerChunk = m_pageSize / kPageBytes;
-    for (uint32_t i = 0; i < kSizeClassCount; ++i)
-        m_pools.Append(MakePool(kSmallObjectName, kSizeClasses[i].elementSize, kSizeClasses[i].alignment));
+    m_chunkShift = static_cast<uint32_t>(__builtin_ctz(m_pagesPerChunk));
+    for (uint32_t i = 0; i < kSizeClassCount; ++i) {
+        m_classes[i] = MakePool(kSmallObjectName, kSizeClasses[i].elementSize, kSizeClasses[i].alignment);
+        if (!m_pools.Append(m_classes[i])) {
+            VeskSystem::HostFree(m_classes[i]);
+            m_classes[i] = nullptr;
+        }
+    }
 }
 
 SmallObjectHeap::~SmallObjectHeap() { Destroy(); }
@@ -212,6 +232,8 @@ uint32_t SmallObjectHeap::Destroy() {
     for (uint32_t i = 0; i < m_pools.Count(); ++i)
         VeskSystem::HostFree(m_pools[i]);
     m_pools.Destroy();
+    for (BlockPool*& pool : m_classes)
+        pool = nullptr;
     m_chunks.Destroy();
     m_freePages = List{};
     if (m_registered) {
@@ -274,14 +296,14 @@ uint32_t SmallObjectHeap::FreePageCount() const {
 
 PoolPage* SmallObjectHeap::PageAt(uint32_t number) const {
     const uint32_t index = number - 1;
-    const uintptr_t chunk = m_chunks[index / m_pagesPerChunk];
-    return reinterpret_cast<PoolPage*>(chunk + uintptr_t(index % m_pagesPerChunk) * kPageBytes);
+    const uintptr_t chunk = m_chunks[index >> m_chunkShift];
+    return reinterpret_cast<PoolPage*>(chunk + uintptr_t(index & (m_pagesPerChunk - 1)) * kPageBytes);
 }
 
 uint32_t SmallObjectHeap::NumberOf(const PoolPage* page, uint32_t slot) const {
     const uintptr_t a = reinterpret_cast<uintptr_t>(page);
     const uintptr_t chunk = a & ~uintptr_t(m_pageSize - 1);
-    return slot * m_pagesPerChunk + static_cast<uint32_t>((a - chunk) / kPageBytes) + 1;
+    return (slot << m_chunkShift) + static_cast<uint32_t>((a - chunk) / kPageBytes) + 1;
 }
 
 uint32_t SmallObjectHeap::NumberOf(const PoolPage* page) const {
@@ -408,21 +430,24 @@ void SmallObjectHeap::ReleaseChunk(uint32_t slot) {
 
 // ---- BlockPool ----
 
-void* BlockPool::Allocate(size_t size, uint32_t, uint32_t) {
+void BlockPool::SyncHead() { m_headPage = m_partial.head ? m_heap->PageAt(m_partial.head) : nullptr; }
+
+void* BlockPool::AllocateSlow(size_t size, uint32_t, uint32_t) {
     if (size > m_elementSize)
         return nullptr;
     SmallObjectHeap* heap = m_heap;
-    if (m_partial.head == 0) {
-        PoolPage* page = heap->TakePage(this);
+    PoolPage* page = m_headPage;
+    if (page == nullptr) {
+        page = heap->TakePage(this);
         if (page == nullptr)
             return nullptr;
         SmallObjectHeap::List list{m_partial.head, m_partial.tail};
         heap->PushBack(list, page);
         m_partial.head = list.head;
         m_partial.tail = list.tail;
+        m_headPage = page;
         m_bump = reinterpret_cast<uintptr_t>(page) + m_headerSize;
     }
-    PoolPage* page = heap->PageAt(m_partial.head);
     void* block;
     if (page->freeList != 0) {
         block = reinterpret_cast<unsigned char*>(page) + page->freeList;
@@ -441,28 +466,33 @@ void* BlockPool::Allocate(size_t size, uint32_t, uint32_t) {
         heap->PushFront(full, page);
         m_full.head = full.head;
         m_full.tail = full.tail;
+        SyncHead();
     }
     return block;
 }
 
-void BlockPool::Free(void* block) {
-    SmallObjectHeap* heap = m_heap;
+void BlockPool::FreeSlow(void* block) {
     PoolPage* page = PageOf(block);
     *static_cast<uint32_t*>(block) = page->freeList;
     page->freeList = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(page));
     ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(block) + sizeof(uint32_t), m_elementSize - sizeof(uint32_t));
+    const uint32_t wasFree = page->freeCount++;
+    if (wasFree != 0 && page->freeCount != m_blocksPerPage)
+        return; // the common case: the page stays where it is
+    SmallObjectHeap* heap = m_heap;
     SmallObjectHeap::List partial{m_partial.head, m_partial.tail};
-    if (page->freeCount == 0) {
+    if (wasFree == 0) {
         SmallObjectHeap::List full{m_full.head, m_full.tail};
         heap->Unlink(full, page);
         m_full.head = full.head;
         m_full.tail = full.tail;
         heap->PushBack(partial, page);
     }
-    if (++page->freeCount == m_blocksPerPage) {
+    if (page->freeCount == m_blocksPerPage) {
         heap->Unlink(partial, page);
         m_partial.head = partial.head;
         m_partial.tail = partial.tail;
+        SyncHead();
         // The page's blocks become free pages: no longer poisoned pool blocks.
         ASAN_UNPOISON_MEMORY_REGION(page, SmallObjectHeap::kPageBytes);
         heap->ReturnPage(page);
@@ -470,6 +500,7 @@ void BlockPool::Free(void* block) {
     }
     m_partial.head = partial.head;
     m_partial.tail = partial.tail;
+    SyncHead();
 }
 
 // ---- PlayerMemory ----
@@ -482,7 +513,7 @@ void* PlayerMemory::Allocate(SmallObjectHeap* heap, BlockPool* pool, size_t size
         return pool->Allocate(size, tag1, tag2);
     if (size <= SmallObjectHeap::kLargestSmallObject) {
         const uint32_t cls = size <= 8 ? 0 : static_cast<uint32_t>(((size - 1) >> 4) + 1);
-        if (BlockPool* p = heap->PoolAt(cls))
+        if (BlockPool* p = heap->m_classes[cls])
             return p->Allocate(size, tag1, tag2);
     }
     return VeskSystem::HostAlloc(size, 8, heap->m_owner, tag1, tag2);
@@ -492,11 +523,10 @@ void PlayerMemory::Free(void* block) {
     if (block == nullptr)
         return;
     if (PageRegistry* registry = PageRegistry::Current()) {
-        const PageRegistry::Entry e = registry->Lookup(reinterpret_cast<uintptr_t>(block));
-        if (e.heap != nullptr) {
+        if (SmallObjectHeap* heap = registry->LookupHeap(reinterpret_cast<uintptr_t>(block))) {
             const PoolPage* page = PageOf(block);
             if (page->pool != 0) {
-                if (BlockPool* pool = e.heap->PoolAt(page->pool - 1)) {
+                if (BlockPool* pool = heap->PoolAt(page->pool - 1)) {
                     pool->Free(block);
                     return;
                 }

@@ -7,6 +7,8 @@
 #include "vesk/system/criticallock.h"
 #include "vesk/system/dynamicarray.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -28,8 +30,30 @@ struct PoolPage {
 class BlockPool {
 public:
     // Null when size exceeds the element size or no page can be had.
-    void* Allocate(size_t size, uint32_t tag1 = 0, uint32_t tag2 = 0);
-    void Free(void* block);
+    void* Allocate(size_t size, uint32_t tag1 = 0, uint32_t tag2 = 0) {
+        // Fast path: a freed block of the head page that does not empty the page.
+        PoolPage* page = m_headPage;
+        if (size <= m_elementSize && page != nullptr && page->freeList != 0 && page->freeCount > 1) {
+            void* block = reinterpret_cast<unsigned char*>(page) + page->freeList;
+            ASAN_UNPOISON_MEMORY_REGION(block, m_elementSize);
+            page->freeList = *static_cast<uint32_t*>(block);
+            --page->freeCount;
+            return block;
+        }
+        return AllocateSlow(size, tag1, tag2);
+    }
+    void Free(void* block) {
+        PoolPage* page = reinterpret_cast<PoolPage*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(4095));
+        // Fast path: the page neither leaves the full list nor becomes empty.
+        if (page->freeCount != 0 && page->freeCount + 1 != m_blocksPerPage) {
+            *static_cast<uint32_t*>(block) = page->freeList;
+            page->freeList = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(page));
+            ++page->freeCount;
+            ASAN_POISON_MEMORY_REGION(static_cast<unsigned char*>(block) + sizeof(uint32_t), m_elementSize - sizeof(uint32_t));
+            return;
+        }
+        FreeSlow(block);
+    }
 
     uint32_t ElementSize() const { return m_elementSize; }
     uint32_t HeaderSize() const { return m_headerSize; }
@@ -43,12 +67,17 @@ private:
         uint32_t tail = 0;
     };
 
+    void SyncHead();
+    void* AllocateSlow(size_t size, uint32_t tag1, uint32_t tag2);
+    void FreeSlow(void* block);
+
     SmallObjectHeap* m_heap = nullptr;
     uint32_t m_index = 0; // in the heap's pool table
     uint32_t m_elementSize = 0;
     uint32_t m_headerSize = 0;
     uint32_t m_blocksPerPage = 0;
     uintptr_t m_bump = 0;
+    PoolPage* m_headPage = nullptr; // the partial list's head, kept at hand
     List m_partial;
     List m_full;
     const char* m_name = nullptr;
@@ -102,8 +131,10 @@ private:
     void* m_owner;
     uint32_t m_pageSize = 0;
     uint32_t m_pagesPerChunk = 0;
+    uint32_t m_chunkShift = 0; // log2 of the pages per chunk
     List m_freePages;
     DynamicArray<BlockPool*> m_pools;
+    BlockPool* m_classes[kSizeClassCount] = {}; // entries 0-5 of the pool table, at hand
     DynamicArray<uintptr_t> m_chunks; // 0 for a released slot
     bool m_registered = false;
 };
@@ -128,6 +159,7 @@ public:
     void ReleaseChunk(uintptr_t chunk);
     // The heap of the chunk that holds address; heap null when none does.
     Entry Lookup(uintptr_t address) const;
+    SmallObjectHeap* LookupHeap(uintptr_t address) const;
     uint32_t ChunkCount() const;
 
 private:
