@@ -354,6 +354,12 @@ bool SmallObjectHeap::Grow() {
     if (memory == nullptr)
         return false;
     const uintptr_t chunk = reinterpret_cast<uintptr_t>(memory);
+    // A chunk off its alignment would put page headers outside it: refuse it.
+    if ((chunk & (m_pageSize - 1)) != 0) {
+        if (const PageFreeFunction free = VeskSystem::GetPageFreeFunction())
+            free(memory, m_owner);
+        return false;
+    }
     uint32_t slot = 0;
     while (slot < m_chunks.Count() && m_chunks[slot] != 0)
         ++slot;

@@ -234,6 +234,28 @@ TEST(PlayerMemory, DestroyedPlayerGivesBackItsChunks) {
     EXPECT_EQ(VeskTest::Host().live.load(), hostBefore);
 }
 
+TEST(PlayerMemory, AChunkOffItsAlignmentIsGivenBack) {
+    LibraryScope library;
+    static int64_t given = 0;
+    static int64_t returned = 0;
+    given = returned = 0;
+    VeskSystem::InstallPageAllocator(
+        4096,
+        [](void*) -> void* {
+            ++given;
+            return static_cast<unsigned char*>(std::aligned_alloc(4096, 8192)) + 2048;
+        },
+        [](void* page, void*) {
+            ++returned;
+            std::free(static_cast<unsigned char*>(page) - 2048);
+        });
+    SmallObjectHeap heap(nullptr);
+    EXPECT_EQ(PlayerMemory::Allocate(&heap, nullptr, 8), nullptr);
+    EXPECT_EQ(given, 1);
+    EXPECT_EQ(returned, 1);
+    EXPECT_EQ(heap.ChunkCount(), 0u);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // Freed pool blocks are poisoned, so a use after free is still reported.
 TEST(PlayerMemoryDeathTest, UseOfAFreedBlockIsReported) {

@@ -130,6 +130,16 @@ TEST(VeskLocks, RecursiveSpinLockCountsUnderContention) {
     EXPECT_EQ(counter, 60000);
 }
 
+TEST(VeskLocks, InterlockedOperations) {
+    int32_t v = 5;
+    EXPECT_EQ(AtomicIncrement32(&v), 6);
+    EXPECT_EQ(AtomicDecrement32(&v), 5);
+    EXPECT_EQ(AtomicFetchAdd32(&v, 10), 5);
+    EXPECT_EQ(AtomicCompareExchange32(&v, 1, 99), 15); // no match: unchanged
+    EXPECT_EQ(AtomicCompareExchange32(&v, 15, 99), 15);
+    EXPECT_EQ(v, 99);
+}
+
 TEST(VeskLocks, SharedLockLivesWithItsLastHolder) {
     VeskTest::LibraryScope library;
     const int64_t before = VeskTest::Host().live.load();
