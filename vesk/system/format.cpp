@@ -223,24 +223,18 @@ int32_t Format(Unit* buffer, size_t capacity, const Unit* format, va_list args) 
         }
         ++f;
         Spec s;
+        bool plus = false;
         for (;; ++f) {
             if (*f == '-') s.left = true;
-            else if (*f == '+') { s.sign = true; s.signChar = '+'; }
-            else if (*f == ' ') { s.sign = true; if (s.signChar != '+' || !s.sign) s.signChar = ' '; }
+            else if (*f == '+') plus = s.sign = true;
+            else if (*f == ' ') s.sign = true;
             else if (*f == '#') s.alternate = true;
             else if (*f == '0') s.zero = true;
             else if (*f == '\'') {}
             else break;
         }
         // A '+' anywhere among the flags wins over ' '.
-        {
-            bool plus = false;
-            for (const Unit* q = f; q > format && q[-1] != '%'; --q)
-                if (q[-1] == '+')
-                    plus = true;
-            if (s.sign)
-                s.signChar = plus ? '+' : ' ';
-        }
+        s.signChar = plus ? '+' : ' ';
         if (*f == '*') {
             ++f;
             const int64_t w = va_arg(args, int);
