@@ -1,6 +1,8 @@
 #include "vesk/vesklibrary.h"
 
 #include "vesk/api/globalobject.h"
+#include "vesk/api/playerobject.h"
+#include "vesk/system/dynamicarray.h"
 #include "vesk/system/criticallock.h"
 #include "vesk/system/diagnostics.h"
 #include "vesk/system/format.h"
@@ -21,6 +23,7 @@ struct LibraryState {
     std::atomic<uint8_t> globalOption{0};
     int32_t reserved = 0;
     std::atomic<int32_t> livePlayers{0};
+    DynamicArray<PlayerObject*> players; // under the library lock
 };
 
 LibraryState& State() {
@@ -37,9 +40,25 @@ bool Started() { return State().startCount.load() != 0; }
 
 } // namespace
 
-// Counted by the player handles.
-void NotePlayerCreated() { State().livePlayers.fetch_add(1); }
-void NotePlayerDestroyed() { State().livePlayers.fetch_sub(1); }
+// Kept by the player handles, so that a library stopped under live players can name them.
+void NotePlayerCreated(PlayerObject* player) {
+    CriticalLockScope scope(LibraryLock());
+    State().livePlayers.fetch_add(1);
+    State().players.Append(player);
+}
+
+void NotePlayerDestroyed(PlayerObject* player) {
+    CriticalLockScope scope(LibraryLock());
+    LibraryState& s = State();
+    s.livePlayers.fetch_sub(1);
+    for (uint32_t i = 0; i < s.players.Count(); ++i)
+        if (s.players[i] == player) {
+            s.players.RemoveAt(i);
+            break;
+        }
+    if (s.players.Count() == 0 && s.startCount.load() == 0)
+        s.players.Destroy();
+}
 
 VeskResult* VeskLibrary::Init(VeskResult* result) {
     CriticalLockScope scope(LibraryLock());
@@ -62,11 +81,15 @@ void VeskLibrary::Shutdown() {
         return;
     }
     if (s.startCount.fetch_sub(1) == 1) {
-        if (const int32_t live = s.livePlayers.load()) {
+        // Their loads will find no registries and fail; the host must destroy them first.
+        for (uint32_t i = 0; i < s.players.Count(); ++i) {
             char text[96];
-            FormatText(text, sizeof text, "VeskLibrary: last shutdown with %d players alive\n", live);
+            FormatText(text, sizeof text, "VeskLibrary: last shutdown while player %d is alive\n",
+                       s.players[i]->serialNumber);
             VeskSystem::DebugOutput(text);
         }
+        if (s.players.Count() == 0)
+            s.players.Destroy();
         GlobalObject::Destroy(s.global);
         s.global = nullptr;
         VeskSystem::Stop();

@@ -9,8 +9,8 @@
 
 namespace Vesk {
 
-void NotePlayerCreated();
-void NotePlayerDestroyed();
+void NotePlayerCreated(PlayerObject* player);
+void NotePlayerDestroyed(PlayerObject* player);
 
 namespace {
 
@@ -74,13 +74,14 @@ VeskPlayer::VeskPlayer() {
         return;
     }
     m_player = player;
-    NotePlayerCreated();
+    NotePlayerCreated(player);
 }
 
 VeskPlayer::~VeskPlayer() {
     PlayerObject* player = m_player;
     if (player == nullptr)
         return;
+    NotePlayerDestroyed(player);
     SharedLock* lock = player->lock;
     lock->Retain();
     lock->Enter();
@@ -89,7 +90,6 @@ VeskPlayer::~VeskPlayer() {
     m_player = nullptr;
     lock->Leave();
     lock->Release();
-    NotePlayerDestroyed();
 }
 
 const char* VeskPlayer::GetName() {

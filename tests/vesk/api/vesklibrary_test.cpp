@@ -1,6 +1,7 @@
 #include "vesk/support/hostmemory.h"
 
 #include "vesk/api/playerobject.h"
+#include "vesk/system/diagnostics.h"
 #include "vesk/system/playermemory.h"
 #include "vesk/veskhostlistener.h"
 #include "vesk/veskhostservices.h"
@@ -393,7 +394,13 @@ TEST(VeskPlayerTable, HandleSurvivesShutdownAndAnswersAsBefore) {
         LibraryScope library;
         player = std::make_unique<VeskPlayer>();
         ASSERT_NE(player->GetPlayerObject(), nullptr);
+        static std::string report;
+        report.clear();
+        const TextSink old = VeskSystem::SetDebugSink([](const char* t) { report += t; });
         VeskLibrary::Shutdown(); // the host broke the rule: a player outlives the library
+        VeskSystem::SetDebugSink(old);
+        EXPECT_NE(report.find("player " + std::to_string(player->GetSerialNumber()) + " is alive"),
+                  std::string::npos);
         EXPECT_EQ(*player->LoadMovieFromUrl(&r, "a.swf"), -1);
         EXPECT_EQ(*player->SetViewportSize(&r, 10, 10), 0);
         void* block = PlayerMemory::Allocate(&player->GetPlayerObject()->heap, nullptr, 24);
