@@ -45,7 +45,8 @@ TaskThread::TaskThread() {
     }
 }
 
-TaskThread::~TaskThread() = default;
+// A thread object that dies must not stay on the idle list.
+TaskThread::~TaskThread() { GetTaskScheduler()->UnregisterThread(this); }
 
 bool TaskThread::Start(uint32_t index, const char* name, uint32_t processorMask) {
     if (name != nullptr && name[0] != '\0')
