@@ -59,6 +59,19 @@ struct Frame {
         task.SetThreadRole(role);
     }
     void Nothing() {}
+    bool IsQuiet() {
+        for (CallbackTask* t : {&beginFrame, &beginGraphicFrame, &graphicFrame, &endGraphicFrame, &beginEngineFrame,
+                                &universe, &preActionStep, &preActionWorldStep, &step, &vesk, &sound, &tracking,
+                                &camera, &loopStep, &preWorlds, &dispatch, &avoidance, &action, &accomplishment,
+                                &endEngineFrame, &endFrame})
+            if (t->GetHandouts() != 0 || t->GetWorking() != 0)
+                return false;
+        for (auto& w : worlds)
+            for (auto& b : w->bodies)
+                if (b->GetHandouts() != 0 || b->GetWorking() != 0)
+                    return false;
+        return true;
+    }
     void CheckPinned() {
         if (ThreadLocal::Get(Thread::kTaskIndexWord) != 0)
             ++pinnedFaults;
@@ -196,6 +209,9 @@ TestWorld::TestWorld(Frame* frame) {
 
 void RunFrames(uint32_t threads, Frame::Mode mode, int target) {
     SCOPED_TRACE(testing::Message() << threads << " threads, mode " << int(mode));
+    // The counting layer goes in before the threads start and out after they end:
+    // the threads read the memory chain without a lock.
+    TaskTest::AllocationCounter allocations;
     TaskTest::Threads pool(threads);
     TaskTest::AssertRecorder asserts;
     auto frame = std::make_unique<Frame>();
@@ -206,15 +222,12 @@ void RunFrames(uint32_t threads, Frame::Mode mode, int target) {
     for (int w = 0; w < 3; ++w)
         frame->worlds.push_back(std::make_unique<TestWorld>(frame.get()));
     frame->Wire(pool[0]);
-    TaskTest::AllocationCounter allocations;
     frame->allocations = &allocations;
     frame->beginFrame.Start();
     frame->done.Wait();
     allocations.armed = false;
     // Wait until no thread still holds a hand-out of any frame task.
-    for (int i = 0; i < 100; ++i)
-        Kestle::Sleep(1);
-    while (frame->endFrame.GetHandouts() != 0)
+    while (!frame->IsQuiet())
         Kestle::Sleep(1);
 
     EXPECT_EQ(frame->frames, target) << "every frame reached EndFrame";
