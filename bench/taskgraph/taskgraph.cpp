@@ -1,0 +1,268 @@
+// The task runtime beside oneTBB's flow graph and parallel_for on the same shapes and
+// thread counts: hop latency along a chain, fan-out/fan-in, and a parallel-for over
+// 100k items. Our runtime's main thread only starts the graph and waits, as the game's
+// does; TBB's caller joins its arena.
+#include "engine/task/callbacktask.h"
+#include "engine/task/jointask.h"
+#include "engine/task/taskscheduler.h"
+#include "engine/task/taskthread.h"
+#include "engine/task/threadlocklessptrstackmacrotask.h"
+#include "kestle/memory/membootstrap.h"
+#include "kestle/thread/threadlocal.h"
+
+#include <benchmark/benchmark.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/flow_graph.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace System;
+
+// Memory, roles and n started task threads for one benchmark run.
+class Runtime {
+public:
+    explicit Runtime(int threads) {
+        Memory::BootstrapStart();
+        ThreadLocal::ResetReservations();
+        Thread::InitRoles();
+        Thread::InitRoleProcessors();
+        for (int i = 0; i < threads; ++i) {
+            m_threads.push_back(std::make_unique<TaskThread>());
+            m_threads.back()->Start(uint32_t(i), nullptr, 1u << i);
+        }
+    }
+    ~Runtime() {
+        for (auto& t : m_threads)
+            t->Stop();
+        for (auto& t : m_threads)
+            t->Join(Thread::kInfinite);
+        m_threads.clear();
+        GetTaskScheduler()->Reset();
+        Thread::ShutdownRoles();
+        Memory::BootstrapStop();
+    }
+
+private:
+    std::vector<std::unique_ptr<TaskThread>> m_threads;
+};
+
+void Spin(int64_t nanoseconds) {
+    if (nanoseconds <= 0)
+        return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(nanoseconds);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+void WaitFlag(std::atomic<int>& flag) {
+    while (flag.load(std::memory_order_acquire) == 0)
+        std::this_thread::yield();
+    flag.store(0, std::memory_order_relaxed);
+}
+
+void SetFlag(void* flag) { static_cast<std::atomic<int>*>(flag)->store(1, std::memory_order_release); }
+void Nothing(void*) {}
+
+// Quiet means no thread still finishes a hand-out of the graph's tasks.
+template <typename Tasks>
+void WaitQuiet(const Tasks& tasks) {
+    for (auto& t : tasks)
+        while (t->GetHandouts() != 0)
+            std::this_thread::yield();
+}
+
+constexpr int kChain = 10000;
+
+void Chain_Tasks(benchmark::State& state) {
+    Runtime runtime(int(state.range(0)));
+    std::atomic<int> done{0};
+    std::vector<std::unique_ptr<CallbackTask>> tasks;
+    for (int i = 0; i < kChain; ++i) {
+        tasks.push_back(std::make_unique<CallbackTask>("Hop"));
+        tasks.back()->SetCallback(Delegate::Function(i + 1 == kChain ? &SetFlag : &Nothing, &done));
+        if (i > 0)
+            tasks[size_t(i) - 1]->AddSuccessor(tasks.back().get());
+    }
+    for (auto _ : state) {
+        tasks[0]->Start();
+        WaitFlag(done);
+    }
+    WaitQuiet(tasks);
+    state.counters["ns_per_hop"] =
+        benchmark::Counter(double(state.iterations()) * kChain, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void Chain_Tbb(benchmark::State& state) {
+    tbb::task_arena arena(int(state.range(0)));
+    arena.execute([&] {
+        tbb::flow::graph g;
+        std::vector<std::unique_ptr<tbb::flow::continue_node<tbb::flow::continue_msg>>> nodes;
+        for (int i = 0; i < kChain; ++i) {
+            nodes.push_back(std::make_unique<tbb::flow::continue_node<tbb::flow::continue_msg>>(
+                g, [](const tbb::flow::continue_msg&) {}));
+            if (i > 0)
+                tbb::flow::make_edge(*nodes[size_t(i) - 1], *nodes.back());
+        }
+        for (auto _ : state) {
+            nodes[0]->try_put(tbb::flow::continue_msg());
+            g.wait_for_all();
+        }
+    });
+    state.counters["ns_per_hop"] =
+        benchmark::Counter(double(state.iterations()) * kChain, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+struct FanWork {
+    int64_t nanoseconds;
+};
+void Work(void* w) { Spin(static_cast<FanWork*>(w)->nanoseconds); }
+
+void Fan_Tasks(benchmark::State& state) {
+    Runtime runtime(int(state.range(0)));
+    const int width = int(state.range(1));
+    FanWork work{state.range(2) * 1000};
+    std::atomic<int> done{0};
+    JoinTask root;
+    CallbackTask end("End");
+    end.SetCallback(Delegate::Function(&SetFlag, &done));
+    std::vector<std::unique_ptr<CallbackTask>> tasks;
+    for (int i = 0; i < width; ++i) {
+        tasks.push_back(std::make_unique<CallbackTask>("Fan"));
+        tasks.back()->SetCallback(Delegate::Function(&Work, &work));
+        root.AddSuccessor(tasks.back().get())->AddSuccessor(&end);
+    }
+    for (auto _ : state) {
+        root.Start();
+        WaitFlag(done);
+    }
+    WaitQuiet(tasks);
+    while (end.GetHandouts() != 0)
+        std::this_thread::yield();
+}
+
+void Fan_Tbb(benchmark::State& state) {
+    tbb::task_arena arena(int(state.range(0)));
+    const int width = int(state.range(1));
+    const int64_t ns = state.range(2) * 1000;
+    arena.execute([&] {
+        tbb::flow::graph g;
+        tbb::flow::broadcast_node<tbb::flow::continue_msg> root(g);
+        tbb::flow::continue_node<tbb::flow::continue_msg> end(g, [](const tbb::flow::continue_msg&) {});
+        std::vector<std::unique_ptr<tbb::flow::continue_node<tbb::flow::continue_msg>>> nodes;
+        for (int i = 0; i < width; ++i) {
+            nodes.push_back(std::make_unique<tbb::flow::continue_node<tbb::flow::continue_msg>>(
+                g, [ns](const tbb::flow::continue_msg&) { Spin(ns); }));
+            tbb::flow::make_edge(root, *nodes.back());
+            tbb::flow::make_edge(*nodes.back(), end);
+        }
+        for (auto _ : state) {
+            root.try_put(tbb::flow::continue_msg());
+            g.wait_for_all();
+        }
+    });
+}
+
+constexpr int kItems = 100000;
+
+struct Item {
+    int64_t nanoseconds;
+    uint64_t value;
+};
+
+void Touch(void* p) {
+    auto* item = static_cast<Item*>(p);
+    if (item->nanoseconds > 100) {
+        Spin(item->nanoseconds);
+        return;
+    }
+    // About 50 ns of arithmetic.
+    uint64_t v = item->value;
+    for (int i = 0; i < 20; ++i)
+        v = v * 6364136223846793005ull + 1442695040888963407ull;
+    item->value = v;
+}
+
+void For_Tasks(benchmark::State& state) {
+    Runtime runtime(int(state.range(0)));
+    std::vector<Item> items(kItems, Item{state.range(2), 1});
+    std::vector<void*> pointers;
+    for (Item& item : items)
+        pointers.push_back(&item);
+    std::atomic<int> done{0};
+    ThreadLocklessPtrStackMacroTask task(&Touch, "For", 1, 255);
+    task.SetBatchSize(int32_t(state.range(1)));
+    CallbackTask end("End");
+    end.SetCallback(Delegate::Function(&SetFlag, &done));
+    task.AddSuccessor(&end);
+    task.Reserve(kItems, false);
+    for (auto _ : state) {
+        task.Reserve(kItems, false);
+        task.Push(pointers.data(), kItems);
+        WaitFlag(done);
+    }
+    while (task.GetHandouts() != 0 || end.GetHandouts() != 0)
+        std::this_thread::yield();
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+void For_Tbb(benchmark::State& state) {
+    tbb::task_arena arena(int(state.range(0)));
+    std::vector<Item> items(kItems, Item{state.range(2), 1});
+    const size_t grain = size_t(state.range(1));
+    arena.execute([&] {
+        for (auto _ : state) {
+            auto body = [&](const tbb::blocked_range<size_t>& r) {
+                for (size_t i = r.begin(); i != r.end(); ++i)
+                    Touch(&items[i]);
+            };
+            if (grain == 0)
+                tbb::parallel_for(tbb::blocked_range<size_t>(0, kItems), body, tbb::auto_partitioner());
+            else
+                tbb::parallel_for(tbb::blocked_range<size_t>(0, kItems, grain), body, tbb::simple_partitioner());
+        }
+    });
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+void ChainArgs(benchmark::internal::Benchmark* b) {
+    for (int threads : {1, 2, 4, 8})
+        b->Arg(threads);
+    b->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+void FanArgs(benchmark::internal::Benchmark* b) {
+    for (int threads : {1, 2, 4, 8})
+        for (int width : {64, 256, 1024})
+            for (int micros : {0, 1, 10})
+                b->Args({threads, width, micros});
+    b->ArgNames({"threads", "width", "us"})->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+// Batch (our runtime) or grain (TBB, 0 = auto partitioner); item work in ns.
+void ForArgs(benchmark::internal::Benchmark* b, bool autoPartitioner) {
+    for (int threads : {1, 8})
+        for (int batch : {1, 4, 200})
+            for (int ns : {50, 1000})
+                b->Args({threads, batch, ns});
+    if (autoPartitioner)
+        for (int threads : {1, 8})
+            for (int ns : {50, 1000})
+                b->Args({threads, 0, ns});
+    b->ArgNames({"threads", "batch", "ns"})->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(Chain_Tasks)->Apply(ChainArgs);
+BENCHMARK(Chain_Tbb)->Apply(ChainArgs);
+BENCHMARK(Fan_Tasks)->Apply(FanArgs);
+BENCHMARK(Fan_Tbb)->Apply(FanArgs);
+BENCHMARK(For_Tasks)->Apply([](benchmark::internal::Benchmark* b) { ForArgs(b, false); });
+BENCHMARK(For_Tbb)->Apply([](benchmark::internal::Benchmark* b) { ForArgs(b, true); });
+
+} // namespace
