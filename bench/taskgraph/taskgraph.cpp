@@ -4,6 +4,7 @@
 // does; TBB's caller joins its arena.
 #include "engine/task/callbacktask.h"
 #include "engine/task/jointask.h"
+#include "engine/task/polltask.h"
 #include "engine/task/taskscheduler.h"
 #include "engine/task/taskthread.h"
 #include "engine/task/threadlocklessptrstackmacrotask.h"
@@ -17,7 +18,9 @@
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -233,6 +236,90 @@ void For_Tbb(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
+// Wake latency: from Start (or TBB's enqueue) to the start of the work, with every
+// worker asleep; p50 and p99 over the iterations.
+struct Stamp {
+    std::atomic<int64_t> at{0};
+};
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+void StampNow(void* s) { static_cast<Stamp*>(s)->at.store(NowNs(), std::memory_order_release); }
+
+void ReportPercentiles(benchmark::State& state, std::vector<double>& samples) {
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["p50_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+}
+
+void Wake_Tasks(benchmark::State& state) {
+    Runtime runtime(int(state.range(0)));
+    Stamp stamp;
+    CallbackTask task("Wake");
+    task.SetCallback(Delegate::Function(&StampNow, &stamp));
+    std::vector<double> samples;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // every thread asleep
+        stamp.at = 0;
+        const int64_t start = NowNs();
+        task.Start();
+        while (stamp.at.load(std::memory_order_acquire) == 0)
+            std::this_thread::yield();
+        const double us = double(stamp.at.load() - start) / 1000.0;
+        samples.push_back(us);
+        state.SetIterationTime(us / 1e6);
+        while (task.GetHandouts() != 0)
+            std::this_thread::yield();
+    }
+    ReportPercentiles(state, samples);
+}
+
+void Wake_Tbb(benchmark::State& state) {
+    tbb::task_arena arena(int(state.range(0)), 0);
+    Stamp stamp;
+    std::vector<double> samples;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        stamp.at = 0;
+        const int64_t start = NowNs();
+        arena.enqueue([&stamp] { StampNow(&stamp); });
+        while (stamp.at.load(std::memory_order_acquire) == 0)
+            std::this_thread::yield();
+        const double us = double(stamp.at.load() - start) / 1000.0;
+        samples.push_back(us);
+        state.SetIterationTime(us / 1e6);
+    }
+    ReportPercentiles(state, samples);
+}
+
+// Processor time the idle task threads burn while one poll task is pending.
+bool Never(void* stop) { return static_cast<std::atomic<int>*>(stop)->load() != 0; }
+
+void PollSpin_Tasks(benchmark::State& state) {
+    Runtime runtime(int(state.range(0)));
+    std::atomic<int> stop{0};
+    PollTask poll;
+    poll.SetCondition(Delegate::Condition(&Never, &stop));
+    double cpuPerWall = 0;
+    for (auto _ : state) {
+        stop = 0;
+        const std::clock_t c0 = std::clock();
+        const auto t0 = std::chrono::steady_clock::now();
+        poll.Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpuPerWall = cpu / wall;
+        stop = 1;
+        while (poll.GetState() != Task::kUnscheduled)
+            std::this_thread::yield();
+    }
+    state.counters["cpus_busy"] = cpuPerWall;
+}
+
 void ChainArgs(benchmark::internal::Benchmark* b) {
     for (int threads : {1, 2, 4, 8})
         b->Arg(threads);
@@ -264,5 +351,9 @@ BENCHMARK(Fan_Tasks)->Apply(FanArgs);
 BENCHMARK(Fan_Tbb)->Apply(FanArgs);
 BENCHMARK(For_Tasks)->Apply([](benchmark::internal::Benchmark* b) { ForArgs(b, false); });
 BENCHMARK(For_Tbb)->Apply([](benchmark::internal::Benchmark* b) { ForArgs(b, true); });
+
+BENCHMARK(Wake_Tasks)->Arg(1)->Arg(8)->ArgName("threads")->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Wake_Tbb)->Arg(1)->Arg(8)->ArgName("threads")->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PollSpin_Tasks)->Arg(1)->Arg(2)->Arg(8)->ArgName("threads")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
