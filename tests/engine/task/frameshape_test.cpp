@@ -137,7 +137,8 @@ struct Frame {
         ++linkedFrames;
         if (stopped)
             ++worldTasksWhileStopped;
-        linkedWorlds = uint32_t(frames % int(worlds.size() + 1)); // 0 .. N worlds, varying per frame
+        // N, 0, 1 .. N-1 worlds, varying per frame; the first frame links them all.
+        linkedWorlds = uint32_t((frames + int(worlds.size())) % int(worlds.size() + 1));
         Task* p = &worldChainHead;
         auto chain = [&](int g) {
             for (uint32_t w = 0; w < linkedWorlds; ++w)
@@ -176,9 +177,7 @@ struct Frame {
     void OnEndFrame() {
         Unlink();
         ++frames;
-        // The linked world count cycles through 0..3, so every shape has run once by
-        // frame 4; arrays grow only the first time a shape runs.
-        if (frames == int(worlds.size()) + 1 && allocations)
+        if (frames == 2 && allocations)
             allocations->armed = true;
         if (mode == kStopAfterCheck)
             stopped = false;
