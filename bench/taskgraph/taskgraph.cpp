@@ -5,6 +5,7 @@
 #include "engine/task/callbacktask.h"
 #include "engine/task/jointask.h"
 #include "engine/task/polltask.h"
+#include "engine/task/taskgroup.h"
 #include "engine/task/taskscheduler.h"
 #include "engine/task/taskthread.h"
 #include "engine/task/threadlocklessptrstackmacrotask.h"
@@ -320,6 +321,148 @@ void PollSpin_Tasks(benchmark::State& state) {
     state.counters["cpus_busy"] = cpuPerWall;
 }
 
+// Frame-shaped replay: a graphic chain and an engine chain of callback tasks joined
+// at the end, and a world pipeline of N worlds x 9 conditional groups whose bodies are
+// tiny macro tasks (8 items), linked with ChainAfter and prepared every frame.
+constexpr int kGroups = 9, kListItems = 8, kEngineChain = 24;
+
+struct ReplayWorld {
+    ConditionalTaskGroup groups[kGroups];
+    std::unique_ptr<ThreadLocklessPtrStackMacroTask> lists[kGroups];
+    Item items[kGroups][kListItems];
+    void* pointers[kGroups][kListItems];
+    ReplayWorld() {
+        for (int g = 0; g < kGroups; ++g) {
+            lists[g] = std::make_unique<ThreadLocklessPtrStackMacroTask>(&Touch, "List", 1, 255);
+            lists[g]->Reserve(kListItems, false);
+            for (int i = 0; i < kListItems; ++i) {
+                items[g][i] = Item{50, uint64_t(i)};
+                pointers[g][i] = &items[g][i];
+            }
+            groups[g].Add(lists[g].get());
+            groups[g].SetCondition(Delegate::Condition([](void*) { return true; }, this));
+        }
+    }
+    // Producer side of a frame: every list gets its items while its gate is closed.
+    void Fill() {
+        for (int g = 0; g < kGroups; ++g) {
+            lists[g]->Reserve(kListItems, false);
+            lists[g]->Push(pointers[g], kListItems);
+        }
+    }
+};
+
+struct Replay {
+    CallbackTask begin{"Begin"}, graphic1{"Graphic1"}, graphic2{"Graphic2"}, link{"Link"}, end{"End"};
+    std::vector<std::unique_ptr<CallbackTask>> engine;
+    JoinTask head, afterWorlds;
+    std::vector<std::unique_ptr<ReplayWorld>> worlds;
+    std::atomic<int> done{0};
+
+    explicit Replay(int n) {
+        for (int w = 0; w < n; ++w)
+            worlds.push_back(std::make_unique<ReplayWorld>());
+        begin.AddSuccessor(&graphic1)->AddSuccessor(&graphic2)->AddSuccessor(&end);
+        Task* p = &begin;
+        for (int i = 0; i < kEngineChain; ++i) {
+            engine.push_back(std::make_unique<CallbackTask>("Engine"));
+            p = p->AddSuccessor(engine.back().get());
+        }
+        p->AddSuccessor(&link)->AddSuccessor(&end);
+        afterWorlds.AddSuccessor(&end);
+        link.SetCallback(Delegate::Member<Replay, &Replay::Link>(this));
+        end.SetCallback(Delegate::Member<Replay, &Replay::End>(this));
+    }
+    void Link() {
+        Task* t = &head;
+        for (int g = 0; g < kGroups; ++g)
+            for (auto& w : worlds)
+                t = w->groups[g].ChainAfter(t);
+        t->AddSuccessor(&afterWorlds);
+        link.AddSuccessor(&head);
+        link.Prepare(true, &link);
+        // Filled once their gates are closed, so the pushes do not schedule them.
+        for (auto& w : worlds)
+            w->Fill();
+        link.ReleaseSuccessors();
+    }
+    void End() {
+        head.ClearSuccessors();
+        for (auto& w : worlds)
+            for (int g = 0; g < kGroups; ++g)
+                w->groups[g].Exit()->ClearSuccessors();
+        link.ClearSuccessors();
+        link.AddSuccessor(&end);
+        done.store(1, std::memory_order_release);
+    }
+};
+
+void Frame_Tasks(benchmark::State& state) {
+    Runtime runtime(int(state.range(0)));
+    Replay replay(int(state.range(1)));
+    for (auto _ : state) {
+        replay.begin.Start();
+        WaitFlag(replay.done);
+    }
+    // No thread may still finish a hand-out when the graph goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The twin is built once; the group bodies are always taken (the flow graph has no
+// skip), each a continue node over the world's eight items.
+void Frame_Tbb(benchmark::State& state) {
+    using Node = tbb::flow::continue_node<tbb::flow::continue_msg>;
+    tbb::task_arena arena(int(state.range(0)));
+    const int n = int(state.range(1));
+    std::vector<Item> items(size_t(n) * kGroups * kListItems, Item{50, 1});
+    arena.execute([&] {
+        tbb::flow::graph g;
+        auto none = [](const tbb::flow::continue_msg&) {};
+        tbb::flow::broadcast_node<tbb::flow::continue_msg> begin(g);
+        std::vector<std::unique_ptr<Node>> nodes;
+        auto add = [&](auto body) {
+            nodes.push_back(std::make_unique<Node>(g, body));
+            return nodes.back().get();
+        };
+        Node* end = add(none);
+        Node* g2 = add(none);
+        Node* g1 = add(none);
+        tbb::flow::make_edge(begin, *g1);
+        tbb::flow::make_edge(*g1, *g2);
+        tbb::flow::make_edge(*g2, *end);
+        Node* p = nullptr;
+        for (int i = 0; i < kEngineChain; ++i) {
+            Node* e = add(none);
+            if (p)
+                tbb::flow::make_edge(*p, *e);
+            else
+                tbb::flow::make_edge(begin, *e);
+            p = e;
+        }
+        tbb::flow::make_edge(*p, *end);
+        for (int grp = 0; grp < kGroups; ++grp)
+            for (int w = 0; w < n; ++w) {
+                Item* block = &items[(size_t(w) * kGroups + size_t(grp)) * kListItems];
+                Node* entry = add(none);
+                Node* body = add([block](const tbb::flow::continue_msg&) {
+                    tbb::parallel_for(0, kListItems, [block](int i) { Touch(&block[i]); });
+                });
+                Node* exit = add(none);
+                tbb::flow::make_edge(*p, *entry);
+                tbb::flow::make_edge(*entry, *body);
+                tbb::flow::make_edge(*body, *exit);
+                p = exit;
+            }
+        tbb::flow::make_edge(*p, *end);
+        for (auto _ : state) {
+            begin.try_put(tbb::flow::continue_msg());
+            g.wait_for_all();
+        }
+    });
+    state.SetItemsProcessed(state.iterations());
+}
+
 void ChainArgs(benchmark::internal::Benchmark* b) {
     for (int threads : {1, 2, 4, 8})
         b->Arg(threads);
@@ -352,6 +495,8 @@ BENCHMARK(Fan_Tbb)->Apply(FanArgs);
 BENCHMARK(For_Tasks)->Apply([](benchmark::internal::Benchmark* b) { ForArgs(b, false); });
 BENCHMARK(For_Tbb)->Apply([](benchmark::internal::Benchmark* b) { ForArgs(b, true); });
 
+BENCHMARK(Frame_Tasks)->ArgsProduct({{1, 8}, {1, 4, 16}})->ArgNames({"threads", "worlds"})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Frame_Tbb)->ArgsProduct({{1, 8}, {1, 4, 16}})->ArgNames({"threads", "worlds"})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Wake_Tasks)->Arg(1)->Arg(8)->ArgName("threads")->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Wake_Tbb)->Arg(1)->Arg(8)->ArgName("threads")->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PollSpin_Tasks)->Arg(1)->Arg(2)->Arg(8)->ArgName("threads")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
