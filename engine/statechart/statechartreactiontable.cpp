@@ -130,7 +130,8 @@ void StatechartReactionTable::Commit(bool force) {
             if (!next.IsRemoved())
                 out[length++] = next;
         }
-        std::memcpy(static_cast<void*>(records), out, size_t(length) * sizeof(Record));
+        if (length > 0)
+            std::memcpy(static_cast<void*>(records), out, size_t(length) * sizeof(Record));
         m_removedCount = 0;
     } else {
         ScratchRecords<256> merged(total);
@@ -142,7 +143,8 @@ void StatechartReactionTable::Commit(bool force) {
             const bool takeTail = b < tailEnd && (a >= sorted || !LiveLess(records[a], records[b]));
             out[length++] = takeTail ? records[b++] : records[a++];
         }
-        std::memcpy(static_cast<void*>(records), out, size_t(length) * sizeof(Record));
+        if (length > 0)
+            std::memcpy(static_cast<void*>(records), out, size_t(length) * sizeof(Record));
     }
     m_records.ForceSize(length);
     m_sortedCount = int32_t(length);
