@@ -527,15 +527,15 @@ int Statechart::SendMethod(uint32_t methodId, void* argument) {
         if (result != kMethodNotHandled)
             break;
     }
-    EndWalk(root);
-    if (StatechartDispatchData* after = root->m_dispatchData)
-        after->table.RemoveCursor(&cursor);
+    ReactionDispatch::End(root, &cursor);
     return result;
 }
 
-void Statechart::EndWalk(Statechart* root) {
+void ReactionDispatch::End(Statechart* root, DispatchCursor* cursor) {
     if (root->m_dispatchDepth.fetch_sub(1) == 1 && root->IsRunning())
         root->ProcessQueuedEvents();
+    if (cursor && root->m_dispatchData)
+        root->m_dispatchData->table.RemoveCursor(cursor);
 }
 
 void Statechart::RunEventlessTransitions() {

@@ -41,8 +41,17 @@ struct StatechartDispatchData {
     SmallArray<StatechartReactionRecord> eventless; // records of active event-less transitions
 };
 
+// The walk of an interface-method send over a root's reaction table.
+struct ReactionDispatch {
+    // Ends it: lowers the root's dispatch depth, runs the queued events when
+    // that reaches zero while the root has active states, then removes the
+    // walk's cursor when one was registered.
+    static void End(Statechart* root, DispatchCursor* cursor);
+};
+
 class Statechart : public Object {
     KV_REFLECTED_CLASS(Statechart)
+    friend struct ReactionDispatch;
 
 public:
     static constexpr uint8_t kNotEmbedded = 255;
@@ -180,7 +189,6 @@ private:
     void RemoveStateRecords(StatechartState* state);
     uint32_t LowerBoundActive(uint16_t orderBegin) const;
     bool CallFallback(uint16_t id, void* argument);
-    void EndWalk(Statechart* root);
     template <typename Match>
     bool RemoveMatches(uint32_t id, bool byId, Match match, bool removeAll);
 

@@ -158,6 +158,28 @@ TEST_F(StatechartDispatch, InterfaceMethodsCallListenersByPriorityThenStateMetho
     EXPECT_EQ(g_calls, (std::vector<std::string>{"listener c", "function"}));
 }
 
+uint16_t g_late = 0;
+int SendLate(Statechart* statechart, void*) {
+    Statechart::SendEvent(statechart, g_late, nullptr);
+    EXPECT_EQ(statechart->GetQueuedCount(), 1u); // the send's walk is still running
+    return 1;
+}
+
+TEST_F(StatechartDispatch, EventsSentByAMethodHandlerRunWhenTheSendEnds) {
+    const uint16_t method = Event("method");
+    g_late = Event("late");
+    StatechartStateDesc* root = tree.AddState("Root", nullptr);
+    tree.AddReaction(root, g_late, g_late);
+    tree.AddFunction(method, &SendLate);
+    tree.Finish();
+    TestChart chart(&tree, "c");
+    chart.Start();
+    trace.clear();
+    EXPECT_EQ(chart.SendMethod(method, nullptr), 1);
+    EXPECT_EQ(trace, (Trace{"handle c:Root late"}));
+    EXPECT_EQ(chart.GetQueuedCount(), 0u);
+}
+
 int g_sniffed = 0;
 void SniffAndConsume(void* object, StatechartSniffData* data) {
     ++g_sniffed;
