@@ -10,9 +10,34 @@
 #include "kestle/thread/assert.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
-constinit ClassDescriptor Statechart::s_classDescriptor =
-    Engine::DescribeClass<Statechart>("Statechart", Object::kClassID);
+// Reflected members are located by offset in classes with a virtual table.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+#define KV_STATECHART_MEMBER(name, member, valueClass, type, element)                                          \
+    {0, Crc32::HashStringConst(name), (valueClass), PropertyDescriptor::MakeTypeWord(type, element),           \
+     PropertyDescriptor::MakeLocation(offsetof(Statechart, member)), nullptr, nullptr, 0}
+
+PropertyDescriptor Statechart::s_properties[] = {
+    KV_STATECHART_MEMBER("ActiveStates", m_activeStates, StatechartState::kClassID, kTypeSmallArray, kTypeObjectPtr),
+    KV_STATECHART_MEMBER("StatechartDesc", m_desc, StatechartDesc::kClassID, kTypeObjectPtr, 0),
+    KV_STATECHART_MEMBER("History", m_history, StatechartStateDesc::kClassID, kTypeSmallArray, kTypeObjectPtr),
+    KV_STATECHART_MEMBER("StateOrderRanges", m_stateOrderRanges, 0, kTypeSmallArray, kTypeU64),
+    KV_STATECHART_MEMBER("RootStatechart", m_root, Statechart::kClassID, kTypeObjectPtr, 0),
+    KV_STATECHART_MEMBER("EmbeddedDepth", m_embeddedDepth, 0, kTypeU16, 0),
+    KV_STATECHART_MEMBER("EmbeddedParentState", m_embeddedParentState, StatechartState::kClassID, kTypeObjectPtr, 0),
+    KV_STATECHART_MEMBER("EmbeddedParentStatechart", m_embeddedParentStatechart, Statechart::kClassID, kTypeObjectPtr,
+                         0),
+    KV_STATECHART_MEMBER("EmbeddedParentStateDesc", m_embeddedParentStateDesc, StatechartStateDesc::kClassID,
+                         kTypeObjectPtr, 0),
+    KV_STATECHART_MEMBER("EmbeddedParentStateIndex", m_embeddedParentStateIndex, 0, kTypeU8, 0),
+    KV_STATECHART_MEMBER("EmbeddedStatecharts", m_embedded, Statechart::kClassID, kTypeSmallArray, kTypeObjectPtr),
+};
+
+constinit ClassDescriptor Statechart::s_classDescriptor = Engine::DescribeClass<Statechart>(
+    "Statechart", Object::kClassID, 0, s_properties, uint32_t(std::size(s_properties)));
 
 void Statechart::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 

@@ -11,6 +11,7 @@
 // dispatched, first in first out, before the outer send returns.
 
 #include "engine/object/object.h"
+#include "engine/object/propertydescriptor.h"
 #include "engine/statechart/statechartdesc.h"
 #include "engine/statechart/statecharteventref.h"
 #include "engine/statechart/statechartreactiontable.h"
@@ -56,6 +57,8 @@ class Statechart : public Object {
 public:
     static constexpr uint8_t kNotEmbedded = 255;
     static constexpr uint32_t kEventlessRunLimit = 256;
+
+    static PropertyDescriptor s_properties[];
 
     using ListenerHandler = int (*)(void* listener, void* argument);
     using SnifferHandler = void (*)(void* object, StatechartSniffData* data);

@@ -10,25 +10,135 @@
 #include "kestle/thread/assert.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+// Reflected members are located by offset in classes with a virtual table.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace {
+
+// Fields that the description data fixes; tools show them read-only.
+constexpr uint32_t kFixed = 0x80;
+constexpr uint32_t kOwned = PropertyDescriptor::kOwnsPointer;
+
+void GetIsInterface(const Object* object, void* value) {
+    *static_cast<bool*>(value) = static_cast<const StatechartDesc*>(object)->IsInterface();
+}
+
+} // namespace
+
+#define KV_STATECHART_PROPERTY(flags, Class, name, member, valueClass, type, element)                          \
+    {(flags), Crc32::HashStringConst(name), (valueClass), PropertyDescriptor::MakeTypeWord(type, element),    \
+     PropertyDescriptor::MakeLocation(offsetof(Class, member)), nullptr, nullptr, 0}
+
+namespace {
+
+PropertyDescriptor g_methodProperties[] = {
+    KV_STATECHART_PROPERTY(0, StatechartMethod, "Id", Id, 0, kTypeU32, 0),
+};
+PropertyDescriptor g_stateMethodProperties[] = {
+    KV_STATECHART_PROPERTY(0, StatechartStateMethod, "StatechartMethod", Method, StatechartMethod::kClassID,
+                           kTypeBaseObjectPtr, 0),
+};
+PropertyDescriptor g_functionProperties[] = {
+    KV_STATECHART_PROPERTY(0, StatechartFunction, "StatechartMethod", Method, StatechartMethod::kClassID,
+                           kTypeBaseObjectPtr, 0),
+};
+
+constexpr EnumValue kStateTypeValues[] = {
+    {"STATE_TYPE_ATOMIC", 0, Crc32::HashStringConst("STATE_TYPE_ATOMIC")},
+    {"STATE_TYPE_OR", 1, Crc32::HashStringConst("STATE_TYPE_OR")},
+    {"STATE_TYPE_AND", 2, Crc32::HashStringConst("STATE_TYPE_AND")},
+};
+constexpr EnumDescriptor kStateTypeEnum = {kStateTypeValues, 3, StatechartStateDesc::kStateTypeEnumID,
+                                           "StatechartStateDesc::StateType"};
+
+} // namespace
+
+PropertyDescriptor StatechartReaction::s_properties[] = {
+    KV_STATECHART_PROPERTY(kFixed, StatechartReaction, "ParentState", ParentState, StatechartStateDesc::kClassID,
+                           kTypeObjectPtr, 0),
+    KV_STATECHART_PROPERTY(0, StatechartReaction, "Condition", Condition, StatechartCondition::kClassID,
+                           kTypeBaseObject, 0),
+    KV_STATECHART_PROPERTY(0, StatechartReaction, "Action", Action, StatechartAction::kClassID, kTypeBaseObject, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartReaction, "FirstEvent", FirstEvent, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartReaction, "LastEvent", LastEvent, 0, kTypeU16, 0),
+};
+
+PropertyDescriptor StatechartTransition::s_properties[] = {
+    KV_STATECHART_PROPERTY(kFixed, StatechartTransition, "Destination", Destination, StatechartStateDesc::kClassID,
+                           kTypeObjectPtr, 0),
+};
+
+PropertyDescriptor StatechartStateDesc::s_properties[] = {
+    KV_STATECHART_PROPERTY(kOwned, StatechartStateDesc, "SubStates", SubStates, StatechartStateDesc::kClassID,
+                           kTypeSmallArray, kTypeObjectPtr),
+    KV_STATECHART_PROPERTY(kOwned, StatechartStateDesc, "Transitions", Transitions, StatechartTransition::kClassID,
+                           kTypeSmallArray, kTypeObjectPtr),
+    KV_STATECHART_PROPERTY(kOwned, StatechartStateDesc, "Reactions", Reactions, StatechartReaction::kClassID,
+                           kTypeSmallArray, kTypeObjectPtr),
+    KV_STATECHART_PROPERTY(kOwned, StatechartStateDesc, "Methods", Methods, StatechartStateMethod::kClassID,
+                           kTypeSmallArray, kTypeBaseObjectPtr),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "Parent", Parent, StatechartStateDesc::kClassID,
+                           kTypeObjectPtr, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "Depth", Depth, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "Priority", Priority, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "OrderBegin", OrderBegin, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "OrderEnd", OrderEnd, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "HistoryIndex", HistoryIndex, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "EmbeddedIndexBegin", EmbeddedIndexBegin, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(0, StatechartStateDesc, "EmbeddedCount", EmbeddedCount, 0, kTypeU8, 0),
+    KV_STATECHART_PROPERTY(0, StatechartStateDesc, "EmbeddedOrderBase", EmbeddedOrderBase, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "InitialSubState", InitialSubState,
+                           StatechartStateDesc::kClassID, kTypeObjectPtr, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "Id", Id, 0, kTypeU32, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "Index", Index, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "StateType", Type, StatechartStateDesc::kStateTypeEnumID,
+                           kTypeEnum, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "MemoryStateOffset", MemoryStateOffset, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "MemoryStateSize", MemoryStateSize, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartStateDesc, "MemoryStateAlignment", MemoryStateAlignment, 0, kTypeU16,
+                           0),
+};
+
+PropertyDescriptor StatechartDesc::s_properties[] = {
+    KV_STATECHART_PROPERTY(kOwned, StatechartDesc, "Root", Root, StatechartStateDesc::kClassID, kTypeObjectPtr, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartDesc, "Id", Id, 0, kTypeU32, 0),
+    KV_STATECHART_PROPERTY(kFixed, StatechartDesc, "StateCount", StateCount, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(kOwned, StatechartDesc, "Methods", Methods, StatechartMethod::kClassID, kTypeSmallArray,
+                           kTypeBaseObjectPtr),
+    KV_STATECHART_PROPERTY(kOwned, StatechartDesc, "Functions", Functions, StatechartFunction::kClassID,
+                           kTypeSmallArray, kTypeBaseObjectPtr),
+    KV_STATECHART_PROPERTY(0, StatechartDesc, "States", States, StatechartStateDesc::kClassID, kTypeSmallArray,
+                           kTypeObjectPtr),
+    KV_STATECHART_PROPERTY(0, StatechartDesc, "StateTraversal", StateTraversal, 0, kTypeSmallArray, kTypeU8),
+    KV_STATECHART_PROPERTY(kFixed, StatechartDesc, "IsAbstract", IsAbstract, 0, kTypeBool, 0),
+    {kFixed | PropertyDescriptor::kNoStorage | PropertyDescriptor::kHasGetter, Crc32::HashStringConst("IsInterface"), 0,
+     PropertyDescriptor::MakeTypeWord(kTypeBool), 0, &GetIsInterface, nullptr, 0},
+    KV_STATECHART_PROPERTY(kFixed, StatechartDesc, "IsUnique", IsUnique, 0, kTypeBool, 0),
+    KV_STATECHART_PROPERTY(0, StatechartDesc, "StateMemoryBufferSize", StateMemoryBufferSize, 0, kTypeU16, 0),
+    KV_STATECHART_PROPERTY(0, StatechartDesc, "Label", Label, 0, kTypeString, 0),
+};
 
 constinit ClassDescriptor StatechartCondition::s_classDescriptor =
     Engine::DescribeValueClass<StatechartCondition>("StatechartCondition");
 constinit ClassDescriptor StatechartAction::s_classDescriptor =
     Engine::DescribeValueClass<StatechartAction>("StatechartAction");
 constinit ClassDescriptor StatechartMethod::s_classDescriptor =
-    Engine::DescribeValueClass<StatechartMethod>("StatechartMethod");
+    Engine::DescribeValueClass<StatechartMethod>("StatechartMethod", 0, g_methodProperties, uint32_t(std::size(g_methodProperties)));
 constinit ClassDescriptor StatechartStateMethod::s_classDescriptor =
-    Engine::DescribeValueClass<StatechartStateMethod>("StatechartStateMethod");
+    Engine::DescribeValueClass<StatechartStateMethod>("StatechartStateMethod", 0, g_stateMethodProperties, uint32_t(std::size(g_stateMethodProperties)));
 constinit ClassDescriptor StatechartFunction::s_classDescriptor =
-    Engine::DescribeValueClass<StatechartFunction>("StatechartFunction");
-constinit ClassDescriptor StatechartReaction::s_classDescriptor =
-    Engine::DescribeClass<StatechartReaction>("StatechartReaction", Object::kClassID);
-constinit ClassDescriptor StatechartTransition::s_classDescriptor =
-    Engine::DescribeClass<StatechartTransition>("StatechartTransition", StatechartReaction::kClassID);
-constinit ClassDescriptor StatechartStateDesc::s_classDescriptor =
-    Engine::DescribeClass<StatechartStateDesc>("StatechartStateDesc", Object::kClassID);
-constinit ClassDescriptor StatechartDesc::s_classDescriptor =
-    Engine::DescribeClass<StatechartDesc>("StatechartDesc", Object::kClassID);
+    Engine::DescribeValueClass<StatechartFunction>("StatechartFunction", 0, g_functionProperties, uint32_t(std::size(g_functionProperties)));
+constinit ClassDescriptor StatechartReaction::s_classDescriptor = Engine::DescribeClass<StatechartReaction>(
+    "StatechartReaction", Object::kClassID, 0, StatechartReaction::s_properties, uint32_t(std::size(StatechartReaction::s_properties)));
+constinit ClassDescriptor StatechartTransition::s_classDescriptor = Engine::DescribeClass<StatechartTransition>(
+    "StatechartTransition", StatechartReaction::kClassID, 0, StatechartTransition::s_properties, uint32_t(std::size(StatechartTransition::s_properties)));
+constinit ClassDescriptor StatechartStateDesc::s_classDescriptor = Engine::DescribeClass<StatechartStateDesc>(
+    "StatechartStateDesc", Object::kClassID, 0, StatechartStateDesc::s_properties, uint32_t(std::size(StatechartStateDesc::s_properties)), &kStateTypeEnum, 1);
+constinit ClassDescriptor StatechartDesc::s_classDescriptor = Engine::DescribeClass<StatechartDesc>(
+    "StatechartDesc", Object::kClassID, 0, StatechartDesc::s_properties, uint32_t(std::size(StatechartDesc::s_properties)));
 
 void StatechartCondition::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void StatechartAction::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }

@@ -4,6 +4,7 @@
 // registration function and pointed to by every instance.
 
 #include "engine/object/object.h"
+#include "engine/object/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 #include "kestle/containers/string.h"
 
@@ -62,6 +63,8 @@ class StatechartReaction : public Object {
     KV_REFLECTED_CLASS(StatechartReaction)
 
 public:
+    static PropertyDescriptor s_properties[];
+
     StatechartReaction() = default;
     StatechartReaction(StatechartStateDesc* state, uint16_t firstEvent, uint16_t lastEvent)
         : ParentState(state), FirstEvent(firstEvent), LastEvent(lastEvent) {}
@@ -78,6 +81,8 @@ class StatechartTransition : public StatechartReaction {
     KV_REFLECTED_CLASS(StatechartTransition)
 
 public:
+    static PropertyDescriptor s_properties[];
+
     StatechartTransition() = default;
     StatechartTransition(StatechartStateDesc* source, uint16_t firstEvent, uint16_t lastEvent,
                          StatechartStateDesc* destination)
@@ -96,6 +101,8 @@ public:
         STATE_TYPE_AND = 2,    // all children active (orthogonal regions)
     };
     static constexpr uint16_t kNone = 0xFFFF;
+    static constexpr uint32_t kStateTypeEnumID = Crc32::HashStringConst("StatechartStateDesc::StateType");
+    static PropertyDescriptor s_properties[];
 
     using CreateStateFunction = StatechartState* (*)(StatechartStateDesc* desc, Statechart* statechart,
                                                      StatechartState* parent);
@@ -140,6 +147,7 @@ class StatechartDesc : public Object {
 
 public:
     using CreateInstanceFunction = Statechart* (*)();
+    static PropertyDescriptor s_properties[];
 
     StatechartDesc() = default;
 

@@ -2,10 +2,23 @@
 
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
+#include "engine/statechart/statechartdesc.h"
 #include "kestle/memory/memallochelper.h"
 
-constinit ClassDescriptor StatechartManager::s_classDescriptor =
-    Engine::DescribeClass<StatechartManager>("StatechartManager", Object::kClassID);
+#include <cstddef>
+#include <iterator>
+
+// Reflected members are located by offset in classes with a virtual table.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+PropertyDescriptor StatechartManager::s_properties[] = {
+    {0x80, Crc32::HashStringConst("StatechartDescs"), StatechartDesc::kClassID,
+     PropertyDescriptor::MakeTypeWord(kTypeSmallArray, kTypeObjectPtr),
+     PropertyDescriptor::MakeLocation(offsetof(StatechartManager, StatechartDescs)), nullptr, nullptr, 0},
+};
+
+constinit ClassDescriptor StatechartManager::s_classDescriptor = Engine::DescribeClass<StatechartManager>(
+    "StatechartManager", Object::kClassID, 0, s_properties, uint32_t(std::size(s_properties)));
 
 void StatechartManager::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 

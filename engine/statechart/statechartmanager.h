@@ -3,6 +3,7 @@
 // manager exists from system start-up to system shutdown.
 
 #include "engine/object/object.h"
+#include "engine/object/propertydescriptor.h"
 #include "kestle/containers/smallarray.h"
 
 class StatechartDesc;
@@ -12,6 +13,8 @@ class StatechartManager : public Object {
 
 public:
     // The one manager; null before Create and after Destroy.
+    static PropertyDescriptor s_properties[];
+
     static StatechartManager* Get() { return s_instance; }
     static StatechartManager* Create();
     // Clears the manager, then destroys it.

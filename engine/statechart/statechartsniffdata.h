@@ -3,6 +3,7 @@
 // of the event, and the result it sets to end the dispatch.
 
 #include "engine/object/object.h"
+#include "engine/object/propertydescriptor.h"
 #include "engine/statechart/statecharteventref.h"
 
 class Statechart;
@@ -15,6 +16,8 @@ public:
         RESULT_CONSUMED = 0, // ends the dispatch of the event
         RESULT_UNHANDLE = 1,
     };
+    static constexpr uint32_t kResultEnumID = Crc32::HashStringConst("StatechartSniffData::Result");
+    static PropertyDescriptor s_properties[];
 
     StatechartSniffData() = default;
     StatechartSniffData(const StatechartEventRef& event, Statechart* statechart)

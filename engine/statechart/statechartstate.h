@@ -4,6 +4,7 @@
 // memory, and leaving the state destroys it in place.
 
 #include "engine/object/object.h"
+#include "engine/object/propertydescriptor.h"
 
 #include <new>
 
@@ -14,6 +15,8 @@ class StatechartState : public Object {
     KV_REFLECTED_CLASS(StatechartState)
 
 public:
+    static PropertyDescriptor s_properties[];
+
     StatechartState() = default;
     StatechartState(StatechartStateDesc* desc, Statechart* statechart, StatechartState* parent)
         : m_stateDesc(desc), m_parent(parent), m_statechart(statechart) {}
