@@ -2,6 +2,7 @@
 
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
+#include "engine/object/initializer.h"
 #include "engine/statechart/statechart.h"
 
 #include <cstddef>
@@ -29,3 +30,16 @@ constinit ClassDescriptor StatechartSniffData::s_classDescriptor = Engine::Descr
     "StatechartSniffData", Object::kClassID, 0, s_properties, 2, &kResultEnum, 1);
 
 void StatechartSniffData::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
+
+Object* StatechartSniffData::Clone(Object* destination) const {
+    StatechartSniffData* copy =
+        destination ? new (destination) StatechartSniffData()
+                    : static_cast<StatechartSniffData*>(Engine::CreateInstance<StatechartSniffData>(0, nullptr));
+    if (!copy)
+        return nullptr;
+    copy->m_statechart = m_statechart;
+    copy->ResultValue = ResultValue;
+    copy->m_event = m_event.Duplicate();
+    Engine::Initializer::RecordPointer(this, copy);
+    return copy;
+}

@@ -23,6 +23,8 @@ public:
     StatechartSniffData(const StatechartEventRef& event, Statechart* statechart)
         : m_statechart(statechart), m_event(event.Duplicate()) {}
     ~StatechartSniffData() override { m_event.Release(); }
+    // Copies the statechart and the result, and duplicates the event.
+    Object* Clone(Object* destination) const override;
     StatechartSniffData(const StatechartSniffData&) = delete;
     StatechartSniffData& operator=(const StatechartSniffData&) = delete;
 

@@ -212,6 +212,15 @@ TEST_F(StatechartDispatch, SniffersSeeEventsFirstAndMayConsumeThem) {
     Statechart::SendEvent(&chart, ping, nullptr);
     EXPECT_EQ(g_sniffed, 2);
     EXPECT_EQ(trace, (Trace{"handle c:Root ping"}));
+    // A sniff record's copy carries its own duplicate of the event.
+    StatechartSniffData original(StatechartEventRef::Plain(ping), &chart);
+    original.ResultValue = StatechartSniffData::RESULT_CONSUMED;
+    Object* copy = original.Clone(nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(static_cast<StatechartSniffData*>(copy)->GetStatechart(), &chart);
+    EXPECT_EQ(static_cast<StatechartSniffData*>(copy)->GetEvent().Key, ping);
+    EXPECT_EQ(static_cast<StatechartSniffData*>(copy)->ResultValue, StatechartSniffData::RESULT_CONSUMED);
+    Object::Delete(copy);
     chart.RemoveSniffersOf(&other);
     EXPECT_FALSE(chart.HasSnifferOf(&other));
     EXPECT_FALSE(chart.RemoveAllSniffers());
