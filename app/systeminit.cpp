@@ -1,6 +1,7 @@
 #include "app/systeminit.h"
 
 #include "app/systemparameters.h"
+#include "engine/statechart/statechartmanager.h"
 #include "kestle/memory/engineallocators.h"
 #include "kestle/memory/memhook.h"
 #include "kestle/memory/memallochelper.h"
@@ -77,6 +78,7 @@ void Init(const SystemParameters& parameters) {
         Crc32::BuildTables();
         Math::CreateGlobalRandom();
         Noise::BuildTables();
+        StatechartManager::Create();
     }
 }
 
@@ -86,6 +88,7 @@ void Shutdown() {
     // The main thread's thread-local clean-ups (its temporary buffers among them)
     // run here; role threads ran theirs when their bodies ended.
     ThreadLocal::RunCleanups();
+    StatechartManager::Destroy();
     DestroyFrameTimerState();
     DestroyGlobalClock();
     Noise::ReleaseTables();

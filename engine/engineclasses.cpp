@@ -3,6 +3,7 @@
 #include "engine/object/dynamicpropertiesset.h"
 #include "engine/object/genericobject.h"
 #include "engine/object/metadataitem.h"
+#include "engine/statechart/statechartdesc.h"
 
 namespace Engine {
 
@@ -10,6 +11,7 @@ void RegisterEngineClasses() {
     GenericObject::RegisterClass();
     DynamicPropertiesSet::RegisterClass();
     MetaDataItem::RegisterClass();
+    Statecharts::RegisterClasses();
 }
 
 } // namespace Engine

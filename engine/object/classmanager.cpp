@@ -1,8 +1,10 @@
 #include "engine/object/classmanager.h"
 
 #include "engine/object/enginethreadcontext.h"
+#include "engine/object/keycounter.h"
 #include "engine/object/object.h"
 #include "kestle/memory/profiler.h"
+#include "kestle/thread/assert.h"
 #include "engine/object/sparsehashallocator.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/memallochelper.h"
@@ -165,8 +167,16 @@ Object* ClassManager::CreateObject(ClassID id, void* memory) {
     return d->create(0, memory);
 }
 
+// Class numbers are signed 16-bit in the descriptor; valid data never comes near the limit.
+static int16_t TakeTreeNumber() {
+    const uint16_t number = Engine::KeyCounter::Take();
+    if (number > 0x7FFE)
+        KESTLE_FATAL("the class tree has outgrown its 16-bit numbering");
+    return int16_t(number);
+}
+
 void ClassManager::NumberClass(ClassDescriptor* descriptor, SmallArray<ClassPair>& pending) {
-    descriptor->treeEntry = ++m_treeCounter;
+    descriptor->treeEntry = TakeTreeNumber();
     for (uint32_t i = 0; i < pending.GetSize(); ++i) {
         if (pending[i].descriptor == descriptor) {
             pending.RemoveAt(i);
@@ -187,7 +197,7 @@ void ClassManager::NumberClass(ClassDescriptor* descriptor, SmallArray<ClassPair
     });
     for (ClassDescriptor* child : children)
         NumberClass(child, pending);
-    descriptor->treeExit = ++m_treeCounter;
+    descriptor->treeExit = TakeTreeNumber();
 }
 
 void ClassManager::ResolveBase(ClassDescriptor* descriptor) {
@@ -244,9 +254,8 @@ void ClassManager::Validate() {
     for (const ClassPair& pair : pending) {
         ClassDescriptor* d = pair.descriptor;
         if (d && d->baseClassID == ClassDescriptor::kValueClass) {
-            d->treeEntry = self->m_treeCounter;
-            d->treeExit = int16_t(self->m_treeCounter + 1);
-            self->m_treeCounter = int16_t(self->m_treeCounter + 2);
+            d->treeEntry = TakeTreeNumber();
+            d->treeExit = TakeTreeNumber();
         }
     }
     for (const ClassPair& pair : self->m_classes) {
@@ -287,7 +296,7 @@ void ClassManager::Shutdown() {
     self->m_enumMaps->enums.clear();
     self->m_enumMaps->aliases.clear();
     self->m_validated = 0;
-    self->m_treeCounter = 1;
+    Engine::KeyCounter::Reset();
 }
 
 namespace Engine::Init::ClassManager {

@@ -75,7 +75,6 @@ private:
     SmallArray<const EnumDescriptor*> m_enumList;
     EnumMaps* m_enumMaps;
     uint8_t m_validated = 0;
-    int16_t m_treeCounter = 1;
 };
 
 namespace Engine::Init::ClassManager {

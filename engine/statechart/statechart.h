@@ -1,48 +1,221 @@
 #pragma once
-// The least of the statechart runtime that engine code drives: events with a
-// 16-bit id and an argument pointer. An event sent while the statechart is
-// dispatching is queued and dispatched, in order, when the running dispatch ends.
+// A running statechart: one instance of a description, with its active states,
+// their state objects in one block of state memory, a history table and its
+// order ranges. The root of a tree of statecharts (a statechart and those
+// embedded in the states of its instances) owns the dispatch data: the ring of
+// queued events and the one reaction table of the tree.
+//
+// A tree is driven by one thread at a time and takes no lock; only the root's
+// dispatch depth changes atomically. An event sent while a dispatch or start of
+// the tree runs waits in the root's ring (64 events; more are dropped) and is
+// dispatched, first in first out, before the outer send returns.
 
+#include "engine/object/object.h"
+#include "engine/object/propertydescriptor.h"
+#include "engine/statechart/statechartdesc.h"
+#include "engine/statechart/statecharteventref.h"
+#include "engine/statechart/statechartreactiontable.h"
+#include "engine/statechart/statechartstate.h"
 #include "kestle/containers/smallarray.h"
 
+#include <atomic>
 #include <cstdint>
 
-class Object;
 class SpawnRequester;
+class StatechartSniffData;
 
-class Statechart {
+// The root's dispatch data.
+struct StatechartDispatchData {
+    static constexpr int32_t kRingCapacity = 64;
+
+    explicit StatechartDispatchData(Statechart* owner);
+    ~StatechartDispatchData();
+    StatechartDispatchData(const StatechartDispatchData&) = delete;
+    StatechartDispatchData& operator=(const StatechartDispatchData&) = delete;
+
+    StatechartEventRef* ringItems = nullptr;
+    int32_t ringCount = 0;
+    int32_t ringTail = 0;
+    int32_t ringHead = 0;
+    int32_t ringCapacity = 0; // 0 when the ring could not be allocated: every queued event is dropped
+    StatechartReactionTable table;
+    SmallArray<StatechartReactionRecord> eventless; // records of active event-less transitions
+};
+
+// The walk of an interface-method send over a root's reaction table.
+struct ReactionDispatch {
+    // Ends it: lowers the root's dispatch depth, runs the queued events when
+    // that reaches zero while the root has active states, then removes the
+    // walk's cursor when one was registered.
+    static void End(Statechart* root, DispatchCursor* cursor);
+};
+
+class Statechart : public Object {
+    KV_REFLECTED_CLASS(Statechart)
+    friend struct ReactionDispatch;
+
 public:
-    Statechart() = default;
-    virtual ~Statechart() = default;
+    static constexpr uint8_t kNotEmbedded = 255;
+    static constexpr uint32_t kEventlessRunLimit = 256;
+
+    static PropertyDescriptor s_properties[];
+
+    using ListenerHandler = int (*)(void* listener, void* argument);
+    using SnifferHandler = void (*)(void* object, StatechartSniffData* data);
+
+    Statechart();
+    // Stops a running instance, detaches it from its host, deletes its
+    // embedded statecharts and removes its function records from its root.
+    ~Statechart() override;
     Statechart(const Statechart&) = delete;
     Statechart& operator=(const Statechart&) = delete;
+    Object* Clone(Object* destination) const override;
 
-    // Dispatched at once when idle (returns whether a handler took it), else
-    // queued (returns false). Id 0 is no event and is dropped.
+    // Called by Start before the root state is entered, and last by Stop.
+    virtual void OnStart() {}
+    virtual void OnStop() {}
+
+    // ---- events carrying an argument pointer, as engine code sends them ----
+    // Dispatched at once when the tree is idle (returns whether a handler took
+    // it), else queued (returns false). Id 0 is no event and is dropped.
     bool SendEvent(uint16_t id, void* argument);
-
-    // Typed sends of the AI events.
     bool SendEvent_RequestGranted(SpawnRequester* requester);
     bool SendEvent_RequestEnded(SpawnRequester* requester);
-    // The entity-AI query: the handler stores its answer in the slot. Always
-    // dispatched at once, also from inside a dispatch: the slot lives on the
-    // caller's stack and must not be written after the send returns.
+    // The entity-AI query, an interface method: answered at once, also inside
+    // a dispatch (the slot lives on the caller's stack).
     bool SendEvent_7258e8a5(Object** result);
 
-    bool IsDispatching() const { return m_dispatching; }
-    uint32_t GetQueuedCount() const { return m_queue.GetSize(); }
+    bool IsDispatching() const;
+    uint32_t GetQueuedCount() const;
+
+    // ---- sends and dispatch ----
+    static void SendEvent(Statechart* target, uint16_t eventId, DispatchCache* cache);
+    // The key is the last number of the event class's subtree, so reactions to a
+    // base event class answer derived events too.
+    static void SendEventObject(Statechart* target, Object* event, DispatchCache* cache);
+    // On a root: dispatch at once when idle, else queue a copy (dropped when the ring is full).
+    void PostEvent(StatechartEventRef* event, Statechart* sender, DispatchCache* cache);
+    void ProcessQueuedEvents();
+    void Dispatch(StatechartEventRef* event, DispatchCache* cache);
+    // Calls the handlers of an interface method in table order (listeners,
+    // state methods, statechart functions) until one answers other than 2;
+    // 3 when nothing answered.
+    int SendMethod(uint32_t methodId, void* argument);
+
+    // ---- lifecycle and states ----
+    void Initialize();
+    void Start();
+    // Does nothing on an instance that is not running.
+    void Stop();
+    bool IsRunning() const { return !m_activeStates.IsEmpty(); }
+    void Transition(StatechartState* source, StatechartStateDesc* destination);
+    StatechartState* EnterState(StatechartStateDesc* desc, StatechartState* parent);
+    void ExitState(StatechartState* state);
+    StatechartState* FindActiveState(const StatechartStateDesc* desc) const;
+    bool IsStateActive(uint16_t index) const {
+        return index < m_activeBitCount && (m_activeStateBits[index >> 5] >> (index & 31)) & 1u;
+    }
+    void ClearHistory();
+    void* GetStateData(uint16_t offset) const { return static_cast<char*>(m_stateMemory) + offset; }
+
+    // ---- dispatch data, order ranges and handler records ----
+    void SetupDispatchData();
+    bool UpdateOrderRanges();
+    bool AddFunctionRecords();
+    bool RemoveFunctionRecords();
+    // The record is valid until the next commit; null when the root has no dispatch data.
+    const StatechartReactionRecord* AddListener(uint16_t priority, uint32_t methodId, void* object,
+                                                ListenerHandler handler);
+    void RemoveListener(uint32_t methodId, void* object);
+    void RemoveListenersOf(void* object);
+    bool HasListener(uint32_t methodId, void* object);
+    // The sniffing code's registration: once per (object, event).
+    bool AddSniffer(uint16_t eventId, void* object, SnifferHandler handler);
+    bool HasSniffer(void* object, uint16_t eventId);
+    bool HasSnifferOf(void* object);
+    void RemoveSniffer(uint16_t eventId, void* object);
+    void RemoveSniffersOf(void* object);
+    bool RemoveAllSniffers();
+
+    uint32_t GetRangeBegin(uint16_t index) const { return uint32_t(m_stateOrderRanges[index]); }
+    uint32_t GetRangeEnd(uint16_t index) const { return uint32_t(m_stateOrderRanges[index] >> 32); }
+    uint32_t GetRootRangeEnd() const;
+
+    // ---- embedded statecharts ----
+    // Puts the child into the slot state's first slot; an occupant is detached first.
+    void AttachChild(StatechartStateDesc* slotState, Statechart* child);
+    // The first empty slot of the range; nothing when all are taken.
+    void AttachChildToFreeSlot(StatechartStateDesc* slotState, Statechart* child);
+    Statechart* DetachChild(StatechartStateDesc* slotState);
+    void DetachChildFromSlots(StatechartStateDesc* slotState, Statechart* child);
+    void DetachAllInSlots(StatechartStateDesc* slotState);
+    void DeleteChild(StatechartStateDesc* slotState, Statechart* child);
+    void DeleteAllInSlots(StatechartStateDesc* slotState);
+    void DeleteAllEmbedded();
+    void CollectEmbedded(StatechartStateDesc* slotState, SmallArray<Statechart*>* out) const;
+    void StartEmbedded(StatechartState* state);
+    void StopEmbedded(StatechartState* state);
+    // Same description and pairwise equal embedded statecharts, recursively.
+    static bool Equals(const Statechart* a, const Statechart* b);
+
+    StatechartDesc* GetDesc() const { return m_desc; }
+    Statechart* GetRoot() const { return m_root; }
+    StatechartDispatchData* GetDispatchData() const { return m_dispatchData; }
+    int32_t GetDispatchDepth() const { return m_dispatchDepth.load(std::memory_order_relaxed); }
+    const SmallArray<StatechartState*>& GetActiveStates() const { return m_activeStates; }
+    const SmallArray<StatechartStateDesc*>& GetHistory() const { return m_history; }
+    const SmallArray<Statechart*>& GetEmbeddedStatecharts() const { return m_embedded; }
+    Statechart* GetEmbeddedParentStatechart() const { return m_embeddedParentStatechart; }
+    StatechartStateDesc* GetEmbeddedParentStateDesc() const { return m_embeddedParentStateDesc; }
+    StatechartState* GetEmbeddedParentState() const { return m_embeddedParentState; }
+    uint8_t GetEmbeddedParentStateIndex() const { return m_embeddedParentStateIndex; }
+    void* GetStateMemory() const { return m_stateMemory; }
 
 protected:
-    // False when no handler took the event.
+    // The generated constructor's table sizing: history and embedded slots
+    // (all empty), order ranges and the active-state bits, then Initialize.
+    void SetDescription(StatechartDesc* desc, uint32_t historyCount, uint32_t slotCount);
+
+    // Events that no record of the reaction table handled reach the statechart
+    // the dispatch runs on (the root for queued events). False when not taken.
     virtual bool HandleEvent(uint16_t id, void* argument);
 
 private:
-    struct QueuedEvent {
-        uint16_t id;
-        void* argument;
-    };
-    bool Dispatch(uint16_t id, void* argument);
+    bool DispatchWalk(StatechartEventRef* event, DispatchCache* cache);
+    void RunEventlessTransitions();
+    void ReleaseQueuedEvents();
+    void DestroyDispatchData();
+    void SetRoot(Statechart* newRoot);
+    Statechart* DetachSlot(uint32_t slot);
+    bool SlotRange(const StatechartStateDesc* slotState, uint32_t* begin, uint32_t* end) const;
+    void AddStateRecords(StatechartState* state);
+    void RemoveStateRecords(StatechartState* state);
+    uint32_t LowerBoundActive(uint16_t orderBegin) const;
+    bool CallFallback(uint16_t id, void* argument);
+    template <typename Match>
+    bool RemoveMatches(uint32_t id, bool byId, Match match, bool removeAll);
 
-    SmallArray<QueuedEvent> m_queue;
-    bool m_dispatching = false;
+    SmallArray<StatechartState*> m_activeStates; // by OrderBegin; the root state's object first
+    StatechartDesc* m_desc = nullptr;
+    SmallArray<StatechartStateDesc*> m_history;
+    SmallArray<uint64_t> m_stateOrderRanges; // per state Index: begin (low 32 bits), end (high 32 bits)
+    Statechart* m_root;
+    StatechartState* m_embeddedParentState = nullptr;
+    Statechart* m_embeddedParentStatechart = nullptr;
+    StatechartStateDesc* m_embeddedParentStateDesc = nullptr;
+    SmallArray<Statechart*> m_embedded;
+    uint16_t m_embeddedDepth = 0;
+    uint8_t m_embeddedParentStateIndex = kNotEmbedded;
+    std::atomic<int32_t> m_dispatchDepth{0};
+    SmallArray<uint32_t> m_activeStateBits;
+    uint32_t m_activeBitCount = 0;
+    StatechartDispatchData* m_dispatchData = nullptr;
+    void* m_stateMemory = nullptr;
+    uint16_t m_handlerSequence = 0;
 };
+
+template <typename T>
+StatechartState* StatechartState::CreateInPlace(StatechartStateDesc* desc, Statechart* statechart,
+                                                StatechartState* parent) {
+    return new (statechart->GetStateData(desc->MemoryStateOffset)) T(desc, statechart, parent);
+}

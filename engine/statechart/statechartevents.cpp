@@ -1,5 +1,7 @@
 #include "engine/statechart/statechartevents.h"
 
+#include "engine/statechart/statechartdesc.h"
+
 namespace StatechartEvents {
 
 uint16_t g_groupUpdate1 = 0;
@@ -11,16 +13,19 @@ uint16_t g_requestEnded = 0;
 uint16_t EventTable::Register(uint32_t nameHash) {
     if (const uint16_t id = Find(nameHash))
         return id;
-    const uint32_t size = m_hashes.GetSize();
-    if (size >= 0xFFFF || m_hashes.PushBack(nameHash) == size)
+    const uint32_t size = m_events.GetSize();
+    // Room first, so that no id is spent on an entry that cannot be kept.
+    if (m_events.GetCapacity() <= size && !m_events.Reserve(m_events.NextCapacity()))
         return 0;
-    return uint16_t(size + 1);
+    const uint16_t id = StatechartDesc::AllocateID(nameHash);
+    m_events.PushBack(Entry{nameHash, id});
+    return id;
 }
 
 uint16_t EventTable::Find(uint32_t nameHash) const {
-    for (uint32_t i = 0; i < m_hashes.GetSize(); ++i)
-        if (m_hashes[i] == nameHash)
-            return uint16_t(i + 1);
+    for (const Entry& entry : m_events)
+        if (entry.nameHash == nameHash)
+            return entry.id;
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Statechart event ids. The runtime numbers events as statechart descriptions
-// register them by name hash; engine code reads the ids of the events it sends
-// from the globals below at each send (0 until registered: no event).
+// Statechart event ids. Statechart descriptions register their events by name
+// hash and get their ids from StatechartDesc::AllocateID; engine code reads the
+// ids of the events it sends from the globals below at each send (0 until
+// registered: no event).
 
 #include "kestle/containers/smallarray.h"
 #include "system/math/crc32.h"
@@ -23,17 +24,22 @@ extern uint16_t g_entityAIQuery;
 extern uint16_t g_requestGranted;
 extern uint16_t g_requestEnded;
 
-// Event numbering: a hash keeps the id it got first; ids start at 1.
+// Event lookup by name hash: a hash keeps the id it got first; new ids come
+// from the process-wide key counter.
 class EventTable {
 public:
-    // 0 when the table is full (65535 events).
+    // 0 when the table cannot grow.
     uint16_t Register(uint32_t nameHash);
     // 0 when the hash was never registered.
     uint16_t Find(uint32_t nameHash) const;
-    uint32_t GetCount() const { return m_hashes.GetSize(); }
+    uint32_t GetCount() const { return m_events.GetSize(); }
 
 private:
-    SmallArray<uint32_t> m_hashes;  // id - 1 -> name hash
+    struct Entry {
+        uint32_t nameHash;
+        uint16_t id;
+    };
+    SmallArray<Entry> m_events;
 };
 
 // The engine statechart description: registers its events and sets the globals.

@@ -30,16 +30,16 @@ TEST_F(ClassRegistry, ValidationNumbersTreeInheritsFlagsAndBuildsVersionTables) 
     const ClassDescriptor* animal = &Animal::s_classDescriptor;
     const ClassDescriptor* dog = &Dog::s_classDescriptor;
     const Case cases[] = {
-        {&Object::s_classDescriptor, 2, 19, kAB, nullptr, {}},
+        {&Object::s_classDescriptor, 1, 18, kAB, nullptr, {}},
         // The numbering links direct children of Object too.
-        {&ManagedObject::s_classDescriptor, 3, 18, 0, &Object::s_classDescriptor, {}},
-        {&ObjectAllocator::s_classDescriptor, 4, 5, kAB, &ManagedObject::s_classDescriptor, {}},
-        {&Probe::s_classDescriptor, 6, 7, 0, &ManagedObject::s_classDescriptor, {}},
-        {&Node::s_classDescriptor, 8, 9, 0, &ManagedObject::s_classDescriptor, {}},
-        {animal, 10, 17, kAB | kDO | kGD | kNE, &ManagedObject::s_classDescriptor, {{Animal::kClassID, 1}}},
-        {&Cat::s_classDescriptor, 11, 12, kSD | kGD, animal, {{Animal::kClassID, 1}}},
-        {dog, 13, 16, kPN | kDO | kGD, animal, {{Animal::kClassID, 1}, {Dog::kClassID, 2}}},
-        {&Puppy::s_classDescriptor, 14, 15, kPN | kDO | kGD, dog, {{Animal::kClassID, 1}, {Dog::kClassID, 2}}},
+        {&ManagedObject::s_classDescriptor, 2, 17, 0, &Object::s_classDescriptor, {}},
+        {&ObjectAllocator::s_classDescriptor, 3, 4, kAB, &ManagedObject::s_classDescriptor, {}},
+        {&Probe::s_classDescriptor, 5, 6, 0, &ManagedObject::s_classDescriptor, {}},
+        {&Node::s_classDescriptor, 7, 8, 0, &ManagedObject::s_classDescriptor, {}},
+        {animal, 9, 16, kAB | kDO | kGD | kNE, &ManagedObject::s_classDescriptor, {{Animal::kClassID, 1}}},
+        {&Cat::s_classDescriptor, 10, 11, kSD | kGD, animal, {{Animal::kClassID, 1}}},
+        {dog, 12, 15, kPN | kDO | kGD, animal, {{Animal::kClassID, 1}, {Dog::kClassID, 2}}},
+        {&Puppy::s_classDescriptor, 13, 14, kPN | kDO | kGD, dog, {{Animal::kClassID, 1}, {Dog::kClassID, 2}}},
         // Value classes after the Object tree, in ascending class id.
         {&Rect::s_classDescriptor, 19, 20, 0, nullptr, {}},
         {&Color::s_classDescriptor, 21, 22, ClassDescriptor::kNoIdentity, nullptr, {}},
