@@ -13,6 +13,7 @@
 
 #include "qv/common/commandline.h"
 #include "qv/common/event.h"
+#include "qv/common/httpresponsehead.h"
 #include "qv/httpproxy/httpproxyconfig.h"
 #include "qv/support/scriptedhttpserver.h"
 
@@ -293,4 +294,53 @@ TEST_F(HttpClientTest, FileHelperRetries408AndDigestsTheBody)
     std::string still((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
     EXPECT_EQ(still.size(), body.size());
     unlink(path);
+}
+
+TEST(HttpResponseHead, ReadsStatusAndLocationAndRefusesGarbage)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool readable;
+        bool complete;
+        int status;
+        const char* location;
+    } cases[] = {
+        {"ok", {"HTTP/1.1 200 OK\r\n", "Content-Length: 3\r\n", "\r\n"}, true, true, 200, ""},
+        {"no reason", {"HTTP/1.0 404\r\n", "\r\n"}, true, true, 404, ""},
+        {"http2", {"HTTP/2 301 \r\n", "LOCATION:\t http://a.test/b \r\n", "\r\n"}, true, true, 301, "http://a.test/b"},
+        {"interim then final", {"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 204 No Content\r\n", "\r\n"}, true, true, 204, ""},
+        {"head not ended", {"HTTP/1.1 200 OK\r\n", "X: y\r\n"}, true, false, 200, ""},
+        {"four digits", {"HTTP/1.1 2000 OK\r\n"}, false, false, 0, ""},
+        {"not http", {"SSH-2.0-x\r\n"}, false, false, 0, ""},
+        {"below 100", {"HTTP/1.1 099 Low\r\n"}, false, false, 0, ""},
+        {"no space", {"HTTP/1.1200 OK\r\n"}, false, false, 0, ""},
+        {"locationx is not location", {"HTTP/1.1 200 OK\r\n", "Locationx: /a\r\n", "\r\n"}, true, true, 200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpResponseHead head;
+        bool readable = true;
+        for (const std::string& line : c.lines)
+            readable = head.AddLine(line.data(), line.size()) && readable;
+        EXPECT_EQ(readable, c.readable);
+        EXPECT_EQ(head.IsUnreadable(), !c.readable);
+        EXPECT_EQ(head.IsComplete(), c.complete);
+        if (c.readable) {
+            EXPECT_EQ(head.GetStatus(), c.status);
+        }
+        EXPECT_STREQ(head.GetLocation().GetBuffer(), c.location);
+    }
+    HttpResponseHead endless;
+    std::string line = "HTTP/1.1 200 OK\r\n";
+    ASSERT_TRUE(endless.AddLine(line.data(), line.size()));
+    std::string header = "X: y\r\n";
+    int accepted = 0;
+    while (endless.AddLine(header.data(), header.size()) && accepted < 10000)
+        ++accepted;
+    EXPECT_LT(accepted, HttpResponseHead::kMaxLineCount);
+    std::string huge = "X: " + std::string(HttpResponseHead::kMaxLineLength, 'a');
+    HttpResponseHead longLine;
+    ASSERT_TRUE(longLine.AddLine(line.data(), line.size()));
+    EXPECT_FALSE(longLine.AddLine(huge.data(), huge.size()));
 }
