@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -139,7 +140,10 @@ void TryReceive(Port* port, int socket, SocketState& state)
         vectors[i].iov_len = receive.buffers[i].length;
     }
     for (;;) {
-        ssize_t got = readv(socket, vectors, receive.count);
+        msghdr message{};
+        message.msg_iov = vectors;
+        message.msg_iovlen = size_t(receive.count);
+        ssize_t got = recvmsg(socket, &message, MSG_DONTWAIT);
         if (got >= 0) {
             Finish(port, state, receive, true, uint32_t(got), 0);
             return;
@@ -284,6 +288,12 @@ bool Associate(Port* port, int socket, uintptr_t key, int* error)
     std::lock_guard<std::mutex> lock(port->mutex);
     if (port->closed || socket < 0 || port->sockets.count(socket)) {
         *error = port->closed ? kErrorPortClosed : EINVAL;
+        return false;
+    }
+    // The reactor never blocks on a socket, whoever made it.
+    int flags = fcntl(socket, F_GETFL, 0);
+    if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {
+        *error = errno;
         return false;
     }
     port->sockets[socket].key = key;
