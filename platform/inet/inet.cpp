@@ -9,6 +9,9 @@ namespace Platform::Inet {
 
 namespace {
 
+// Fewer, larger hand-overs from libcurl; the caller splits them as it needs.
+constexpr long kReceiveBufferSize = 65536;
+
 void GlobalStart()
 {
     static std::once_flag once;
@@ -148,6 +151,7 @@ Failure Get(const Request& request, ResponseSink& sink)
     set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &sink));
     set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, BodyCallback));
     set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink));
+    set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
     if (request.caFile)

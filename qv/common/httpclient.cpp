@@ -17,6 +17,7 @@ namespace qv::common {
 namespace {
 
 constexpr uint32_t kLowSpeedSeconds = 30;
+constexpr size_t kFileBufferSize = 65536;
 
 struct Seams {
     std::atomic<const char*> myCaFile{nullptr};
@@ -53,6 +54,8 @@ public:
             // A file that cannot be created does not fail the request: the body still
             // reaches the receive callback.
             myFile = std::fopen(myClient.myFileName.GetBuffer(), "wb");
+            if (myFile)
+                std::setvbuf(myFile, nullptr, _IOFBF, kFileBufferSize);
         }
         return ok;
     }
@@ -61,12 +64,12 @@ public:
     {
         if (!myHead.IsComplete() || !IsBodyWanted())
             return false;
+        if (myFile && std::fwrite(bytes, 1, count, myFile) != count) {
+            std::fclose(myFile);
+            myFile = nullptr;
+        }
         while (count > 0) {
             int piece = count > size_t(kChunkSize) ? kChunkSize : int(count);
-            if (myFile && std::fwrite(bytes, 1, size_t(piece), myFile) != size_t(piece)) {
-                std::fclose(myFile);
-                myFile = nullptr;
-            }
             if (myClient.myReceive)
                 myClient.myReceive->OnReceiveData(bytes, piece, myClient.myUser);
             bytes += piece;
