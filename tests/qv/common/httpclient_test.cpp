@@ -16,6 +16,7 @@
 #include "qv/common/httpresponsehead.h"
 #include "qv/httpproxy/httpproxyconfig.h"
 #include "qv/support/scriptedhttpserver.h"
+#include "qv/support/testcertificates.h"
 
 using namespace qv::common;
 using qvtest::CannedAnswer;
@@ -343,4 +344,24 @@ TEST(HttpResponseHead, ReadsStatusAndLocationAndRefusesGarbage)
     HttpResponseHead longLine;
     ASSERT_TRUE(longLine.AddLine(line.data(), line.size()));
     EXPECT_FALSE(longLine.AddLine(huge.data(), huge.size()));
+}
+
+TEST_F(HttpClientTest, HttpsTrustsOnlyTheGivenAuthority)
+{
+    qvtest::TestCertificates certificates;
+    ASSERT_TRUE(certificates.ok());
+    ScriptedHttpServer server(certificates.serverContext());
+    server.add(ScriptedHttpServer::ok("secret"));
+    server.add(ScriptedHttpServer::ok("never"));
+    HttpClient::SetCaFile(certificates.caFile().c_str());
+    Recorder trusted;
+    EXPECT_EQ(Get(server.url("/s"), trusted), 0);
+    EXPECT_EQ(trusted.myBody, "secret");
+    HttpClient::SetCaFile(nullptr);
+    // The system store does not know the test authority: the handshake fails.
+    Recorder untrusted;
+    EXPECT_EQ(Get(server.url("/s"), untrusted), 4);
+    EXPECT_EQ(untrusted.myBody, "");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].requestLine, "GET /s HTTP/1.1");
 }

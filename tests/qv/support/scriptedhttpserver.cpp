@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <openssl/ssl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -41,7 +43,7 @@ bool WaitReadable(int fd, int milliseconds)
 
 } // namespace
 
-ScriptedHttpServer::ScriptedHttpServer()
+ScriptedHttpServer::ScriptedHttpServer(SSL_CTX* tls) : myTls(tls)
 {
     myListener = ListenLoopback(&myPort);
     if (myListener >= 0)
@@ -59,7 +61,7 @@ ScriptedHttpServer::~ScriptedHttpServer()
 
 std::string ScriptedHttpServer::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(myPort) + path;
+    return std::string(myTls ? "https" : "http") + "://127.0.0.1:" + std::to_string(myPort) + path;
 }
 
 void ScriptedHttpServer::add(CannedAnswer answer)
@@ -103,15 +105,53 @@ void ScriptedHttpServer::serve()
 
 void ScriptedHttpServer::handle(int client)
 {
+    SSL* tls = nullptr;
+    if (myTls) {
+        // Blocking handshake, bounded by a receive time-out.
+        timeval limit{5, 0};
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        tls = SSL_new(myTls);
+        SSL_set_fd(tls, client);
+        if (SSL_accept(tls) != 1) {
+            SSL_free(tls);
+            return;
+        }
+        limit = timeval{0, 20000};
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    }
+    auto receive = [&](char* buffer, size_t size) -> ssize_t {
+        if (!tls)
+            return recv(client, buffer, size, 0);
+        int got = SSL_read(tls, buffer, int(size));
+        if (got > 0)
+            return got;
+        int reason = SSL_get_error(tls, got);
+        return reason == SSL_ERROR_WANT_READ || (reason == SSL_ERROR_SYSCALL && errno == EAGAIN) ? -2 : 0;
+    };
+    auto transmit = [&](const char* bytes, size_t size) -> ssize_t {
+        return tls ? SSL_write(tls, bytes, int(size)) : send(client, bytes, size, MSG_NOSIGNAL);
+    };
+    handleStream(receive, transmit, client);
+    if (tls) {
+        SSL_shutdown(tls);
+        SSL_free(tls);
+    }
+}
+
+template <typename Receive, typename Transmit>
+void ScriptedHttpServer::handleStream(Receive& receive, Transmit& transmit, int client)
+{
     std::string head;
     char buffer[4096];
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (head.find("\r\n\r\n") == std::string::npos) {
         if (myStop || std::chrono::steady_clock::now() > deadline)
             return;
-        if (!WaitReadable(client, 20))
+        if (!myTls && !WaitReadable(client, 20))
             continue;
-        ssize_t got = recv(client, buffer, sizeof(buffer), 0);
+        ssize_t got = receive(buffer, sizeof(buffer));
+        if (got == -2)
+            continue;  // the TLS read timed out: look at the stop flag again
         if (got <= 0)
             return;
         head.append(buffer, size_t(got));
@@ -135,7 +175,7 @@ void ScriptedHttpServer::handle(int client)
         return;
     size_t sent = 0;
     while (sent < answer.bytes.size() && !myStop) {
-        ssize_t put = send(client, answer.bytes.data() + sent, answer.bytes.size() - sent, MSG_NOSIGNAL);
+        ssize_t put = transmit(answer.bytes.data() + sent, answer.bytes.size() - sent);
         if (put <= 0)
             return;
         sent += size_t(put);

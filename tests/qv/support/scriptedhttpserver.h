@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+typedef struct ssl_ctx_st SSL_CTX;
+
 namespace qvtest {
 
 struct CannedAnswer {
@@ -26,7 +28,9 @@ struct RecordedRequest {
 
 class ScriptedHttpServer {
 public:
-    ScriptedHttpServer();  // listening when constructed; port() is 0 on failure
+    // Listening when constructed; port() is 0 on failure. With a server context it is the
+    // TLS twin (https URLs).
+    explicit ScriptedHttpServer(SSL_CTX* tls = nullptr);
     ~ScriptedHttpServer();
 
     uint16_t port() const { return myPort; }
@@ -41,7 +45,10 @@ public:
 private:
     void serve();
     void handle(int client);
+    template <typename Receive, typename Transmit>
+    void handleStream(Receive& receive, Transmit& transmit, int client);
 
+    SSL_CTX* myTls;
     int myListener = -1;
     uint16_t myPort = 0;
     std::atomic<bool> myStop{false};

@@ -1,0 +1,26 @@
+#pragma once
+// A certificate authority and a server certificate for 127.0.0.1 made at test time
+// through the OpenSSL API, for TLS peers on loopback.
+
+#include <string>
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace qvtest {
+
+class TestCertificates {
+public:
+    TestCertificates();  // makes the CA and the server certificate; ok() tells
+    ~TestCertificates();
+    bool ok() const { return myServerContext != nullptr; }
+    // The CA certificate as a PEM file (removed with this object).
+    const std::string& caFile() const { return myCaFile; }
+    // A server context with the server certificate and key.
+    SSL_CTX* serverContext() const { return myServerContext; }
+
+private:
+    std::string myCaFile;
+    SSL_CTX* myServerContext = nullptr;
+};
+
+} // namespace qvtest
