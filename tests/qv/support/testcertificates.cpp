@@ -81,6 +81,17 @@ TestCertificates::TestCertificates()
         else
             SSL_CTX_free(context);
     }
+    BIO* text = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(text, server);
+    char* data = nullptr;
+    long length = BIO_get_mem_data(text, &data);
+    myCertificatePem.assign(data, size_t(length));
+    BIO_free(text);
+    text = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(text, serverKey, nullptr, nullptr, 0, nullptr, nullptr);
+    length = BIO_get_mem_data(text, &data);
+    myKeyPem.assign(data, size_t(length));
+    BIO_free(text);
     X509_free(ca);
     X509_free(server);
     EVP_PKEY_free(caKey);

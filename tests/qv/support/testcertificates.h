@@ -17,9 +17,13 @@ public:
     const std::string& caFile() const { return myCaFile; }
     // A server context with the server certificate and key.
     SSL_CTX* serverContext() const { return myServerContext; }
+    const std::string& serverCertificatePem() const { return myCertificatePem; }
+    const std::string& serverKeyPem() const { return myKeyPem; }
 
 private:
     std::string myCaFile;
+    std::string myCertificatePem;
+    std::string myKeyPem;
     SSL_CTX* myServerContext = nullptr;
 };
 
