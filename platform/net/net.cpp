@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -114,6 +115,57 @@ ConnectResult ConnectWithTimeout(SocketHandle socket, uint32_t address, uint16_t
         return ConnectResult::Failed;
     }
     return ConnectResult::Connected;
+}
+
+namespace {
+
+bool Done(int result, int* error)
+{
+    if (result == 0)
+        return true;
+    if (error)
+        *error = errno;
+    return false;
+}
+
+} // namespace
+
+bool SetNoDelay(SocketHandle socket, int* error)
+{
+    int one = 1;
+    return Done(setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one)), error);
+}
+
+bool BindAny(SocketHandle socket, int* error)
+{
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    return Done(bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof(local)), error);
+}
+
+bool GetLocalAddress(SocketHandle socket, uint32_t* address, uint16_t* port, int* error)
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof(local);
+    if (!Done(getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length), error))
+        return false;
+    *address = local.sin_addr.s_addr;
+    *port = ntohs(local.sin_port);
+    return true;
+}
+
+bool SetKeepAlive(SocketHandle socket, int idleSeconds, int intervalSeconds, int* error)
+{
+    int one = 1;
+    return Done(setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof(one)), error) &&
+           Done(setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof(idleSeconds)), error) &&
+           Done(setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof(intervalSeconds)), error);
+}
+
+bool Shutdown(SocketHandle socket, int* error)
+{
+    return Done(shutdown(socket, SHUT_RDWR), error);
 }
 
 } // namespace Platform::Net

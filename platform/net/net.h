@@ -29,4 +29,13 @@ enum class ConnectResult { Connected, Failed, TimedOut };
 ConnectResult ConnectWithTimeout(SocketHandle socket, uint32_t address, uint16_t port, uint32_t timeoutMilliseconds,
                                  int* error);
 
+// Options of connected sockets; each returns false with *error set when refused.
+bool SetNoDelay(SocketHandle socket, int* error);
+bool BindAny(SocketHandle socket, int* error);
+bool GetLocalAddress(SocketHandle socket, uint32_t* address, uint16_t* port, int* error);
+// Keep-alive probes after idleSeconds of silence, then every intervalSeconds.
+bool SetKeepAlive(SocketHandle socket, int idleSeconds, int intervalSeconds, int* error);
+// Shuts both directions down; false with *error when the system refuses.
+bool Shutdown(SocketHandle socket, int* error);
+
 } // namespace Platform::Net

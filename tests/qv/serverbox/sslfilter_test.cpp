@@ -23,12 +23,7 @@ namespace {
 // One authority for the whole program: the client credentials are made once per process.
 qvtest::TestCertificates& Certificates()
 {
-    static qvtest::TestCertificates* certificates = [] {
-        auto* made = new qvtest::TestCertificates();
-        SSLCredentials::SetCaFile(made->caFile().c_str());
-        return made;
-    }();
-    return *certificates;
+    return qvtest::SharedTestCertificates();
 }
 
 std::string Bytes(const WriteBufferChain& chain)

@@ -1,5 +1,7 @@
 #include "qv/support/testcertificates.h"
 
+#include "qv/serverbox/sslfilter.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -103,6 +105,16 @@ TestCertificates::~TestCertificates()
     SSL_CTX_free(myServerContext);
     if (!myCaFile.empty())
         unlink(myCaFile.c_str());
+}
+
+TestCertificates& SharedTestCertificates()
+{
+    static TestCertificates* certificates = [] {
+        auto* made = new TestCertificates();
+        qv::serverbox::SSLCredentials::SetCaFile(made->caFile().c_str());
+        return made;
+    }();
+    return *certificates;
 }
 
 } // namespace qvtest

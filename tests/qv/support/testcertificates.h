@@ -27,4 +27,8 @@ private:
     SSL_CTX* myServerContext = nullptr;
 };
 
+// One authority for the whole test program, made on first use; the TLS client
+// credentials of the library trust it (they are made once per process).
+TestCertificates& SharedTestCertificates();
+
 } // namespace qvtest
