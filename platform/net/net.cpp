@@ -1,0 +1,171 @@
+#include "platform/net/net.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Platform::Net {
+
+bool ParseDottedIPv4(const char* text, uint32_t* address)
+{
+    if (!text || !*text)
+        return false;
+    in_addr parsed{};
+    if (inet_aton(text, &parsed) == 0)
+        return false;
+    *address = parsed.s_addr;
+    return true;
+}
+
+bool LookupIPv4(const char* name, uint32_t* address)
+{
+    if (!name || !*name)
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &result) != 0 || !result)
+        return false;
+    bool found = false;
+    for (addrinfo* entry = result; entry; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) {
+            *address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
+            found = true;
+            break;
+        }
+    }
+    freeaddrinfo(result);
+    return found;
+}
+
+void FormatIPv4(uint32_t address, char* out, int size)
+{
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&address);
+    snprintf(out, size_t(size), "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+}
+
+SocketHandle CreateTcpSocket(bool nonBlocking, int* error)
+{
+    int type = SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0);
+    int fd = socket(AF_INET, type, 0);
+    if (fd < 0) {
+        if (error)
+            *error = errno;
+        return kInvalidSocket;
+    }
+    return fd;
+}
+
+void CloseSocket(SocketHandle socket)
+{
+    if (socket != kInvalidSocket)
+        close(socket);
+}
+
+void ShutdownBoth(SocketHandle socket)
+{
+    if (socket != kInvalidSocket)
+        shutdown(socket, SHUT_RDWR);
+}
+
+ConnectResult ConnectWithTimeout(SocketHandle socket, uint32_t address, uint16_t port, uint32_t timeoutMilliseconds,
+                                 int* error)
+{
+    int flags = fcntl(socket, F_GETFL, 0);
+    if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) {
+        if (error)
+            *error = errno;
+        return ConnectResult::Failed;
+    }
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = address;
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) == 0)
+        return ConnectResult::Connected;
+    if (errno != EINPROGRESS) {
+        if (error)
+            *error = errno;
+        return ConnectResult::Failed;
+    }
+    pollfd waiter{socket, POLLOUT, 0};
+    int ready;
+    do {
+        ready = poll(&waiter, 1, int(timeoutMilliseconds));
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+        if (error)
+            *error = ETIMEDOUT;
+        return ConnectResult::TimedOut;
+    }
+    int status = 0;
+    socklen_t length = sizeof(status);
+    if (ready < 0 || getsockopt(socket, SOL_SOCKET, SO_ERROR, &status, &length) != 0 || status != 0) {
+        if (error)
+            *error = ready < 0 ? errno : status;
+        return ConnectResult::Failed;
+    }
+    return ConnectResult::Connected;
+}
+
+namespace {
+
+bool Done(int result, int* error)
+{
+    if (result == 0)
+        return true;
+    if (error)
+        *error = errno;
+    return false;
+}
+
+} // namespace
+
+bool SetNoDelay(SocketHandle socket, int* error)
+{
+    int one = 1;
+    return Done(setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one)), error);
+}
+
+bool BindAny(SocketHandle socket, int* error)
+{
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    return Done(bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof(local)), error);
+}
+
+bool GetLocalAddress(SocketHandle socket, uint32_t* address, uint16_t* port, int* error)
+{
+    sockaddr_in local{};
+    socklen_t length = sizeof(local);
+    if (!Done(getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length), error))
+        return false;
+    *address = local.sin_addr.s_addr;
+    *port = ntohs(local.sin_port);
+    return true;
+}
+
+bool SetKeepAlive(SocketHandle socket, int idleSeconds, int intervalSeconds, int* error)
+{
+    int one = 1;
+    return Done(setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof(one)), error) &&
+           Done(setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof(idleSeconds)), error) &&
+           Done(setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof(intervalSeconds)), error);
+}
+
+bool Shutdown(SocketHandle socket, int* error)
+{
+    return Done(shutdown(socket, SHUT_RDWR), error);
+}
+
+} // namespace Platform::Net
