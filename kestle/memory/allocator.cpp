@@ -5,6 +5,12 @@
 
 namespace Kestle {
 
+uint32_t Allocator::LiveCounterIndex() {
+    static std::atomic<uint32_t> next{0};
+    thread_local const uint32_t index = (1 + next.fetch_add(1, std::memory_order_relaxed) % kLiveCounters) * kLiveStride;
+    return index;
+}
+
 void* Allocator::operator new(size_t size) noexcept { return operator new(size, GetDefaultAllocator()); }
 
 void* Allocator::operator new(size_t size, Allocator* from) noexcept {

@@ -505,6 +505,8 @@ bool Free(void* address, size_t size, uint32_t flags) {
         MarkRange(s, a, a + length, false);
         s.reserved -= length;
         cache = whole && s.PushCached(g, pages);
+        if (cache) // before anyone can take it again
+            VM_POISON(address, length);
         if (!cache) {
             // Neither free nor reserved until its pages are gone.
             for (size_t i = 0; i < granules; ++i) {
@@ -514,10 +516,8 @@ bool Free(void* address, size_t size, uint32_t flags) {
             }
         }
     }
-    if (cache) {
-        VM_POISON(address, length);
+    if (cache)
         return true;
-    }
     const bool ok = !anyCommitted || Discard(a, a + RoundUp(length, kAllocationGranularity));
     std::lock_guard<std::mutex> hold(s.lock);
     s.PutRun(g, granules);
