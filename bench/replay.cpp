@@ -16,18 +16,12 @@
 #include <mimalloc.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-extern "C" {
-void* __libc_malloc(size_t);
-void __libc_free(void*);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-}
 
 namespace {
 
@@ -102,11 +96,32 @@ bool Load(const std::string& path, Trace* out) {
     return !out->steps.empty();
 }
 
+// glibc's own functions, looked up in the C library itself: the peer libraries
+// linked here replace malloc (and its __libc_ aliases) for the whole process.
+struct GlibcTable {
+    void* (*malloc)(size_t);
+    void (*free)(void*);
+    void* (*realloc)(void*, size_t);
+    void* (*memalign)(size_t, size_t);
+};
+GlibcTable g_glibc;
+
+bool FindGlibc() {
+    void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!libc)
+        return false;
+    g_glibc.malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(libc, "malloc"));
+    g_glibc.free = reinterpret_cast<void (*)(void*)>(dlsym(libc, "free"));
+    g_glibc.realloc = reinterpret_cast<void* (*)(void*, size_t)>(dlsym(libc, "realloc"));
+    g_glibc.memalign = reinterpret_cast<void* (*)(size_t, size_t)>(dlsym(libc, "memalign"));
+    return g_glibc.malloc && g_glibc.free && g_glibc.realloc && g_glibc.memalign;
+}
+
 struct Glibc {
-    static void* Alloc(size_t n) { return __libc_malloc(n); }
-    static void* Aligned(size_t n, size_t a) { return __libc_memalign(a, n); }
-    static void* Realloc(void* p, size_t n) { return __libc_realloc(p, n); }
-    static void Free(void* p) { __libc_free(p); }
+    static void* Alloc(size_t n) { return g_glibc.malloc(n); }
+    static void* Aligned(size_t n, size_t a) { return g_glibc.memalign(a, n); }
+    static void* Realloc(void* p, size_t n) { return g_glibc.realloc(p, n); }
+    static void Free(void* p) { g_glibc.free(p); }
 };
 struct Mimalloc {
     static void* Alloc(size_t n) { return mi_malloc(n); }
@@ -255,6 +270,10 @@ std::vector<std::string> TracePaths(const char* self) {
 int main(int argc, char** argv) {
     if (!System::Memory::BootstrapStart())
         return 1;
+    if (!FindGlibc()) {
+        std::fprintf(stderr, "replay: glibc's malloc not found\n");
+        return 1;
+    }
     g_traces = new std::vector<Trace>();
     for (const std::string& path : TracePaths(argv[0])) {
         Trace t;

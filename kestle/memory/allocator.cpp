@@ -5,10 +5,9 @@
 
 namespace Kestle {
 
-uint32_t Allocator::LiveCounterIndex() {
+uint32_t Allocator::NewLiveCounterIndex() {
     static std::atomic<uint32_t> next{0};
-    thread_local const uint32_t index = (1 + next.fetch_add(1, std::memory_order_relaxed) % kLiveCounters) * kLiveStride;
-    return index;
+    return (1 + next.fetch_add(1, std::memory_order_relaxed) % kLiveCounters) * kLiveStride;
 }
 
 void* Allocator::operator new(size_t size) noexcept { return operator new(size, GetDefaultAllocator()); }

@@ -112,8 +112,13 @@ private:
     static constexpr uint32_t kLiveCounters = 8;
     static constexpr uint32_t kLiveStride = 64 / sizeof(std::atomic<int32_t>);
     // This thread's counter: index (1 + n) x stride, so a line apart from each
-    // other and from the fields before and after.
-    static uint32_t LiveCounterIndex();
+    // other and from the fields before and after. 0 until the thread's first call.
+    static inline thread_local uint32_t t_liveIndex = 0;
+    static uint32_t NewLiveCounterIndex();
+    static uint32_t LiveCounterIndex() {
+        const uint32_t i = t_liveIndex;
+        return i ? i : (t_liveIndex = NewLiveCounterIndex());
+    }
 
     std::atomic<int32_t> m_live[(kLiveCounters + 2) * kLiveStride] = {};
     uint8_t m_mapIndex = kNoIndex;
