@@ -241,6 +241,17 @@ public:
         return true;
     }
 
+    // Takes every cached granule out of the cache; returns how many went to out.
+    uint32_t DrainCached(uint32_t* out) {
+        uint32_t n = 0;
+        for (size_t pages = 1; pages <= kPagesPerGranule; ++pages)
+            for (int64_t g = PopCached(pages); g >= 0; g = PopCached(pages)) {
+                m_granules[g].state = kInTransit;
+                out[n++] = static_cast<uint32_t>(g);
+            }
+        return n;
+    }
+
 private:
     // The head of the free run holding g, found by a short walk to the left; -1
     // when g is not free or the head lies too far (a refusal is always allowed).
@@ -381,13 +392,30 @@ void MarkReserved(Space& s, uint32_t g, size_t length) {
     s.reserved += length;
 }
 
+// Gives the cached granules back as free address space, discarding their pages:
+// a reservation that finds no free run tries once more after this.
+bool DrainCache(Space& s) {
+    uint32_t drained[kCachedGranuleLimit];
+    uint32_t n;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        n = s.DrainCached(drained);
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        Discard(s.AddressOf(drained[i]), s.AddressOf(drained[i]) + kAllocationGranularity);
+    std::lock_guard<std::mutex> hold(s.lock);
+    for (uint32_t i = 0; i < n; ++i)
+        s.PutRun(drained[i], 1);
+    return n != 0;
+}
+
 void* Reserve(Space& s, uintptr_t at, size_t length, bool commit) {
     const size_t granules = RoundUp(length, kAllocationGranularity) >> kGranuleShift;
     const size_t pages = length / kPageSize;
     int64_t g = -1;
     bool fromCache = false;
-    {
-        std::lock_guard<std::mutex> hold(s.lock);
+    for (int attempt = 0;; ++attempt) {
+        std::unique_lock<std::mutex> hold(s.lock);
         if (at) {
             if (s.TakeAt(s.IndexOf(at), static_cast<uint32_t>(granules)))
                 g = s.IndexOf(at);
@@ -399,11 +427,17 @@ void* Reserve(Space& s, uintptr_t at, size_t length, bool commit) {
             if (g < 0 && granules <= UINT32_MAX)
                 g = s.TakeRun(static_cast<uint32_t>(granules));
         }
-        if (g < 0)
+        if (g >= 0) {
+            MarkReserved(s, static_cast<uint32_t>(g), length);
+            if (commit)
+                MarkRange(s, s.AddressOf(static_cast<uint32_t>(g)), s.AddressOf(static_cast<uint32_t>(g)) + length,
+                          true);
+            break;
+        }
+        // Cached granules may be what is missing: give them back and try once more.
+        hold.unlock();
+        if (attempt > 0 || at || !DrainCache(s))
             return nullptr;
-        MarkReserved(s, static_cast<uint32_t>(g), length);
-        if (commit)
-            MarkRange(s, s.AddressOf(static_cast<uint32_t>(g)), s.AddressOf(static_cast<uint32_t>(g)) + length, true);
     }
     const uintptr_t start = s.AddressOf(static_cast<uint32_t>(g));
     if (fromCache) {
