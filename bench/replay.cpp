@@ -57,13 +57,17 @@ bool Load(const std::string& path, Trace* out) {
         switch (r.op) {
         case AllocTrace::kMalloc:
         case AllocTrace::kCalloc:
-        case AllocTrace::kAligned:
+        case AllocTrace::kAligned: {
             if (!r.address)
                 break;
+            // An alignment that is no power of two is replayed as a plain allocation.
+            const bool aligned =
+                r.op == AllocTrace::kAligned && r.alignment != 0 && (r.alignment & (r.alignment - 1)) == 0;
             live[r.address] = out->slots;
-            out->steps.push_back({r.op == AllocTrace::kAligned ? uint8_t(AllocTrace::kAligned) : uint8_t(AllocTrace::kMalloc),
-                                  out->slots++, r.alignment, r.size});
+            out->steps.push_back({aligned ? uint8_t(AllocTrace::kAligned) : uint8_t(AllocTrace::kMalloc), out->slots++,
+                                  r.alignment, r.size});
             break;
+        }
         case AllocTrace::kFree: {
             const int64_t slot = take(r.address);
             if (slot >= 0)
@@ -238,7 +242,10 @@ void BM_Replay(benchmark::State& state, const Trace* t) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(t->steps.size()));
 }
 
-std::vector<std::string> TracePaths(const char* self) {
+// The folder of traces recorded for this run, removed once they are loaded.
+std::string g_recorded;
+
+std::vector<std::string> TracePaths() {
     std::vector<std::string> paths;
     if (const char* list = std::getenv("KV_REPLAY_TRACES")) {
         std::string s = list;
@@ -253,13 +260,13 @@ std::vector<std::string> TracePaths(const char* self) {
         }
         return paths;
     }
-    (void)self;
     char dir[] = "/tmp/kv_replay_XXXXXX";
     if (!mkdtemp(dir))
         return paths;
     const std::string command = std::string(KV_SOURCE_ROOT "/tools/alloctrace/record ") + KV_ALLOCTRACE_LIBRARY + " " + dir;
     if (std::system((command + " >&2").c_str()) != 0)
         return paths;
+    g_recorded = dir;
     paths.push_back(std::string(dir) + "/gxx.trace");
     paths.push_back(std::string(dir) + "/cmake.trace");
     return paths;
@@ -275,13 +282,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_traces = new std::vector<Trace>();
-    for (const std::string& path : TracePaths(argv[0])) {
+    for (const std::string& path : TracePaths()) {
         Trace t;
         if (Load(path, &t))
             g_traces->push_back(std::move(t));
         else
             std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
+        if (!g_recorded.empty())
+            std::remove(path.c_str());
     }
+    if (!g_recorded.empty())
+        std::remove(g_recorded.c_str());
     for (const Trace& t : *g_traces) {
         std::fprintf(stderr, "replay: %s: %zu steps, %u blocks\n", t.name.c_str(), t.steps.size(), t.slots);
         for (int threads : {1, 4}) {
