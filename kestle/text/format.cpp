@@ -177,8 +177,13 @@ public:
     void Put(const Ch* text, size_t n) {
         const size_t room = Room();
         const size_t k = n < room ? n : room;
-        if (k != 0)
-            std::memcpy(m_destination + m_position, text, k * sizeof(Ch));
+        Ch* to = m_destination + m_position;
+        if (k <= 8) { // short runs between conversions: no call
+            for (size_t i = 0; i < k; ++i)
+                to[i] = text[i];
+        } else {
+            std::memcpy(to, text, k * sizeof(Ch));
+        }
         m_position += n;
     }
 
@@ -473,6 +478,12 @@ private:
             if (fill > zeros)
                 zeros = fill;
         }
+        if (s.width == 0 && zeros <= 0) { // the usual case: sign or prefix, then the digits
+            if (prefix != 0)
+                m_out.Put(prefixText, prefix);
+            PutDigits(magnitude, radix, upper, count);
+            return;
+        }
         // Unless left-justified, padding first (zeros when zero padding is in
         // force); the prefix goes before any precision zeros.
         const int64_t padding = s.width - static_cast<int64_t>(prefix + count) - (zeros > 0 ? zeros : 0);
@@ -480,17 +491,21 @@ private:
             m_out.Fill(s.zero ? '0' : ' ', padding);
         m_out.Put(prefixText, prefix);
         m_out.Fill('0', zeros);
-        if (count != 0) {
-            // Digits go straight into the destination when they fit.
-            Ch* into = m_out.Claim(count);
-            Ch spill[24];
-            Ch* end = (into ? into : spill) + count;
-            WriteDigits(magnitude, radix, upper, end, count);
-            if (!into)
-                m_out.Put(spill, count);
-        }
+        PutDigits(magnitude, radix, upper, count);
         if (s.left)
             m_out.Fill(' ', padding);
+    }
+
+    // Digits go straight into the destination when they fit.
+    void PutDigits(uint64_t magnitude, uint32_t radix, bool upper, size_t count) {
+        if (count == 0)
+            return;
+        Ch* into = m_out.Claim(count);
+        Ch spill[24];
+        Ch* end = (into ? into : spill) + count;
+        WriteDigits(magnitude, radix, upper, end, count);
+        if (!into)
+            m_out.Put(spill, count);
     }
 
     void String(const Spec& s) {
