@@ -97,6 +97,32 @@ void BM_SnprintfIntegers(benchmark::State& state) {
 }
 BENCHMARK(BM_SnprintfIntegers);
 
+// Hex, octal and 64-bit values with widths and flags.
+template <typename F>
+void HexLine(benchmark::State& state, F print) {
+    const Values& v = Input();
+    char out[128];
+    int k = 0;
+    for (auto _ : state) {
+        const unsigned a = static_cast<unsigned>(v.i[k]);
+        const unsigned long long b = static_cast<unsigned long long>(v.i[(k + 1) % kCount]) * 0x9E3779B97F4A7C15ull;
+        const int n = print(out, sizeof out, "%x %08X %#llx %o %llu", a, a, b, a, b);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(out);
+        k = (k + 1) % kCount;
+    }
+}
+void BM_KestleFormatHex(benchmark::State& state) {
+    HexLine(state, [](char* o, size_t n, const char* f, unsigned a, unsigned b, unsigned long long c, unsigned d,
+                      unsigned long long e) { return Kestle::Format(o, static_cast<uint32_t>(n), f, a, b, c, d, e); });
+}
+BENCHMARK(BM_KestleFormatHex);
+void BM_SnprintfHex(benchmark::State& state) {
+    HexLine(state, [](char* o, size_t n, const char* f, unsigned a, unsigned b, unsigned long long c, unsigned d,
+                      unsigned long long e) { return std::snprintf(o, n, f, a, b, c, d, e); });
+}
+BENCHMARK(BM_SnprintfHex);
+
 void BM_KestleFormatFloats(benchmark::State& state) {
     const Values& v = Input();
     char out[128];

@@ -5,6 +5,11 @@
 
 namespace Kestle {
 
+uint32_t Allocator::NewLiveCounterIndex() {
+    static std::atomic<uint32_t> next{0};
+    return (1 + next.fetch_add(1, std::memory_order_relaxed) % kLiveCounters) * kLiveStride;
+}
+
 void* Allocator::operator new(size_t size) noexcept { return operator new(size, GetDefaultAllocator()); }
 
 void* Allocator::operator new(size_t size, Allocator* from) noexcept {

@@ -146,16 +146,29 @@ void* AllocatorMap::AllocatePages(void* address, size_t size, uint32_t flags, Al
         flags |= PageSource::kReserve;
     void* result = nullptr;
     if (m_regions && size != 0) {
-        ScopedLock hold(m_lock);
-        result = pageSource->Allocate(address, size, flags);
-        if (result && (flags & PageSource::kReserve)) {
-            const size_t length = (size + kMapPageSize - 1) & ~(kMapPageSize - 1);
-            if (MarkRun(reinterpret_cast<uintptr_t>(result), length / kMapPageSize, allocator->m_mapIndex)) {
-                allocator->m_systemBytes += length;
-            } else {
-                pageSource->Free(result, length, PageSource::kRelease);
-                result = nullptr;
+        // A source that locks itself is called outside the map's lock: reserve,
+        // then mark. Nobody else can be handed the range in between.
+        const bool outside = pageSource->IsConcurrent();
+        if (outside)
+            result = pageSource->Allocate(address, size, flags);
+        bool marked = true;
+        {
+            ScopedLock hold(m_lock);
+            if (!outside)
+                result = pageSource->Allocate(address, size, flags);
+            if (result && (flags & PageSource::kReserve)) {
+                const size_t length = (size + kMapPageSize - 1) & ~(kMapPageSize - 1);
+                marked = MarkRun(reinterpret_cast<uintptr_t>(result), length / kMapPageSize, allocator->m_mapIndex);
+                if (marked)
+                    allocator->m_systemBytes += length;
+                else if (!outside)
+                    pageSource->Free(result, length, PageSource::kRelease);
             }
+        }
+        if (!marked) {
+            if (outside)
+                pageSource->Free(result, (size + kMapPageSize - 1) & ~(kMapPageSize - 1), PageSource::kRelease);
+            result = nullptr;
         }
     }
     if (!result)
@@ -167,25 +180,36 @@ bool AllocatorMap::FreePages(void* start, size_t size, uint32_t flags, Allocator
                              PageSource* pageSource) {
     if (!m_regions)
         return false;
-    ScopedLock hold(m_lock);
-    if (flags == PageSource::kDecommit)
+    const bool outside = pageSource->IsConcurrent();
+    if (flags == PageSource::kDecommit) {
+        if (outside)
+            return pageSource->Free(start, size, flags);
+        ScopedLock hold(m_lock);
         return pageSource->Free(start, size, flags);
-    // A start that begins no run of this allocator releases nothing: the source
-    // would otherwise drop whatever reservation starts there.
-    // An unregistered allocator's pages are marked as nobody's: it can release
-    // only with the size in hand.
-    const uint8_t first = PageByte(reinterpret_cast<uintptr_t>(start));
-    if (allocator->m_mapIndex == Allocator::kNoIndex) {
-        if (size == 0 || first != kNoOwner)
-            return false;
-    } else if (first == kNoOwner || (first & kIndexMask) != allocator->m_mapIndex) {
-        return false;
     }
-    const size_t pages = UnmarkRun(reinterpret_cast<uintptr_t>(start), size);
-    const size_t length = size ? (size + kMapPageSize - 1) & ~(kMapPageSize - 1) : pages * kMapPageSize;
-    const bool ok = pageSource->Free(start, length, PageSource::kRelease);
-    allocator->m_systemBytes -= length < allocator->m_systemBytes ? length : allocator->m_systemBytes;
-    return ok;
+    size_t length;
+    {
+        ScopedLock hold(m_lock);
+        // A start that begins no run of this allocator releases nothing: the source
+        // would otherwise drop whatever reservation starts there.
+        // An unregistered allocator's pages are marked as nobody's: it can release
+        // only with the size in hand.
+        const uint8_t first = PageByte(reinterpret_cast<uintptr_t>(start));
+        if (allocator->m_mapIndex == Allocator::kNoIndex) {
+            if (size == 0 || first != kNoOwner)
+                return false;
+        } else if (first == kNoOwner || (first & kIndexMask) != allocator->m_mapIndex) {
+            return false;
+        }
+        // Unmark, then release: the range is not handed out again before the
+        // source has it back.
+        const size_t pages = UnmarkRun(reinterpret_cast<uintptr_t>(start), size);
+        length = size ? (size + kMapPageSize - 1) & ~(kMapPageSize - 1) : pages * kMapPageSize;
+        allocator->m_systemBytes -= length < allocator->m_systemBytes ? length : allocator->m_systemBytes;
+        if (!outside)
+            return pageSource->Free(start, length, PageSource::kRelease);
+    }
+    return pageSource->Free(start, length, PageSource::kRelease);
 }
 
 void AllocatorMap::ReleaseAll(Allocator* allocator, PageSource* pageSource) {

@@ -60,6 +60,114 @@ size_t Length(const Ch* t) {
     return n;
 }
 
+// Two-digit pairs for the digit loops: no division per digit, two digits a step.
+constexpr char kDecimalPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+constexpr char kHexLower[] = "0123456789abcdef";
+constexpr char kHexUpper[] = "0123456789ABCDEF";
+
+constexpr uint64_t kPowersOf10[20] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull,
+                                      10000000000000000000ull};
+
+uint32_t BitLength(uint64_t v) { return v ? 64 - static_cast<uint32_t>(__builtin_clzll(v)) : 0; }
+
+// Digits of v in the radix (10, 8 or 16); at least one.
+size_t DigitCount(uint64_t v, uint32_t radix) {
+    if (v == 0)
+        return 1;
+    if (radix == 16)
+        return (BitLength(v) + 3) / 4;
+    if (radix == 8)
+        return (BitLength(v) + 2) / 3;
+    const uint32_t t = (BitLength(v) * 1233) >> 12; // about log10(2) x bits
+    return t + (v >= kPowersOf10[t] ? 1 : 0);
+}
+
+// Decimal digits of a 32-bit value backwards from end, two at a time.
+template <typename Ch>
+Ch* Decimal32(uint32_t v, Ch* end) {
+    while (v >= 100) {
+        const uint32_t pair = (v % 100) * 2;
+        v /= 100;
+        *--end = static_cast<Ch>(kDecimalPairs[pair + 1]);
+        *--end = static_cast<Ch>(kDecimalPairs[pair]);
+    }
+    if (v >= 10) {
+        *--end = static_cast<Ch>(kDecimalPairs[v * 2 + 1]);
+        *--end = static_cast<Ch>(kDecimalPairs[v * 2]);
+    } else {
+        *--end = static_cast<Ch>('0' + v);
+    }
+    return end;
+}
+
+// Exactly eight decimal digits of v < 10^8.
+template <typename Ch>
+Ch* Decimal8Digits(uint32_t v, Ch* end) {
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t pair = (v % 100) * 2;
+        v /= 100;
+        *--end = static_cast<Ch>(kDecimalPairs[pair + 1]);
+        *--end = static_cast<Ch>(kDecimalPairs[pair]);
+    }
+    return end;
+}
+
+// Writes the count digits of v so that they end at end. 32-bit values use 32-bit
+// arithmetic; wider ones split off eight digits at a time.
+template <typename Ch>
+void WriteDigits(uint64_t v, uint32_t radix, bool upper, Ch* end, size_t count) {
+    Ch* const begin = end - count;
+    if (radix == 10) {
+        while (v > 0xFFFFFFFFu) {
+            end = Decimal8Digits(static_cast<uint32_t>(v % 100000000u), end);
+            v /= 100000000u;
+        }
+        end = Decimal32(static_cast<uint32_t>(v), end);
+    } else if (radix == 16) {
+        const char* digits = upper ? kHexUpper : kHexLower;
+        do {
+            *--end = static_cast<Ch>(digits[v & 15]);
+            v >>= 4;
+            if (!v)
+                break;
+            *--end = static_cast<Ch>(digits[v & 15]);
+            v >>= 4;
+        } while (v);
+    } else {
+        do {
+            *--end = static_cast<Ch>('0' + (v & 7));
+            v >>= 3;
+            if (!v)
+                break;
+            *--end = static_cast<Ch>('0' + (v & 7));
+            v >>= 3;
+        } while (v);
+    }
+    while (end > begin) // leading zeros of a minimum digit count
+        *--end = '0';
+}
+
 // Stores what fits below capacity - 1 and counts everything.
 template <typename Ch>
 class Output {
@@ -69,9 +177,24 @@ public:
     void Put(const Ch* text, size_t n) {
         const size_t room = Room();
         const size_t k = n < room ? n : room;
-        if (k != 0)
-            std::memcpy(m_destination + m_position, text, k * sizeof(Ch));
+        Ch* to = m_destination + m_position;
+        if (k <= 8) { // short runs between conversions: no call
+            for (size_t i = 0; i < k; ++i)
+                to[i] = text[i];
+        } else {
+            std::memcpy(to, text, k * sizeof(Ch));
+        }
         m_position += n;
+    }
+
+    // Room for n characters written by the caller, counted as written; null when
+    // they would not all fit (the caller then puts them through Put).
+    Ch* Claim(size_t n) {
+        if (n > Room())
+            return nullptr;
+        Ch* p = m_destination + m_position;
+        m_position += n;
+        return p;
     }
 
     void Fill(Ch c, int64_t n) {
@@ -294,11 +417,13 @@ private:
     }
 
     void Integer(Spec& s, Ch conv) {
-        Ch text[80];
+        Ch prefixText[2];
         size_t prefix = 0;
-        Ch digits[64];
-        digits[0] = 0;
-        bool isZero = false;
+        uint64_t magnitude;
+        uint32_t radix = 10;
+        const bool wide = s.length == LengthModifier::LL || s.length == LengthModifier::L;
+        bool upper = false;
+        uint32_t minimumDigits = 0;
         if (conv == 'd') {
             int64_t v;
             if (s.length == LengthModifier::LL)
@@ -307,62 +432,42 @@ private:
                 v = va_arg(*m_args, long);
             else
                 v = va_arg(*m_args, int);
-            isZero = v == 0;
-            if (s.sign && v >= 0)
-                text[prefix++] = s.plus ? '+' : ' ';
-            if (!(isZero && s.hasPrecision && s.precision == 0)) {
-                if (s.length == LengthModifier::LL)
-                    E::Signed64(v, digits, 64);
-                else if (s.length == LengthModifier::L)
-                    E::SignedLong(static_cast<long>(v), digits, 64);
-                else
-                    E::Signed32(static_cast<int32_t>(v), digits, 64);
-            }
+            if (!wide)
+                v = static_cast<int32_t>(v);
+            if (v < 0)
+                prefixText[prefix++] = '-';
+            else if (s.sign)
+                prefixText[prefix++] = s.plus ? '+' : ' ';
+            magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         } else if (conv == 'p') {
-            const uint64_t v = va_arg(*m_args, uintptr_t);
-            isZero = v == 0;
-            if (!(isZero && s.hasPrecision && s.precision == 0)) {
-                Ch raw[64];
-                E::Unsigned64(v, raw, 64, 16);
-                E::Upper(raw);
-                const size_t n = Length(raw);
-                size_t k = 0;
-                for (; k + n < 8; ++k)
-                    digits[k] = '0';
-                std::memcpy(digits + k, raw, (n + 1) * sizeof(Ch));
-            }
+            magnitude = va_arg(*m_args, uintptr_t);
+            radix = 16;
+            upper = true;
+            minimumDigits = 8;
         } else {
-            uint64_t v;
-            const bool wide = s.length == LengthModifier::LL || s.length == LengthModifier::L;
             if (s.length == LengthModifier::LL)
-                v = va_arg(*m_args, unsigned long long);
+                magnitude = va_arg(*m_args, unsigned long long);
             else if (s.length == LengthModifier::L)
-                v = va_arg(*m_args, unsigned long);
+                magnitude = va_arg(*m_args, unsigned long);
             else
-                v = va_arg(*m_args, unsigned int);
-            isZero = v == 0;
-            const uint32_t radix = conv == 'u' ? 10 : (conv == 'o' ? 8 : 16);
-            if ((conv == 'x' || conv == 'X') && s.alternate && !isZero) {
-                text[prefix++] = '0';
-                text[prefix++] = conv;
-            }
-            if (!(isZero && s.hasPrecision && s.precision == 0)) {
-                if (wide)
-                    E::Unsigned64(v, digits, 64, radix);
-                else
-                    E::Unsigned32(static_cast<uint32_t>(v), digits, 64, radix);
-                if (conv == 'X')
-                    E::Upper(digits);
+                magnitude = va_arg(*m_args, unsigned int);
+            radix = conv == 'u' ? 10 : (conv == 'o' ? 8 : 16);
+            upper = conv == 'X';
+            if ((conv == 'x' || conv == 'X') && s.alternate && magnitude != 0) {
+                prefixText[prefix++] = '0';
+                prefixText[prefix++] = conv;
             }
         }
-        const Ch* d = digits;
-        if (*d == '-') // the sign joins the prefix, so zeros go after it
-            text[prefix++] = *d++;
-        const size_t count = Length(d);
-        std::memcpy(text + prefix, d, (count + 1) * sizeof(Ch));
+        const bool isZero = magnitude == 0;
+        size_t count = 0;
+        if (!(isZero && s.hasPrecision && s.precision == 0)) {
+            count = DigitCount(magnitude, radix);
+            if (count < minimumDigits)
+                count = minimumDigits;
+        }
 
         int64_t precision = s.hasPrecision ? s.precision : 1;
-        if (conv == 'o' && s.alternate && (count == 0 || d[0] != '0')) {
+        if (conv == 'o' && s.alternate && (count == 0 || !isZero)) {
             const int64_t need = static_cast<int64_t>(count) + 1;
             if (precision < need)
                 precision = need;
@@ -373,7 +478,34 @@ private:
             if (fill > zeros)
                 zeros = fill;
         }
-        Assemble(s, text, prefix + count, prefix, zeros, s.zero ? '0' : ' ');
+        if (s.width == 0 && zeros <= 0) { // the usual case: sign or prefix, then the digits
+            if (prefix != 0)
+                m_out.Put(prefixText, prefix);
+            PutDigits(magnitude, radix, upper, count);
+            return;
+        }
+        // Unless left-justified, padding first (zeros when zero padding is in
+        // force); the prefix goes before any precision zeros.
+        const int64_t padding = s.width - static_cast<int64_t>(prefix + count) - (zeros > 0 ? zeros : 0);
+        if (!s.left)
+            m_out.Fill(s.zero ? '0' : ' ', padding);
+        m_out.Put(prefixText, prefix);
+        m_out.Fill('0', zeros);
+        PutDigits(magnitude, radix, upper, count);
+        if (s.left)
+            m_out.Fill(' ', padding);
+    }
+
+    // Digits go straight into the destination when they fit.
+    void PutDigits(uint64_t magnitude, uint32_t radix, bool upper, size_t count) {
+        if (count == 0)
+            return;
+        Ch* into = m_out.Claim(count);
+        Ch spill[24];
+        Ch* end = (into ? into : spill) + count;
+        WriteDigits(magnitude, radix, upper, end, count);
+        if (!into)
+            m_out.Put(spill, count);
     }
 
     void String(const Spec& s) {

@@ -1,9 +1,14 @@
 #pragma once
 // Virtual memory in the shape the framework's page source expects: reserve,
-// commit, decommit, release and query by address. Every reservation made here is
-// kept in this layer's own table (start, length, committed pages), so that a
-// release needs only the start and a query can say reserved or committed.
-// Reservations start on the allocation granularity.
+// commit, decommit, release and query by address. The application's address
+// range is reserved once, on first use, as one inaccessible mapping (up to 16 TB,
+// less where the system or a sanitizer allows less); reservations are runs of
+// 64 KB granules inside it, kept in this layer's own table (start, length,
+// committed pages), so that a release needs only the start and a query can say
+// free, reserved or committed. Commit, decommit and release cost at most one
+// system call each. Up to 64 released one-granule reservations whose pages were
+// all committed stay committed for the next reservation of the same size (their
+// pages are zeroed when handed out again); to callers they are free.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -424,6 +425,82 @@ TEST(Format, AgreesWithSnprintfWhereCDoes) {
         std::snprintf(theirs, sizeof theirs, spec.c_str(), t);
         ASSERT_STREQ(ours, theirs) << spec;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Integers print exactly as snprintf prints them over a table of edge values of
+// each width, widths, flags and precisions (the '0' flag only without a
+// precision: there the engine keeps zero padding where C drops it).
+TEST(Format, IntegerTableAgreesWithSnprintf) {
+    const uint64_t values[] = {0,
+                               1,
+                               7,
+                               8,
+                               9,
+                               10,
+                               15,
+                               16,
+                               99,
+                               100,
+                               255,
+                               999999999,
+                               1000000000,
+                               0x7FFFFFFF,
+                               0x80000000,
+                               0xFFFFFFFF,
+                               0x100000000,
+                               9999999999999999999ull,
+                               10000000000000000000ull,
+                               0x7FFFFFFFFFFFFFFF,
+                               0x8000000000000000,
+                               0xFFFFFFFFFFFFFFFF,
+                               uint64_t(-1000000000),
+                               uint64_t(-99),
+                               uint64_t(-10),
+                               uint64_t(-1),
+                               uint64_t(int64_t(INT32_MIN)),
+                               uint64_t(int64_t(INT32_MIN) - 1)};
+    const char* flagSets[] = {"", "-", "+", " ", "#", "0", "-+", "+0", " 0", "#0", "-#", "-0"};
+    const char* widths[] = {"", "1", "5", "12", "25"};
+    const char* precisions[] = {"", ".0", ".1", ".5", ".20"};
+    const char conversions[] = {'d', 'i', 'u', 'x', 'X', 'o'};
+    int cases = 0;
+    for (const char* flags : flagSets)
+        for (const char* width : widths)
+            for (const char* precision : precisions) {
+                if (std::strchr(flags, '0') && *precision)
+                    continue;
+                for (const char conv : conversions)
+                    for (const bool wide : {false, true}) {
+                        const std::string spec =
+                            std::string("<%") + flags + width + precision + (wide ? "ll" : "") + conv + ">";
+                        for (const uint64_t v : values) {
+                            char ours[96], theirs[96];
+                            int32_t n;
+                            int m;
+                            if (wide) {
+                                n = Kestle::Format(ours, sizeof ours, spec.c_str(), static_cast<long long>(v));
+                                m = std::snprintf(theirs, sizeof theirs, spec.c_str(), static_cast<long long>(v));
+                            } else {
+                                n = Kestle::Format(ours, sizeof ours, spec.c_str(), static_cast<int>(v));
+                                m = std::snprintf(theirs, sizeof theirs, spec.c_str(), static_cast<int>(v));
+                            }
+                            ASSERT_STREQ(ours, theirs) << spec << " of " << v;
+                            ASSERT_EQ(n, m) << spec << " of " << v;
+                            ++cases;
+                        }
+                    }
+            }
+    EXPECT_GT(cases, 50000);
+    // A destination too small for the digits still counts them and stores what fits.
+    char small[6];
+    EXPECT_EQ(Kestle::Format(small, sizeof small, "%llu", 18446744073709551615ull), 20);
+    EXPECT_STREQ(small, "18446");
+    EXPECT_EQ(Kestle::Format(small, sizeof small, "%x|%X", 0xABCDu, 0xABCDu), 9);
+    EXPECT_STREQ(small, "abcd|");
 }
 
 } // namespace

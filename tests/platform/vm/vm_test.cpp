@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,83 @@ TEST(Vm, LazyZeroedMemoryReadsZero) {
     p[12345] = 7;
     EXPECT_EQ(p[12345], 7u);
     UnmapLazy(p, size);
+}
+
+TEST(Vm, ReleasedGranulesComeBackFreshAndTheGranuleTailIsFree) {
+    // The unused end of a reservation's granule is free address space.
+    char* p = static_cast<char*>(Allocate(nullptr, 4 * kPageSize, kReserve | kCommit));
+    ASSERT_NE(p, nullptr);
+    RegionInfo info{};
+    ASSERT_TRUE(Query(p + 4 * kPageSize, &info));
+    EXPECT_EQ(info.state, kStateFree);
+    EXPECT_EQ(info.allocationBase, 0u);
+    EXPECT_GE(info.regionSize, kAllocationGranularity - 4 * kPageSize);
+    std::memset(p, 0x77, 4 * kPageSize);
+    const size_t committed = CommittedBytes();
+    ASSERT_TRUE(Free(p, 0, kRelease));
+    EXPECT_EQ(CommittedBytes(), committed - 4 * kPageSize);
+    ASSERT_TRUE(Query(p, &info));
+    EXPECT_EQ(info.state, kStateFree);
+    EXPECT_TRUE(IsBadReadRange(p, 1));
+    // Whatever granule the same shape gets next, it reads as zero.
+    for (int round = 0; round < 3; ++round) {
+        char* q = static_cast<char*>(Allocate(nullptr, 4 * kPageSize, kReserve | kCommit));
+        ASSERT_NE(q, nullptr);
+        for (size_t i = 0; i < 4 * kPageSize; i += 257)
+            ASSERT_EQ(q[i], 0) << i;
+        std::memset(q, 0x33, 4 * kPageSize);
+        ASSERT_TRUE(Free(q, 0, kRelease));
+    }
+    // Released neighbours join: a long run fits where short ones were.
+    std::vector<void*> small;
+    for (int i = 0; i < 16; ++i)
+        small.push_back(Allocate(nullptr, kAllocationGranularity, kReserve));
+    for (void* s : small)
+        ASSERT_TRUE(Free(s, 0, kRelease));
+    void* big = Allocate(nullptr, 16 * kAllocationGranularity, kReserve | kCommit);
+    ASSERT_NE(big, nullptr);
+    ASSERT_TRUE(Query(static_cast<char*>(big) + 15 * kAllocationGranularity, &info));
+    EXPECT_EQ(info.allocationBase, reinterpret_cast<uintptr_t>(big));
+    EXPECT_EQ(info.state, kStateCommitted);
+    EXPECT_TRUE(Free(big, 0, kRelease));
+    // More than the whole range is refused.
+    EXPECT_EQ(Allocate(nullptr, size_t(1) << 46, kReserve), nullptr);
+}
+
+TEST(Vm, ThreadsReserveCommitAndReleaseAtOnce) {
+    const size_t reserved = ReservedBytes();
+    auto worker = [](int id) {
+        std::vector<std::pair<unsigned char*, size_t>> mine;
+        uint32_t x = 12345u + static_cast<uint32_t>(id);
+        for (int i = 0; i < 3000; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            const size_t pages = 1 + x % 40;
+            auto* p = static_cast<unsigned char*>(Allocate(nullptr, pages * kPageSize, kReserve | kCommit));
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(p[0], 0);
+            ASSERT_EQ(p[pages * kPageSize - 1], 0);
+            p[0] = p[pages * kPageSize - 1] = static_cast<unsigned char>(id + 1);
+            mine.emplace_back(p, pages);
+            if (x % 3 != 0) {
+                const auto [q, n] = mine[x % mine.size()];
+                ASSERT_EQ(q[0], id + 1);
+                ASSERT_EQ(q[n * kPageSize - 1], id + 1);
+                ASSERT_TRUE(Free(q, 0, kRelease));
+                mine[x % mine.size()] = mine.back();
+                mine.pop_back();
+            }
+        }
+        for (const auto& [q, n] : mine)
+            ASSERT_TRUE(Free(q, 0, kRelease));
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(worker, t);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(ReservedBytes(), reserved);
 }
 
 } // namespace

@@ -69,10 +69,18 @@ public:
 
     // Blocks handed out minus blocks taken back, kept by the memory interface.
     // A statistic only: updated without a lock or a locked instruction, so it is
-    // approximate when threads allocate from one allocator at once.
-    int32_t LiveCount() const { return m_liveCount.load(std::memory_order_relaxed); }
+    // approximate when more threads than counters allocate from one allocator at
+    // once. Each thread adds to one of a few counters on cache lines of their own,
+    // so concurrent calls do not all write one line; the count is their sum.
+    int32_t LiveCount() const {
+        int32_t sum = 0;
+        for (uint32_t i = 1; i <= kLiveCounters; ++i)
+            sum += m_live[i * kLiveStride].load(std::memory_order_relaxed);
+        return sum;
+    }
     void AddLive(int32_t delta) {
-        m_liveCount.store(m_liveCount.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+        std::atomic<int32_t>& c = m_live[LiveCounterIndex()];
+        c.store(c.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
     }
     uint8_t MapIndex() const { return m_mapIndex; }
     bool IsDestroyed() const { return m_destroyed.load(std::memory_order_relaxed) != 0; }
@@ -101,7 +109,18 @@ protected:
 private:
     friend class AllocatorMap;
 
-    std::atomic<int32_t> m_liveCount{0};
+    static constexpr uint32_t kLiveCounters = 8;
+    static constexpr uint32_t kLiveStride = 64 / sizeof(std::atomic<int32_t>);
+    // This thread's counter: index (1 + n) x stride, so a line apart from each
+    // other and from the fields before and after. 0 until the thread's first call.
+    static inline thread_local uint32_t t_liveIndex = 0;
+    static uint32_t NewLiveCounterIndex();
+    static uint32_t LiveCounterIndex() {
+        const uint32_t i = t_liveIndex;
+        return i ? i : (t_liveIndex = NewLiveCounterIndex());
+    }
+
+    std::atomic<int32_t> m_live[(kLiveCounters + 2) * kLiveStride] = {};
     uint8_t m_mapIndex = kNoIndex;
     std::atomic<uint8_t> m_destroyed{0};
     size_t m_systemBytes = 0;

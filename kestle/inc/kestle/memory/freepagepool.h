@@ -75,6 +75,8 @@ private:
     PageList m_partial;
     PageList m_full;
     char* m_fresh = nullptr;
+    // Keeps the lock's line and the lists apart from whatever follows in memory.
+    char m_linePad[64] = {};
 };
 
 } // namespace Kestle

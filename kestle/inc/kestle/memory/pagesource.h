@@ -45,6 +45,9 @@ public:
     virtual bool IsValidFlags(uint32_t flags) const { return (flags & ~uint32_t(3)) == 0; }
     virtual size_t GetAllocationGranularity() const { return kGranularity; }
     virtual size_t GetPageSize() const { return kPageSize; }
+    // True when calls may come from several threads at once without the address
+    // map's lock, so the map makes them outside it.
+    virtual bool IsConcurrent() const { return false; }
 };
 
 } // namespace Kestle

@@ -13,6 +13,7 @@ public:
     bool IsValidFlags(uint32_t flags) const override { return (flags & ~uint32_t(7)) == 0; }
     size_t GetAllocationGranularity() const override;
     size_t GetPageSize() const override { return kPageSize; }
+    bool IsConcurrent() const override { return true; }
 };
 
 } // namespace Kestle
