@@ -529,3 +529,39 @@ TEST_F(FastLoad, BodyLoadersAndTheBlockAllocatorRule) {
 }
 
 } // namespace
+
+// A Reference member that names, inline, the object whose body is being read
+// would load that object again and drop the binding that keeps it alive.
+TEST_F(FastLoad, AReferenceToTheObjectUnderLoadIsRefused) {
+    Bytes nested;  // the second, refused reading of the same body
+    nested.u32(2).u8(3).u8(2).u8(0).u32(0).u8(0).u32(0).u32(0).u32(0);
+    Bytes root;
+    root.u8(1).u32(0x2100).u32(Holder::kClassID);
+    root.u32(1).u8(3);                                                        // count, null pointer
+    root.u8(0).u8(0).u32(0x2100).u32(Holder::kClassID).append(nested);        // reference: itself, inline
+    Reader reader(root.data);
+    ManagedObject* object = nullptr;
+    EXPECT_FALSE(reader.stream.ReadEmbeddedObject(&object));
+    EXPECT_TRUE(reader.stream.Failed());
+    ASSERT_NE(object, nullptr);
+    auto* holder = static_cast<Holder*>(object);
+    EXPECT_EQ(ObjectManager::Get()->FindObject(0x2100), holder);
+    EXPECT_EQ(holder->count, 1);
+    EXPECT_TRUE(holder->reference.IsNull());
+    Object::Delete(holder);
+}
+
+// A data-class member of a dynamic property set is registered by id; destroying
+// the set must take it out of the object manager.
+TEST_F(FastLoad, DestroyedDynamicObjectValuesLeaveTheObjectManager) {
+    {
+        DynamicPropertiesSet set;
+        Reader reader(Bytes().u32(1).append(DynamicEntry(7, kTypeObject,
+                                                         Bytes().u8(1).append(LeafBody(0x2200, 22, DataLeaf::kClassID)),
+                                                         DataLeaf::kClassID))
+                          .data);
+        ASSERT_TRUE(reader.stream.ReadDynamicProperties(&set));
+        ASSERT_EQ(ObjectManager::Get()->FindObject(0x2200), set.GetValue(7));
+    }
+    EXPECT_EQ(ObjectManager::Get()->FindObject(0x2200), nullptr);
+}
