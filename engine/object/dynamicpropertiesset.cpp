@@ -16,6 +16,17 @@
 
 namespace {
 
+// The alignment a value needs in the set's storage. A growable array's own
+// storage holds a pointer whatever its elements are.
+int32_t StorageAlignment(const PropertyTypeInfo& info) {
+    const int32_t alignment = info.GetAlignment();
+    const uint32_t type = info.GetType();
+    if ((type == kTypeBigArray || type == kTypeSmallArray) && alignment > 0 &&
+        alignment != PropertyTypeInfo::kClassAlignment && alignment < int32_t(alignof(void*)))
+        return int32_t(alignof(void*));
+    return alignment;
+}
+
 constexpr size_t kBlockAlignment = 16;
 
 // Every live layout, for interning. Created on first use and never destroyed.
@@ -97,10 +108,10 @@ uint32_t DynamicPropertyLayout::GetDataSize(const PropertyTypeInfo* extra) const
     uint32_t sum = 0;
     for (const PropertyDescriptor& d : m_descriptors) {
         const PropertyTypeInfo info = d.GetTypeInfo();
-        sum = RoundUp(sum, uint32_t(info.GetAlignment())) + uint32_t(info.GetSize());
+        sum = RoundUp(sum, uint32_t(StorageAlignment(info))) + uint32_t(info.GetSize());
     }
     if (extra)
-        sum = RoundUp(sum, uint32_t(extra->GetAlignment()));
+        sum = RoundUp(sum, uint32_t(StorageAlignment(*extra)));
     return sum;
 }
 
@@ -156,7 +167,7 @@ const PropertyDescriptor* DynamicPropertiesSet::AddProperty(uint32_t propertyID,
                                                             uint32_t typeWord, uint32_t descriptorFlags) {
     const PropertyTypeInfo info{valueClassID, typeWord};
     const int32_t size = info.GetSize();
-    const int32_t alignment = info.GetAlignment();
+    const int32_t alignment = StorageAlignment(info);
     if (size < 0 || alignment <= 0 || alignment == PropertyTypeInfo::kClassAlignment)
         return nullptr;
     const uint32_t pos = GetDataSize();

@@ -612,3 +612,17 @@ TEST_F(FastLoad, RegisteredObjectValuesFollowTheSetWhenItGrows) {
             EXPECT_EQ(ObjectManager::Get()->FindObject(id), nullptr);
     }
 }
+
+// A growable array's own storage holds a pointer: it is aligned for one whatever
+// its elements are, after a value of one byte.
+TEST_F(FastLoad, GrowableArraysInASetAreAlignedForTheirPointer) {
+    for (uint32_t type : {uint32_t(kTypeSmallArray), uint32_t(kTypeBigArray)}) {
+        SCOPED_TRACE(type);
+        DynamicPropertiesSet set;
+        Reader reader(Bytes().u32(2).append(DynamicEntry(1, kTypeU8, Bytes().u8(9)))
+                          .append(DynamicEntry(2, Word(type, kTypeU8), Bytes().u32(2).u8(4).u8(5), 0, true))
+                          .data);
+        ASSERT_TRUE(reader.stream.ReadDynamicProperties(&set));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(set.GetValue(2)) % alignof(void*), 0u);
+    }
+}
