@@ -68,13 +68,44 @@ ManagedObject* BinaryStream::CreateObject(ClassID classID, ObjectID id, uint32_t
     return object;
 }
 
+bool BinaryStream::IsUnderLoad(const void* object) const {
+    for (uint32_t i = 0; i < m_nesting; ++i)
+        if (m_underLoad[i] == object)
+            return true;
+    return false;
+}
+
+bool BinaryStream::EnterBody(const void* object) {
+    // Reading a body again from inside itself would rebind, and could free, the
+    // object under construction.
+    if (m_nesting == kMaxNesting || IsUnderLoad(object))
+        return Fail();
+    m_underLoad[m_nesting++] = object;
+    return true;
+}
+
+void BinaryStream::LeaveBody() { m_underLoad[--m_nesting] = nullptr; }
+
+bool BinaryStream::RunLoader(BodyLoader loader, void* object) {
+    if (!EnterBody(object))
+        return false;
+    loader(object, this);
+    LeaveBody();
+    return !Failed();
+}
+
 bool BinaryStream::LoadBody(const ClassDescriptor* descriptor, void* object) {
     if (!descriptor || !object)
         return Fail();
+    if (!descriptor->loadBinary && descriptor->IsValueClass())
+        return !Failed();
+    if (!EnterBody(object))
+        return false;
     if (descriptor->loadBinary)
         descriptor->loadBinary(object, this);
-    else if (!descriptor->IsValueClass())
+    else
         static_cast<Object*>(object)->LoadBinary(this);
+    LeaveBody();
     return !Failed();
 }
 
@@ -127,10 +158,8 @@ bool BinaryStream::ReadOwnedObjectPtr(BodyLoader loader, ManagedObject** slot, u
         }
         if (!EnterLoaded(id, object))
             return false;
-        if (loader) {
-            loader(object, this);
-            return !Failed();
-        }
+        if (loader)
+            return RunLoader(loader, object);
         return LoadBody(object->GetClassDescriptor(), object);
     }
     case kTagByID: {
@@ -205,6 +234,10 @@ bool BinaryStream::ReadHandleWithObject(ClassID valueClassID, Reference* member,
         ManagedObject* object = CreateObject(classID, id, propertyFlags);
         if (!object)
             return false;
+        // The id names an object whose body is still being read: the member must
+        // not take (and later drop) a binding on it.
+        if (IsUnderLoad(object))
+            return Fail();
         member->Acquire(id, nullptr);
         if (!LoadBody(object->GetClassDescriptor(), object))
             return false;
@@ -247,8 +280,8 @@ bool BinaryStream::ReadTypedObject(BodyLoader loader, void* object, uint32_t pro
     if (Failed() || !ReadValue(id) || !ReadValue(classID))
         return false;
     BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
-    if (loader)
-        loader(object, this);
+    if (loader && !RunLoader(loader, object))
+        return false;
     if (Failed())
         return false;
     return EnterLoaded(id, object);

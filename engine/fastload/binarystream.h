@@ -77,8 +77,11 @@ public:
     }
 
     // Runs the class's body loader: its static loader when it has one, else the
-    // object's own LoadBinary.
+    // object's own LoadBinary. An object whose body is already being read, or a
+    // nesting deeper than kMaxNesting, is corrupt data and fails the stream.
     bool LoadBody(const ClassDescriptor* descriptor, void* object);
+    // Objects read inline inside objects; real content stays far below this.
+    static constexpr uint32_t kMaxNesting = 128;
 
 private:
     // Creates by class under the block-allocator rule; null marks the stream failed.
@@ -88,8 +91,18 @@ private:
         return false;
     }
     bool EnterLoaded(ObjectID id, void* object);
+    // True while the object's body is being read by this stream.
+    bool IsUnderLoad(const void* object) const;
+    // Marks the object as under load for the length of its body; false (and the
+    // stream failed) when it already is, or the nesting is too deep.
+    bool EnterBody(const void* object);
+    void LeaveBody();
+    bool RunLoader(BodyLoader loader, void* object);
 
     ExternalResolver* m_resolver = nullptr;
     DataLoader::Context* m_loader = nullptr;
     Engine::LoadBlockAllocator* m_loadBlock = nullptr;
+    // The objects whose bodies are being read, outermost first.
+    const void* m_underLoad[kMaxNesting] = {};
+    uint32_t m_nesting = 0;
 };

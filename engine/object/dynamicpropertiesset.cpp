@@ -3,6 +3,7 @@
 #include "engine/fastload/binarystream.h"
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
+#include "engine/object/handlemanager.h"
 #include "engine/object/managedobject.h"
 #include "engine/object/objectmanager.h"
 #include "kestle/memory/memalloc.h"
@@ -14,6 +15,17 @@
 #include <new>
 
 namespace {
+
+// The alignment a value needs in the set's storage. A growable array's own
+// storage holds a pointer whatever its elements are.
+int32_t StorageAlignment(const PropertyTypeInfo& info) {
+    const int32_t alignment = info.GetAlignment();
+    const uint32_t type = info.GetType();
+    if ((type == kTypeBigArray || type == kTypeSmallArray) && alignment > 0 &&
+        alignment != PropertyTypeInfo::kClassAlignment && alignment < int32_t(alignof(void*)))
+        return int32_t(alignof(void*));
+    return alignment;
+}
 
 constexpr size_t kBlockAlignment = 16;
 
@@ -96,10 +108,10 @@ uint32_t DynamicPropertyLayout::GetDataSize(const PropertyTypeInfo* extra) const
     uint32_t sum = 0;
     for (const PropertyDescriptor& d : m_descriptors) {
         const PropertyTypeInfo info = d.GetTypeInfo();
-        sum = RoundUp(sum, uint32_t(info.GetAlignment())) + uint32_t(info.GetSize());
+        sum = RoundUp(sum, uint32_t(StorageAlignment(info))) + uint32_t(info.GetSize());
     }
     if (extra)
-        sum = RoundUp(sum, uint32_t(extra->GetAlignment()));
+        sum = RoundUp(sum, uint32_t(StorageAlignment(*extra)));
     return sum;
 }
 
@@ -155,7 +167,7 @@ const PropertyDescriptor* DynamicPropertiesSet::AddProperty(uint32_t propertyID,
                                                             uint32_t typeWord, uint32_t descriptorFlags) {
     const PropertyTypeInfo info{valueClassID, typeWord};
     const int32_t size = info.GetSize();
-    const int32_t alignment = info.GetAlignment();
+    const int32_t alignment = StorageAlignment(info);
     if (size < 0 || alignment <= 0 || alignment == PropertyTypeInfo::kClassAlignment)
         return nullptr;
     const uint32_t pos = GetDataSize();
@@ -184,23 +196,41 @@ const PropertyDescriptor* DynamicPropertiesSet::AddProperty(uint32_t propertyID,
     }
     if (m_data) {
         std::memcpy(block, m_data, pos);
-        // Embedded managed objects moved with the bytes: their ids follow them.
-        if (ObjectManager* objects = ObjectManager::Get()) {
-            const ClassDescriptor* managed = ClassManager::FindClass(ManagedObject::kClassID);
-            for (uint32_t i = 0; i < index; ++i) {
-                const PropertyDescriptor& d = m_layout->m_descriptors[i];
-                if (d.GetType() != kTypeObject || d.GetTypeInfo().IsGeneric())
-                    continue;
-                const ClassDescriptor* c = ClassManager::FindClass(d.valueClassID);
-                if (!c || !managed || !c->IsKindOf(managed))
-                    continue;
-                const uint32_t at = (d.location >> 5) & 0x7FF;
-                auto* before = reinterpret_cast<ManagedObject*>(static_cast<char*>(m_data) + at);
-                auto* after = reinterpret_cast<ManagedObject*>(static_cast<char*>(block) + at);
-                if (const ObjectID id = objects->GetObjectID(before)) {
-                    objects->UnregisterObject(before);
-                    objects->RegisterID(after, id);
-                }
+        // Embedded managed objects moved with the bytes. One registered by id is
+        // detached at its old place and registered (and bound) again at the new
+        // one, so no lookup by id ever reaches the freed storage.
+        ObjectManager* objects = ObjectManager::Get();
+        const ClassDescriptor* managed = ClassManager::FindClass(ManagedObject::kClassID);
+        auto follow = [&](const PropertyTypeInfo& info, uint32_t at) {
+            const ClassDescriptor* c = ClassManager::FindClass(info.valueClassID);
+            if (!objects || !c || !managed || info.IsGeneric() || !c->IsKindOf(managed))
+                return;
+            auto* before = reinterpret_cast<ManagedObject*>(static_cast<char*>(m_data) + at);
+            auto* after = reinterpret_cast<ManagedObject*>(static_cast<char*>(block) + at);
+            const ObjectID id = objects->GetObjectID(before);
+            const bool bound = before->HasHandleContainer();
+            before->Detach();
+            // The copied state word still claims the old identity.
+            after->ClearContainerIndex();
+            after->SetRegistered(false);
+            if (id == 0)
+                return;
+            objects->RegisterID(after, id);
+            if (bound)
+                if (HandleManager* handles = HandleManager::Get())
+                    handles->BindObjectByID(id, after);
+        };
+        for (uint32_t i = 0; i < index; ++i) {
+            const PropertyDescriptor& d = m_layout->m_descriptors[i];
+            const uint32_t at = (d.location >> 5) & 0x7FF;
+            const PropertyTypeInfo info = d.GetTypeInfo();
+            if (d.GetType() == kTypeObject) {
+                follow(info, at);
+            } else if (d.GetType() == kTypeStaticArray && info.GetElementTypeInfo().GetType() == kTypeObject) {
+                char* base = static_cast<char*>(m_data) + at;
+                for (uint32_t e = 0; e < info.GetStaticCount(); ++e)
+                    follow(info.GetElementTypeInfo(),
+                           at + uint32_t(static_cast<char*>(info.GetElementAddress(e, base)) - base));
             }
         }
         System::Memory::FreeBlock(m_data);

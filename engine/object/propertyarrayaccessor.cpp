@@ -152,9 +152,8 @@ void PropertyArrayAccessor::Release(void* element) const {
         static_cast<LString*>(element)->~LString();
         break;
     case Kind::BaseObject: {
-        const PropertyTypeInfo info = GetElementTypeInfo();
-        info.DetachValue(element);
-        info.DestroyValue(element);
+        // Destroying an object value detaches it first.
+        GetElementTypeInfo().DestroyValue(element);
         break;
     }
     case Kind::Pointer:

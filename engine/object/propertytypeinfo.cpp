@@ -382,9 +382,16 @@ void PropertyTypeInfo::DestroyValue(void* value) const {
         break;
     case kTypeObject:
     case kTypeBaseObject:
-        if (const ClassDescriptor* d = FindValueClass(valueClassID))
+        // Detached first: an object registered by id must leave the managers
+        // before its storage goes.
+        if (const ClassDescriptor* d = FindValueClass(valueClassID)) {
+            // A value of a class without a factory was never built: nothing to detach.
+            const bool built = d->create || d->IsValueClass();
+            if (built && d->detach && !(d->alignment & ClassDescriptor::kNoDetachBeforeDestroy))
+                d->detach(value);
             if (d->destruct)
                 d->destruct(value);
+        }
         break;
     case kTypeStaticArray: {
         const PropertyTypeInfo element = GetElementTypeInfo();

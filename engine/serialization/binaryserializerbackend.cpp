@@ -173,6 +173,13 @@ bool BinarySerializerBackend::IsNodeEnd() { return m_reading && (m_failed || (m_
 
 int32_t BinarySerializerBackend::NodeBytesLeft() { return m_depth == 0 ? 0 : m_nodes[m_depth - 1].count; }
 
+uint64_t BinarySerializerBackend::ReadableBytesLeft() {
+    if (m_depth > 0)
+        return m_nodes[m_depth - 1].count > 0 ? uint64_t(m_nodes[m_depth - 1].count) : 0;
+    const uint64_t left = m_stream ? m_stream->BytesLeft() : 0;
+    return left == SerializationStream::kBytesLeftUnknown ? kUnboundedValueLimit : left;
+}
+
 int32_t BinarySerializerBackend::SaveMark() {
     if (m_markCount >= kMaxMarks || !m_stream) {
         SetFailed();
@@ -348,9 +355,9 @@ bool BinarySerializerBackend::ReadLength(uint32_t* length, uint64_t bytesPerUnit
     if (*length == 0)
         return true;
     const uint64_t bytes = (uint64_t(*length) + extraUnits) * bytesPerUnit;
-    // The text must lie in what is left of its node (or, outside nodes, be a
-    // size a stream can hold); nothing is allocated for a length that cannot be.
-    if (bytes > 0x7FFFFFFFu || (m_depth > 0 && bytes > uint64_t(uint32_t(m_nodes[m_depth - 1].count)))) {
+    // The text must lie in what is left of its node, or outside nodes in what is
+    // left of the stream; nothing is allocated for a length that cannot be.
+    if (bytes > 0x7FFFFFFFu || bytes > ReadableBytesLeft()) {
         SetFailed();
         return false;
     }

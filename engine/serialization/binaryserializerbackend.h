@@ -41,6 +41,10 @@ public:
     void SkipNode() override;
     bool IsNodeEnd() override;
     int32_t NodeBytesLeft() override;
+    uint64_t ReadableBytesLeft() override;
+    // Outside nodes, on a stream that cannot tell what it holds: the most bytes
+    // one value may take.
+    static constexpr uint64_t kUnboundedValueLimit = 64u << 20;
     int32_t SaveMark() override;
     void SeekMark(int32_t index) override;
     int32_t MarkDistance(int32_t index) override;

@@ -53,6 +53,10 @@ void FanOutSerializerBackend::SkipNode() { Each([&](SerializerBackend* b) { b->S
 bool FanOutSerializerBackend::IsNodeEnd() { return m_children.IsEmpty() || m_children[0]->IsNodeEnd(); }
 int32_t FanOutSerializerBackend::NodeBytesLeft() { return m_children.IsEmpty() ? 0 : m_children[0]->NodeBytesLeft(); }
 
+uint64_t FanOutSerializerBackend::ReadableBytesLeft() {
+    return m_children.IsEmpty() ? 0 : m_children[0]->ReadableBytesLeft();
+}
+
 int32_t FanOutSerializerBackend::SaveMark() {
     for (SerializerBackend* child : m_children)
         if (const int32_t mark = child->SaveMark())

@@ -27,6 +27,7 @@ public:
     void SkipNode() override;
     bool IsNodeEnd() override;
     int32_t NodeBytesLeft() override;
+    uint64_t ReadableBytesLeft() override;
     int32_t SaveMark() override;
     void SeekMark(int32_t index) override;
     int32_t MarkDistance(int32_t index) override;

@@ -50,6 +50,7 @@ public:
     void Flush() override {}
     void Close() override;
     bool IsReading() override { return m_reading != 0; }
+    uint64_t BytesLeft() override { return m_reading ? uint64_t(uint32_t(m_size)) - uint64_t(m_cursor - m_start) : 0; }
 
     // The bytes written so far (writing) or the loaded data (reading).
     const uint8_t* GetData() const { return m_start; }

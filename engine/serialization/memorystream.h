@@ -52,6 +52,7 @@ public:
     void Flush() override {}
     void Close() override;
     bool IsReading() override { return (m_state & kReading) != 0; }
+    uint64_t BytesLeft() override { return IsReading() ? m_size - uint32_t(m_cursor - m_start) : 0; }
 
     // Moves the cursor back by up to n bytes; returns the bytes moved.
     uint32_t MoveBack(uint32_t n);

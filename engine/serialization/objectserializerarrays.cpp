@@ -279,6 +279,12 @@ bool ObjectSerializer::ArrayMember(void* address, const PropertyDescriptor* desc
     uint32_t count = accessor.Count();
     if (!BeginArray(array, &count, descriptor))
         return false;
+    // Every stored element takes at least one byte: a count beyond what is left
+    // is corrupt, and nothing is allocated for it.
+    if (IsReading() && count > m_backend->ReadableBytesLeft()) {
+        m_backend->SetFailed();
+        return false;
+    }
     if (IsReading())
         TakeLoadBlockStorage(accessor, array, count, descriptor);
     if (IsReading() && !accessor.Resize(count)) {

@@ -77,6 +77,10 @@ public:
     virtual void S8(int8_t* value) = 0;
     virtual void U8(uint8_t* value) = 0;
     virtual void ObjectIDValue(ObjectID* value) = 0;
+    // Reading: the most bytes a value may still take (the innermost node's rest,
+    // else what the stream holds, else a fixed limit). A length or count read from
+    // the stream is checked against it before anything is allocated for it.
+    virtual uint64_t ReadableBytesLeft() { return ~uint64_t(0); }
 
     bool IsReading() const { return m_reading != 0; }
     uint16_t GetFormatVersion() const { return m_formatVersion; }

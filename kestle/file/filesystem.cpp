@@ -239,15 +239,15 @@ void FileSystem::AdvanceGeneration() {
                        std::memory_order_release);
 }
 
-void FileSystem::Expand(const char* text, char* buffer, uint32_t size) {
+bool FileSystem::Expand(const char* text, char* buffer, uint32_t size) {
     const DeviceAlias* used[kMaxAliasDepth] = {};
-    ExpandLimited(text, buffer, size, used, 0);
+    return ExpandLimited(text, buffer, size, used, 0);
 }
 
-void FileSystem::ExpandLimited(const char* text, char* buffer, uint32_t size, const DeviceAlias** used,
+bool FileSystem::ExpandLimited(const char* text, char* buffer, uint32_t size, const DeviceAlias** used,
                                uint32_t depth) {
     if (size == 0)
-        return;
+        return false;
     if (size > kTextMax + 1)
         size = kTextMax + 1;
     char target[DeviceAlias::kTextSize];
@@ -270,12 +270,27 @@ void FileSystem::ExpandLimited(const char* text, char* buffer, uint32_t size, co
         loops = used[i] == taken;
     if (taken == nullptr || loops) {
         StrCopyN(buffer, text, size);
-        return;
+        return std::strlen(text) < size;
     }
     used[depth] = taken;
-    ExpandLimited(target, buffer, size, used, depth + 1);
-    StrCatN(buffer, text + nameLength, size);
+    if (!ExpandLimited(target, buffer, size, used, depth + 1))
+        return false;
+    const char* rest = text + nameLength;
+    const bool fits = std::strlen(buffer) + std::strlen(rest) < size;
+    StrCatN(buffer, rest, size);
+    return fits;
 }
+
+namespace {
+
+// A path whose text or expansion is cut would name another file: refused with the
+// code a native name that is too long gets.
+bool RefuseLongPath() {
+    SetErrorCode(ErrorCode::Overflow);
+    return false;
+}
+
+} // namespace
 
 Device* FileSystem::FindDevice(const char* text, uint32_t* rootLength, uint32_t mask, bool* lackedCapabilities) {
     const uint32_t wanted = CountBits(mask);
@@ -315,9 +330,11 @@ bool FileSystem::Resolve(Path* path) {
     if (path->GetGeneration() == generation)
         return true;
     char text[kTextMax + 1];
-    path->CopyText(text, sizeof text);
+    if (path->CopyText(text, sizeof text) < std::strlen(path->GetText()))
+        return RefuseLongPath();
     char expanded[kTextMax + 1];
-    Expand(text, expanded, sizeof expanded);
+    if (!Expand(text, expanded, sizeof expanded))
+        return RefuseLongPath();
     uint32_t rootLength = 0;
     bool lacked = false;
     Device* device = FindDevice(expanded, &rootLength, kModeAll, &lacked);
@@ -803,7 +820,10 @@ Path* FileSystem::ResolveRelative(Path* base, const char* relative) {
 
 File* FileSystem::OpenFile(const char* text, uint32_t mode) {
     char expanded[kTextMax + 1];
-    Expand(text, expanded, sizeof expanded);
+    if (!Expand(text, expanded, sizeof expanded)) {
+        RefuseLongPath();
+        return nullptr;
+    }
     uint32_t rootLength = 0;
     bool lacked = false;
     Device* device = FindDevice(expanded, &rootLength, mode, &lacked);
@@ -847,7 +867,10 @@ File* FileSystem::OpenPath(Path* path, uint32_t mode) {
 
 AsynchDeviceBase* FileSystem::FindAsynchDevice(const char* text) {
     char expanded[kTextMax + 1];
-    Expand(text, expanded, sizeof expanded);
+    if (!Expand(text, expanded, sizeof expanded)) {
+        RefuseLongPath();
+        return nullptr;
+    }
     uint32_t rootLength = 0;
     Device* device = FindDevice(expanded, &rootLength, kModeRead);
     if (device == nullptr || device->GetTypeName() != AsynchDeviceBase::kTypeAsynch) {
@@ -859,7 +882,10 @@ AsynchDeviceBase* FileSystem::FindAsynchDevice(const char* text) {
 
 AsynchFile* FileSystem::OpenAsynchFile(const char* text) {
     char expanded[kTextMax + 1];
-    Expand(text, expanded, sizeof expanded);
+    if (!Expand(text, expanded, sizeof expanded)) {
+        RefuseLongPath();
+        return nullptr;
+    }
     uint32_t rootLength = 0;
     Device* device = FindDevice(expanded, &rootLength, kModeRead);
     if (device == nullptr || device->GetTypeName() != AsynchDeviceBase::kTypeAsynch) {
@@ -875,7 +901,10 @@ AsynchFile* FileSystem::OpenAsynchFile(const char* text) {
 
 bool FileSystem::GetNativeAttributes(const char* text, uint32_t* attributes) {
     char expanded[kTextMax + 1];
-    Expand(text, expanded, sizeof expanded);
+    if (!Expand(text, expanded, sizeof expanded)) {
+        *attributes = 0;
+        return RefuseLongPath();
+    }
     uint32_t rootLength = 0;
     bool lacked = false;
     Device* device = FindDevice(expanded, &rootLength, *attributes, &lacked);

@@ -29,6 +29,8 @@ constexpr uint64_t kPageSize = 4096;
 // sanitizers and allocators reach terabytes); a full dump leaves out larger than kFullLimit.
 constexpr uint64_t kNormalAreaLimit = 64ull << 20;
 constexpr uint64_t kFullAreaLimit = 1ull << 30;
+// Of a mapped ELF file a normal dump keeps its first page (the file and program headers).
+constexpr uint64_t kElfHeadBytes = 4096;
 
 struct ThreadState {
     pid_t tid;
@@ -263,17 +265,36 @@ int WriteCoreDump(DumpTarget* target, int file, bool fullMemory, uint32_t crashi
 
     std::vector<Mapping> mappings = ReadMappings(pid);
     std::vector<Mapping> chosen;
-    for (const Mapping& m : mappings) {
+    for (size_t i = 0; i < mappings.size(); ++i) {
+        const Mapping& m = mappings[i];
         if (!m.read || m.path == "[vvar]" || m.path == "[vsyscall]")
             continue;
         uint64_t size = m.end - m.start;
         bool stack = false;
         for (const ThreadState& t : threads)
             stack = stack || (t.regs.rsp >= m.start && t.regs.rsp < m.end);
+        // The pages made read-only after relocation hold the dynamic section and the
+        // link map's roots: a read-only file mapping right below a writable one of the
+        // same file. Without them gdb finds no shared library.
+        const bool fileBacked = !m.path.empty() && m.path[0] == '/';
+        const bool relro = fileBacked && !m.write && !m.exec && i + 1 < mappings.size() &&
+                           mappings[i + 1].start == m.end && mappings[i + 1].write && mappings[i + 1].path == m.path;
         bool keep = fullMemory ? size <= kFullAreaLimit
-                               : stack || m.path == "[vdso]" || (m.write && size <= kNormalAreaLimit);
-        if (keep)
+                               : stack || m.path == "[vdso]" || (m.write && size <= kNormalAreaLimit) ||
+                                     (relro && size <= kNormalAreaLimit);
+        if (keep) {
             chosen.push_back(m);
+            continue;
+        }
+        // The first page of every mapped ELF file: its headers lead gdb to the rest.
+        char magic[4] = {};
+        if (fileBacked && m.offset == 0 &&
+            pread(memory, magic, sizeof magic, static_cast<off_t>(m.start)) == static_cast<ssize_t>(sizeof magic) &&
+            memcmp(magic, "\x7f" "ELF", 4) == 0) {
+            Mapping head = m;
+            head.end = m.start + (size < kElfHeadBytes ? size : kElfHeadBytes);
+            chosen.push_back(head);
+        }
     }
 
     std::string notes;

@@ -95,19 +95,25 @@ std::string ToUtf8(const Str16& text)
 
 } // namespace
 
-std::vector<Str16> CommandLine::ReadProcessWords()
+std::vector<Str16> CommandLine::DecodeWords(const char* bytes, size_t size)
 {
     std::vector<Str16> words;
-    char* bytes = nullptr;
-    size_t size = Platform::ReadCommandLineBytes(&bytes);
     size_t start = 0;
     for (size_t i = 0; i <= size && bytes; ++i) {
         if (i == size || bytes[i] == 0) {
             if (i > start || i < size)
-                words.push_back(DecodeWord(reinterpret_cast<unsigned char*>(bytes) + start, i - start));
+                words.push_back(DecodeWord(reinterpret_cast<const unsigned char*>(bytes) + start, i - start));
             start = i + 1;
         }
     }
+    return words;
+}
+
+std::vector<Str16> CommandLine::ReadProcessWords()
+{
+    char* bytes = nullptr;
+    size_t size = Platform::ReadCommandLineBytes(&bytes);
+    std::vector<Str16> words = DecodeWords(bytes, size);
     Platform::FreeCommandLineBytes(bytes);
     return words;
 }

@@ -40,6 +40,8 @@ public:
     // The process's words: /proc/self/cmdline decoded from UTF-8 (bytes that are not
     // valid UTF-8 count as Latin-1).
     static std::vector<Str16> ReadProcessWords();
+    // NUL-separated words as the process receives them, decoded the same way.
+    static std::vector<Str16> DecodeWords(const char* bytes, size_t size);
 
 private:
     const ArgumentStruct* Find(const char* name) const;

@@ -370,9 +370,10 @@ TEST_F(FastLoad, TypedValuesOfEveryCode) {
     EXPECT_EQ(array.GetSize(), 0u);
 }
 
-Bytes DynamicEntry(uint32_t id, uint32_t type, const Bytes& value, ClassID cls = 0) {
+// An entry of a dynamic property set: the type code, or with wholeWord the type word.
+Bytes DynamicEntry(uint32_t id, uint32_t type, const Bytes& value, ClassID cls = 0, bool wholeWord = false) {
     Bytes b;
-    b.u32(id).u32(cls).u32(Word(type)).append(value);
+    b.u32(id).u32(cls).u32(wholeWord ? type : Word(type)).append(value);
     return b;
 }
 
@@ -529,3 +530,99 @@ TEST_F(FastLoad, BodyLoadersAndTheBlockAllocatorRule) {
 }
 
 } // namespace
+
+// A Reference member that names, inline, the object whose body is being read
+// would load that object again and drop the binding that keeps it alive.
+TEST_F(FastLoad, AReferenceToTheObjectUnderLoadIsRefused) {
+    Bytes nested;  // the second, refused reading of the same body
+    nested.u32(2).u8(3).u8(2).u8(0).u32(0).u8(0).u32(0).u32(0).u32(0);
+    Bytes root;
+    root.u8(1).u32(0x2100).u32(Holder::kClassID);
+    root.u32(1).u8(3);                                                        // count, null pointer
+    root.u8(0).u8(0).u32(0x2100).u32(Holder::kClassID).append(nested);        // reference: itself, inline
+    Reader reader(root.data);
+    ManagedObject* object = nullptr;
+    EXPECT_FALSE(reader.stream.ReadEmbeddedObject(&object));
+    EXPECT_TRUE(reader.stream.Failed());
+    ASSERT_NE(object, nullptr);
+    auto* holder = static_cast<Holder*>(object);
+    EXPECT_EQ(ObjectManager::Get()->FindObject(0x2100), holder);
+    EXPECT_EQ(holder->count, 1);
+    EXPECT_TRUE(holder->reference.IsNull());
+    Object::Delete(holder);
+}
+
+// A data-class member of a dynamic property set is registered by id; destroying
+// the set must take it out of the object manager.
+TEST_F(FastLoad, DestroyedDynamicObjectValuesLeaveTheObjectManager) {
+    {
+        DynamicPropertiesSet set;
+        Reader reader(Bytes().u32(1).append(DynamicEntry(7, kTypeObject,
+                                                         Bytes().u8(1).append(LeafBody(0x2200, 22, DataLeaf::kClassID)),
+                                                         DataLeaf::kClassID))
+                          .data);
+        ASSERT_TRUE(reader.stream.ReadDynamicProperties(&set));
+        ASSERT_EQ(ObjectManager::Get()->FindObject(0x2200), set.GetValue(7));
+    }
+    EXPECT_EQ(ObjectManager::Get()->FindObject(0x2200), nullptr);
+}
+
+// An object value registered by id moves when a later entry grows the set's
+// storage: its id and its handle container follow it, and leave with it.
+TEST_F(FastLoad, RegisteredObjectValuesFollowTheSetWhenItGrows) {
+    const uint32_t arrayOfLeaves = Word(kTypeStaticArray, kTypeObject, 2);
+    struct Case {
+        const char* what;
+        Bytes entries;
+        uint32_t count;
+        std::vector<ObjectID> ids;
+    };
+    const Case cases[] = {
+        {"object value",
+         Bytes().append(DynamicEntry(7, kTypeObject, Bytes().u8(1).append(LeafBody(0x2300, 23, DataLeaf::kClassID)),
+                                     DataLeaf::kClassID))
+             .append(DynamicEntry(8, kTypeS32, Bytes().u32(5))),
+         2, {0x2300}},
+        {"array of object values",
+         Bytes().append(DynamicEntry(7, arrayOfLeaves,
+                                     Bytes().u8(1).append(LeafBody(0x2310, 1, DataLeaf::kClassID))
+                                         .u8(1).append(LeafBody(0x2311, 2, DataLeaf::kClassID)),
+                                     DataLeaf::kClassID, true))
+             .append(DynamicEntry(8, kTypeS32, Bytes().u32(5))),
+         2, {0x2310, 0x2311}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            DynamicPropertiesSet set;
+            Reader reader(Bytes().u32(c.count).append(c.entries).data);
+            ASSERT_TRUE(reader.stream.ReadDynamicProperties(&set));
+            char* first = static_cast<char*>(set.GetValue(7));
+            for (size_t i = 0; i < c.ids.size(); ++i) {
+                ManagedObject* object = ObjectManager::Get()->FindObject(c.ids[i]);
+                ASSERT_NE(object, nullptr);
+                EXPECT_EQ(static_cast<Leaf*>(object)->value, int32_t(c.ids.size() == 1 ? 23 : i + 1));
+                EXPECT_GE(reinterpret_cast<char*>(object), first);
+                Handle handle;
+                handle.Acquire(c.ids[i], nullptr);
+                EXPECT_EQ(handle.GetRaw(), object);
+            }
+        }
+        for (ObjectID id : c.ids)
+            EXPECT_EQ(ObjectManager::Get()->FindObject(id), nullptr);
+    }
+}
+
+// A growable array's own storage holds a pointer: it is aligned for one whatever
+// its elements are, after a value of one byte.
+TEST_F(FastLoad, GrowableArraysInASetAreAlignedForTheirPointer) {
+    for (uint32_t type : {uint32_t(kTypeSmallArray), uint32_t(kTypeBigArray)}) {
+        SCOPED_TRACE(type);
+        DynamicPropertiesSet set;
+        Reader reader(Bytes().u32(2).append(DynamicEntry(1, kTypeU8, Bytes().u8(9)))
+                          .append(DynamicEntry(2, Word(type, kTypeU8), Bytes().u32(2).u8(4).u8(5), 0, true))
+                          .data);
+        ASSERT_TRUE(reader.stream.ReadDynamicProperties(&set));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(set.GetValue(2)) % alignof(void*), 0u);
+    }
+}

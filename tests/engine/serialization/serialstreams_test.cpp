@@ -8,11 +8,13 @@
 #include "engine/serialization/memorystream.h"
 #include "kestle/containers/bigarray.h"
 #include "kestle/containers/string.h"
+#include "kestle/memory/memalloc.h"
 #include "system/math/matrix33.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,57 @@ TEST(BinarySerializerBackend, BadNodeStreamsFailCleanly) {
         }
         EXPECT_TRUE(r.backend->HasFailed());
     }
+}
+
+// Records the largest allocation asked for while installed.
+class LargestAllocation : public Kestle::MemoryInterface {
+public:
+    LargestAllocation() { InsertAbove(Kestle::GetMemoryHook()->Active()); }
+    ~LargestAllocation() override { Remove(); }
+    void* Allocate(uint32_t kind, size_t size, Kestle::Allocator* a, void* r, const char* tag, const char* type,
+                   uint32_t line, const char* file) override {
+        largest = size > largest ? size : largest;
+        return MemoryInterface::Allocate(kind, size, a, r, tag, type, line, file);
+    }
+    void* AllocateAligned(uint32_t kind, size_t size, size_t alignment, Kestle::Allocator* a, void* r,
+                          const char* tag, const char* type, uint32_t line, const char* file) override {
+        largest = size > largest ? size : largest;
+        return MemoryInterface::AllocateAligned(kind, size, alignment, a, r, tag, type, line, file);
+    }
+    size_t largest = 0;
+};
+
+// Outside any node a length is bounded by what the stream still holds: a 9-byte
+// stream never makes the reader allocate for a text of 1.8 GB.
+TEST(BinarySerializerBackend, LengthsOutsideNodesAreBoundedByTheStream) {
+    const uint8_t tail[] = {'a', 'b', 'c', 'd', 'e'};
+    struct Case {
+        const char* what;
+        uint32_t length;
+        std::function<void(BinarySerializerBackend*)> read;
+    };
+    const Case cases[] = {
+        {"text", 0x6D000000u, [](BinarySerializerBackend* b) { String t; b->String(&t); EXPECT_TRUE(t.IsEmpty()); }},
+        {"wide text", 0x36000000u, [](BinarySerializerBackend* b) { LString t; b->LString(&t); EXPECT_EQ(t.Length(), 0u); }},
+        {"counted text", 0x6D000000u, [](BinarySerializerBackend* b) { char* t = nullptr; b->CountedText(&t); EXPECT_EQ(t, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = {uint8_t(c.length), uint8_t(c.length >> 8), uint8_t(c.length >> 16),
+                                      uint8_t(c.length >> 24)};
+        bytes.insert(bytes.end(), tail, tail + sizeof tail);
+        Reader r(bytes);
+        LargestAllocation probe;
+        c.read(r.backend);
+        EXPECT_TRUE(r.backend->HasFailed());
+        EXPECT_LT(probe.largest, size_t(4096));
+    }
+    // A text that fits what is left still reads outside nodes.
+    Reader fits({3, 0, 0, 0, 'a', 'b', 'c', 0});
+    String text;
+    fits.backend->String(&text);
+    EXPECT_FALSE(fits.backend->HasFailed());
+    EXPECT_STREQ(text.CStr(), "abc");
 }
 
 TEST(FanOutSerializerBackend, TwoBinaryChildrenGetIdenticalBytes) {

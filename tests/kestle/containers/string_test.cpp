@@ -1,4 +1,6 @@
 #include "kestle/containers/string.h"
+#include "kestle/containers/bigarray.h"
+#include "kestle/containers/smallarray.h"
 
 #include "allocationprobe.h"
 
@@ -69,6 +71,33 @@ TEST(String, AssignAndAppendFromOwnText) {
     s.Assign(longText.c_str());
     ASSERT_TRUE(s.Assign(s.CStr() + 100));
     EXPECT_EQ(std::string(s.CStr()), std::string(100, 'z'));
+}
+
+// A copy refused inside PushBack reaches the caller, and the array stays as it was,
+// whether the element fits the storage or the array must grow.
+TEST(String, RefusedCopyIntoAnArrayIsReported) {
+    const String text("payload");
+    BigArray<String> big;
+    SmallArray<String> small;
+    ASSERT_EQ(big.PushBack(text), 1u);
+    ASSERT_EQ(small.PushBack(text), 1u);
+    for (int room = 0; room < 2; ++room) {
+        SCOPED_TRACE(room);
+        if (room) {
+            ASSERT_TRUE(big.Reserve(8));
+            ASSERT_TRUE(small.Reserve(8));
+        }
+        const uint32_t bigSize = big.GetSize(), smallSize = small.GetSize();
+        AllocationProbe probe;
+        probe.refuse = true;
+        EXPECT_EQ(big.PushBack(text), bigSize);
+        EXPECT_EQ(small.PushBack(text), smallSize);
+        probe.refuse = false;
+        ASSERT_EQ(big.GetSize(), bigSize);
+        ASSERT_EQ(small.GetSize(), smallSize);
+        EXPECT_STREQ(big[0].CStr(), "payload");
+        EXPECT_STREQ(small[0].CStr(), "payload");
+    }
 }
 
 TEST(String, RefusedAllocationKeepsTheOldText) {

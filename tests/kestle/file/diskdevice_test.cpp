@@ -233,6 +233,27 @@ TEST_F(DiskDeviceTest, CreateDirectoriesAndEmptyFiles) {
     EXPECT_EQ(GetErrorCode(), ErrorCode::PathNotFound);
 }
 
+// A path whose expansion does not fit is refused whole: nothing is created under a
+// cut name, and a cut name that exists is not reported as the long one.
+TEST_F(DiskDeviceTest, PathsTooLongToExpandAreRefused) {
+    const std::string longName = "tmp:" + std::string(150, 'd') + "/" + std::string(150, 'e') + "/leaf";
+    ASSERT_GT(longName.size() + m_dir.Str().size(), size_t(FileSystem::kTextMax));
+    Path longPath(longName.c_str());
+    SetErrorCode(ErrorCode::Ok);
+    EXPECT_FALSE(m_fs.CreateDirectory(&longPath));
+    EXPECT_EQ(GetErrorCode(), ErrorCode::Overflow);
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.Str()));
+
+    // The prefix that a cut expansion would name exists; the long path does not.
+    const std::string expanded = m_dir.Str() + "/" + longName.substr(4);
+    std::filesystem::create_directories(expanded.substr(0, FileSystem::kTextMax));
+    Path again(longName.c_str());
+    EXPECT_FALSE(m_fs.Exists(&again));
+    EXPECT_EQ(GetErrorCode(), ErrorCode::Overflow);
+    EXPECT_EQ(m_fs.OpenFile(longName.c_str(), 1), nullptr);
+    EXPECT_EQ(GetErrorCode(), ErrorCode::Overflow);
+}
+
 TEST_F(DiskDeviceTest, TouchAndTimes) {
     Path path("tmp:touched.txt");
     EXPECT_EQ(m_fs.GetModificationTime(&path), -1);

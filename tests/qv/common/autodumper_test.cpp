@@ -259,6 +259,24 @@ TEST_F(CrashTest, NullWriteIsDumpedAndOpensInGdb)
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
+// abort() stops inside the C library: the normal dump must let gdb find the shared
+// libraries to unwind from there back to the caller.
+TEST_F(CrashTest, AbortIsDumpedAndGdbUnwindsOutOfTheCLibrary)
+{
+    RecordingListener listener;
+    testing::internal::CaptureStderr();
+    CrashRun result = RunCrashingChild(CrashByAbort, folder, listener);
+    std::string serverText = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(result.served) << result.exitCode << result.childOutput;
+    if (serverText.find("Could not open requested process, last error: 1\n") != std::string::npos)
+        GTEST_SKIP() << "tracing is refused here (EPERM); the dump itself is not written";
+    ASSERT_EQ(listener.files.size(), 1u) << serverText;
+    std::string trace = GdbBacktrace(folder + "/" + listener.files.back());
+    if (trace.empty())
+        GTEST_SKIP() << "gdb is not available";
+    EXPECT_NE(trace.find("CrashByAbort"), std::string::npos) << trace;
+}
+
 TEST_F(CrashTest, EveryCrashKindIsHandledAndKnownStacksAreSkipped)
 {
     struct Case {

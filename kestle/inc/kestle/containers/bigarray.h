@@ -5,6 +5,7 @@
 // core, BigArray<void>, is untyped; BigArray<T> adds construction, copy and
 // destruction, and its elements must be relocatable by a byte copy.
 
+#include "kestle/containers/elementcopy.h"
 #include "kestle/containers/containerfault.h"
 
 #include <cstddef>
@@ -125,15 +126,26 @@ public:
     }
     uint32_t PushBack(const T& value, Kestle::Allocator* hint = nullptr) {
         const uint32_t size = GetSize();
+        using Kestle::TryCopyConstruct;
         if (GetCapacity() > size) {
-            new (GetData() + size) T(value);
+            // A refused copy leaves the array as it was.
+            if (!TryCopyConstruct(GetData() + size, value)) {
+                GetData()[size].~T();
+                return size;
+            }
             ForceSize(size + 1);
             return size + 1;
         }
-        T copy(value); // the value may live in the block that growth replaces
-        if (!GrowForOneMore(kElementSize, hint))
+        // The value may live in the block that growth replaces: copied aside first.
+        alignas(T) unsigned char aside[sizeof(T)];
+        T* copy = reinterpret_cast<T*>(aside);
+        const bool copied = TryCopyConstruct(copy, value);
+        if (!copied || !GrowForOneMore(kElementSize, hint)) {
+            copy->~T();
             return size;
-        new (GetData() + size) T(std::move(copy));
+        }
+        new (GetData() + size) T(std::move(*copy));
+        copy->~T();
         ForceSize(size + 1);
         return size + 1;
     }

@@ -6,6 +6,7 @@
 // a type needs (construction, copy, destruction) on top; its elements must be
 // relocatable by a byte copy. No operation checks indices and none takes a lock.
 
+#include "kestle/containers/elementcopy.h"
 #include "kestle/containers/containerfault.h"
 
 #include <cstddef>
@@ -182,15 +183,26 @@ public:
     // Returns the new size, or the old one when the array could not grow.
     uint32_t PushBack(const T& value, Kestle::Allocator* hint = nullptr) {
         const uint32_t size = GetSize();
+        using Kestle::TryCopyConstruct;
         if (GetCapacity() > size) {
-            new (GetData() + size) T(value);
+            // A refused copy leaves the array as it was.
+            if (!TryCopyConstruct(GetData() + size, value)) {
+                GetData()[size].~T();
+                return size;
+            }
             ForceSize(size + 1);
             return size + 1;
         }
-        T copy(value); // the value may live in the block that growth replaces
-        if (!Core::InsertGap(size, kElementSize, hint))
+        // The value may live in the block that growth replaces: copied aside first.
+        alignas(T) unsigned char aside[sizeof(T)];
+        T* copy = reinterpret_cast<T*>(aside);
+        const bool copied = TryCopyConstruct(copy, value);
+        if (!copied || !Core::InsertGap(size, kElementSize, hint)) {
+            copy->~T();
             return size;
-        new (GetData() + size) T(std::move(copy));
+        }
+        new (GetData() + size) T(std::move(*copy));
+        copy->~T();
         return size + 1;
     }
     bool InsertGap(uint32_t index, Kestle::Allocator* hint = nullptr) {

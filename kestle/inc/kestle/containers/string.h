@@ -5,13 +5,17 @@
 // A String belongs to one thread at a time.
 
 #include <cstdint>
+#include <new>
 
 class String {
 public:
     String() = default;
     explicit String(const char* text) { Assign(text); }
     // Copying an empty string gives a null pointer, not a one-byte block.
+    // A refused copy leaves the copy empty; containers learn of it through
+    // TryCopyConstruct below.
     String(const String& other) { Assign(other.m_text); }
+    String(String&& other) noexcept : m_text(other.m_text) { other.m_text = nullptr; }
     String& operator=(const String& other) {
         if (&other != this)
             Assign(other.m_text != nullptr ? other.m_text : "");
@@ -38,3 +42,9 @@ public:
 private:
     char* m_text = nullptr;
 };
+
+// A copy into element storage that reports a refused allocation.
+inline bool TryCopyConstruct(String* at, const String& from) {
+    new (at) String();
+    return at->Assign(from.Data());
+}

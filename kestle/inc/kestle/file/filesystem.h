@@ -127,7 +127,9 @@ public:
     // the device found for reading is not asynchronous).
     AsynchFile* OpenAsynchFile(const char* text);
     // Applies the aliases; the output is cut to size - 1 characters (at most 255).
-    void Expand(const char* text, char* buffer, uint32_t size);
+    // False when the expansion does not fit the buffer (the buffer then holds a
+    // cut text that must not be used as a path).
+    bool Expand(const char* text, char* buffer, uint32_t size);
     // Resolves a path when the generation moved; false with the code on failure.
     bool Resolve(Path* path);
 
@@ -161,7 +163,7 @@ private:
 
     void AdvanceGeneration();
     uint32_t Notify(uint32_t kind, uintptr_t argument) const { return m_listeners.Notify(kind, argument); }
-    void ExpandLimited(const char* text, char* buffer, uint32_t size, const DeviceAlias** used, uint32_t depth);
+    bool ExpandLimited(const char* text, char* buffer, uint32_t size, const DeviceAlias** used, uint32_t depth);
     bool CheckCopyArguments(Path* source, Path* destination, bool move);
     bool CopyOrMove(Path* source, Path* destination, bool move);
     bool CrossDeviceCopy(Path* source, Path* destination);

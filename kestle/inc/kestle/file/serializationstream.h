@@ -77,6 +77,10 @@ public:
     virtual void Reserved2() {}
     virtual void Close() = 0;
     virtual bool IsReading() = 0;
+    // Reading: the bytes still to be read, or kBytesLeftUnknown for a source that
+    // cannot tell. Readers bound every length they read from the stream by it.
+    static constexpr uint64_t kBytesLeftUnknown = ~uint64_t(0);
+    virtual uint64_t BytesLeft() { return kBytesLeftUnknown; }
 
     uint32_t GetFlags() const { return m_flags; }
     void SetFlags(uint32_t flags) { m_flags = flags; }
