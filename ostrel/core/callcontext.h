@@ -125,4 +125,7 @@ private:
     Result* m_failureResult = nullptr;
 };
 
+// The back-end clients' success completion: CallSuccess with 0x00010001, callbacks run.
+inline void CompleteCallSuccess(CallContext* context) { context->SetStateSuccess(Result(Result::kSuccess)); }
+
 } // namespace Ostrel

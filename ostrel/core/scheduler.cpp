@@ -103,8 +103,8 @@ Scheduler::~Scheduler() {
     }
     // Jobs still queued are not run, but the scheduler's reference to each goes.
     for (auto& entry : m_timed) {
-        TraceJob("delete", entry.second);
-        ReleaseJob(entry.second);
+        TraceJob("delete", entry.second.job);
+        ReleaseJob(entry.second.job);
     }
     m_timed.clear();
     for (JobList* list : {&m_ready, &m_suspended}) {
@@ -151,7 +151,7 @@ void Scheduler::Queue(Job* job, bool toFront) {
                 m_ready.PushBack(job);
             break;
         case Job::Waiting:
-            m_timed.emplace(NowMs() + job->GetWaitDelay(), job);
+            m_timed.emplace(NowMs() + job->GetWaitDelay(), TimedEntry{job, m_filings++});
             break;
         case Job::Suspended:
             if (toFront)
@@ -181,7 +181,7 @@ bool Scheduler::DeleteJob(Job* job) {
     {
         ScopedCS queue(m_queueLock);
         for (auto it = m_timed.begin(); it != m_timed.end(); ++it) {
-            if (it->second == job) {
+            if (it->second.job == job) {
                 m_timed.erase(it);
                 if (m_event != nullptr)
                     m_event->Signal();
@@ -216,7 +216,7 @@ bool Scheduler::DeleteJob(Job* job) {
 bool Scheduler::HasJob(Job* job) {
     ScopedCS hold(m_queueLock);
     for (auto& entry : m_timed)
-        if (entry.second == job)
+        if (entry.second.job == job)
             return true;
     return m_ready.Contains(job) || m_suspended.Contains(job);
 }
@@ -242,18 +242,21 @@ void Scheduler::RemoveAlwaysRun(Job* job) {
     job->ReleaseRef();
 }
 
-bool Scheduler::ProcessTimedAndSuspended() {
+bool Scheduler::ProcessTimedAndSuspended(uint64_t filingLimit) {
     bool becameReady = false;
     ScopedCS dispatch(m_dispatchLock);
     ScopedCS queue(m_queueLock);
     uint64_t now = NowMs();
-    while (!m_timed.empty()) {
-        auto it = m_timed.begin();
-        Job* job = it->second;
+    for (auto it = m_timed.begin(); it != m_timed.end();) {
+        Job* job = it->second.job;
         bool due = it->first <= now || job->GetState() == Job::Complete || (m_earlyReady && job->ReadyEarly());
         if (!due)
             break;
-        m_timed.erase(it);
+        if (it->second.filing >= filingLimit) {
+            ++it;
+            continue;
+        }
+        it = m_timed.erase(it);
         m_jobs.Subtract(1);
         if (job->GetState() == Job::Waiting) {
             job->SetState(Job::Ready);
@@ -266,20 +269,20 @@ bool Scheduler::ProcessTimedAndSuspended() {
     }
     for (Job* job = m_suspended.head; job != nullptr;) {
         Job* next = job->m_next;
-        if (job->GetState() == Job::Suspended) {
+        // A job made Ready or Complete from outside (a call context's end) moves on too.
+        if (job->GetState() == Job::Suspended)
             job->SuspendedPoll();
-            uint32_t state = job->GetState();
-            if (state == Job::Ready) {
-                m_suspended.Unlink(job);
-                Queue(job, false);
-                m_jobs.Subtract(1);
-                becameReady = true;
-            } else if (state == Job::Complete) {
-                m_suspended.Unlink(job);
-                TraceJob("delete", job);
-                job->ReleaseRef();
-                m_jobs.Subtract(1);
-            }
+        uint32_t state = job->GetState();
+        if (state == Job::Ready) {
+            m_suspended.Unlink(job);
+            Queue(job, false);
+            m_jobs.Subtract(1);
+            becameReady = true;
+        } else if (state == Job::Complete) {
+            m_suspended.Unlink(job);
+            TraceJob("delete", job);
+            job->ReleaseRef();
+            m_jobs.Subtract(1);
         }
         job = next;
     }
@@ -324,7 +327,12 @@ void Scheduler::RunAlwaysRun(const Time& deadline) {
 }
 
 void Scheduler::RunUntilDeadline(const Time& deadline) {
-    ProcessTimedAndSuspended();
+    uint64_t filingLimit;
+    {
+        ScopedCS queue(m_queueLock);
+        filingLimit = m_filings;
+    }
+    ProcessTimedAndSuspended(filingLimit);
     bool lastRound = false;
     while (!lastRound) {
         Job* job = nullptr;
@@ -359,7 +367,7 @@ void Scheduler::RunUntilDeadline(const Time& deadline) {
             if (coreLock)
                 GetCoreLock().Leave();
             m_jobProcessing.AddSample(watch.Elapsed());
-        } else if (!ProcessTimedAndSuspended()) {
+        } else if (!ProcessTimedAndSuspended(filingLimit)) {
             lastRound = true;
         }
         if (deadline.GetValue() != 0 && NowMs() >= deadline.GetValue())
@@ -446,7 +454,7 @@ void Scheduler::Dump(uint32_t flags) {
     for (auto& entry : m_timed) {
         TraceLog::IndentScope indent(2);
         log->Print("At time %llu:", static_cast<unsigned long long>(entry.first));
-        entry.second->Trace(flags);
+        entry.second.job->Trace(flags);
     }
     log->Print("Content of ready queue:");
     for (Job* job = m_ready.head; job != nullptr; job = job->m_next) {

@@ -92,11 +92,19 @@ private:
         void Unlink(Job* job);
         bool Contains(const Job* job) const;
     };
-    using TimedQueue = std::multimap<uint64_t, Job*, std::less<uint64_t>, qAllocator<std::pair<const uint64_t, Job*>>>;
+    // Each entry carries the number of its filing, so that a job re-filed Waiting inside a
+    // dispatch waits for the next one (a step looping on Wait(0) cannot hold a dispatch).
+    struct TimedEntry {
+        Job* job;
+        uint64_t filing;
+    };
+    using TimedQueue =
+        std::multimap<uint64_t, TimedEntry, std::less<uint64_t>, qAllocator<std::pair<const uint64_t, TimedEntry>>>;
 
     void TraceJob(const char* verb, Job* job);
     void ReleaseJob(Job* job);
-    bool ProcessTimedAndSuspended();
+    // Entries filed at or after filingLimit are left for a later dispatch.
+    bool ProcessTimedAndSuspended(uint64_t filingLimit);
     void ProcessJob(Job* job, const Time& deadline);
     void RunAlwaysRun(const Time& deadline);
     void RunUntilDeadline(const Time& deadline);
@@ -112,6 +120,7 @@ private:
     JobList m_suspended;
     JobList m_alwaysRun;
     TimedQueue m_timed;
+    uint64_t m_filings = 0;
     bool m_earlyReady = false;
     WaterMark m_jobs;
     WaterMark m_busyRatio;
@@ -125,5 +134,8 @@ private:
     bool m_dispatchedOnce = false;
     bool m_logJobs = false;
 };
+
+// The online services' once-per-frame call: everything ready or due, no waiting.
+inline void DispatchPending(Scheduler* scheduler) { scheduler->Dispatch(Time::kInfinite, 0); }
 
 } // namespace Ostrel
