@@ -3,10 +3,10 @@
 #include "ostrel/core/coresettings.h"
 #include "ostrel/core/instancetable.h"
 #include "ostrel/core/log.h"
+#include "ostrel/core/objectthread.h"
 #include "ostrel/core/spintest.h"
 #include "ostrel/core/workerthreads.h"
 
-#include "platform/thread/thread.h"
 
 #include <atomic>
 
@@ -502,8 +502,8 @@ uint32_t Scheduler::GetThreadCount() const { return m_workers != nullptr ? m_wor
 
 void Scheduler::SetAffinity(uint64_t mask) {
     if (m_workers != nullptr)
-        if (Platform::ThreadHandle* thread = m_workers->GetThread(0))
-            Platform::SetThreadAffinity(thread, mask);
+        if (ObjectThreadRoot* thread = m_workers->GetThread(0))
+            thread->SetAffinity(mask);
 }
 
 } // namespace Ostrel

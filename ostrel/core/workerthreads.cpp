@@ -1,12 +1,16 @@
 #include "ostrel/core/workerthreads.h"
 
 #include "ostrel/core/log.h"
-
-#include "platform/thread/thread.h"
+#include "ostrel/core/objectthread.h"
 
 #include <cstdio>
 
 namespace Ostrel {
+
+namespace {
+constexpr int kThreadLine = 60;
+using WorkerThread = ObjectThread<WorkerThreads, int>;
+} // namespace
 
 WorkerThreads::WorkerThreads() = default;
 
@@ -17,12 +21,12 @@ WorkerThreads::~WorkerThreads() {
     Stop();
 }
 
-void WorkerThreads::Loop(void* self) {
-    auto* pool = static_cast<WorkerThreads*>(self);
-    pool->OnThreadStart();
-    while (pool->GetState() == kRunning)
-        pool->WorkStep();
-    pool->OnThreadEnd();
+uint32_t WorkerThreads::Loop(int) {
+    OnThreadStart();
+    while (GetState() == kRunning)
+        WorkStep();
+    OnThreadEnd();
+    return 0;
 }
 
 bool WorkerThreads::Start(uint32_t count) {
@@ -33,11 +37,10 @@ bool WorkerThreads::Start(uint32_t count) {
     for (uint32_t i = 1; i <= count; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "WorkerThread ID %u", i);
-        Platform::ThreadHandle* thread = Platform::CreateThread(&WorkerThreads::Loop, this, 0);
+        auto* thread = new ("WorkerThreads", kThreadLine) WorkerThread(name, this, &WorkerThreads::Loop, 0);
         if (thread == nullptr)
             continue;
-        Platform::SetThreadName(thread, name);
-        Platform::ResumeThread(thread);
+        thread->Launch(); // a failed start is recorded by the thread; it stays in the list
         m_threads.push_back(thread);
     }
     return true;
@@ -50,9 +53,9 @@ bool WorkerThreads::Stop() {
             return false;
         m_state.store(kStopping, std::memory_order_release);
     }
-    for (Platform::ThreadHandle* thread : m_threads) {
-        Platform::JoinThread(thread, Platform::kInfinite);
-        Platform::CloseThread(thread);
+    for (ObjectThreadRoot* thread : m_threads) {
+        thread->WaitForTermination(0xFFFFFFFFu);
+        delete thread;
     }
     m_threads.clear();
     ScopedCS hold(m_lock);
@@ -65,7 +68,7 @@ uint32_t WorkerThreads::GetThreadCount() const {
     return static_cast<uint32_t>(m_threads.size());
 }
 
-Platform::ThreadHandle* WorkerThreads::GetThread(uint32_t index) const {
+ObjectThreadRoot* WorkerThreads::GetThread(uint32_t index) const {
     ScopedCS hold(m_lock);
     return index < m_threads.size() ? m_threads[index] : nullptr;
 }

@@ -9,11 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace Platform {
-struct ThreadHandle;
-}
-
 namespace Ostrel {
+
+class ObjectThreadRoot;
 
 class WorkerThreads : public RootObject {
 public:
@@ -32,14 +30,14 @@ public:
     bool Stop();
     uint32_t GetState() const { return m_state.load(std::memory_order_acquire); }
     uint32_t GetThreadCount() const;
-    Platform::ThreadHandle* GetThread(uint32_t index) const;
+    ObjectThreadRoot* GetThread(uint32_t index) const;
+    // The worker loop each thread runs.
+    uint32_t Loop(int argument);
 
 private:
-    static void Loop(void* self);
-
     mutable MutexPrimitive m_lock;
     std::atomic<uint32_t> m_state{kStopped};
-    qVector<Platform::ThreadHandle*> m_threads;
+    qVector<ObjectThreadRoot*> m_threads;
 };
 
 } // namespace Ostrel
