@@ -120,9 +120,10 @@ void CallContext::SetState(uint32_t state, const Result& result, bool withResult
         if (m_state == CallInProgress && m_id != 0)
             Unregister();
         OnStateChange(state, result, withResult);
-        __atomic_store_n(&m_state, state, __ATOMIC_RELEASE);
+        // The result first: a waiter that reads the final state without the lock sees it.
         if (withResult)
             m_result = result;
+        __atomic_store_n(&m_state, state, __ATOMIC_RELEASE);
     }
     if (!IsFinal(state))
         return;

@@ -59,6 +59,7 @@ bool FaultFilter(int signal, const void* address) {
 
 ObjectThreadRoot::ObjectThreadRoot(const char* name)
     : m_name(name), m_priority(s_defaultPriority.load(std::memory_order_relaxed)) {
+    StackTracer::GetStackTracer(); // made now, not on the fault path
     Platform::InstallFaultFilter(&FaultFilter);
 }
 

@@ -203,13 +203,12 @@ bool Scheduler::DeleteJob(Job* job) {
                 return false;
             }
         }
+        // The current job already left its queue and its count: it is only unmarked.
+        if (!current)
+            m_jobs.Subtract(1);
     }
     TraceJob("delete", job);
-    // The current job already left its queue and its count: it is only unmarked and released.
-    if (current)
-        job->ReleaseRef();
-    else
-        ReleaseJob(found);
+    job->ReleaseRef();
     return true;
 }
 
@@ -308,8 +307,17 @@ void Scheduler::ProcessJob(Job* job, const Time& deadline) {
 }
 
 void Scheduler::RunAlwaysRun(const Time& deadline) {
-    for (Job* job = m_alwaysRun.head; job != nullptr;) {
-        Job* next = job->m_next;
+    Job* job;
+    {
+        ScopedCS queue(m_queueLock);
+        job = m_alwaysRun.head;
+    }
+    while (job != nullptr) {
+        Job* next;
+        {
+            ScopedCS queue(m_queueLock);
+            next = job->m_next;
+        }
         job->AcquireRef();
         job->SetState(Job::Ready);
         TraceJob("process", job);

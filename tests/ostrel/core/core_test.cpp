@@ -152,6 +152,7 @@ struct Ender : PeriodicJob {
 };
 
 TEST(Core, FrameLoopRunsTheMiddleware) {
+    uint32_t violations = MutexPrimitive::GetLockOrderViolations();
     for (bool threaded : {false, true}) {
         SCOPED_TRACE(threaded);
         Mode mode(threaded, true);
@@ -186,6 +187,7 @@ TEST(Core, FrameLoopRunsTheMiddleware) {
         call->ReleaseRef();
         late->ReleaseRef();
     }
+    EXPECT_EQ(MutexPrimitive::GetLockOrderViolations(), violations);
 }
 
 TEST(Core, TeardownLeavesTheSchedulerEmpty) {
