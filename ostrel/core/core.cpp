@@ -6,9 +6,11 @@
 #include "ostrel/core/job.h"
 #include "ostrel/core/log.h"
 #include "ostrel/core/mutexprimitive.h"
+#include "ostrel/core/objectthread.h"
 #include "ostrel/core/scheduler.h"
 #include "ostrel/core/stringstream.h"
 #include "ostrel/core/systemcomponentgroup.h"
+#include "ostrel/core/systemsetting.h"
 
 #include <atomic>
 
@@ -190,6 +192,9 @@ bool Core::GetThreadedScheduling() { return Ostrel::GetThreadedScheduling(); }
 bool Core::GetThreadSafety() { return Ostrel::GetThreadSafety(); }
 MutexPrimitive& Core::GetCoreLock() { return Ostrel::GetCoreLock(); }
 void Core::SetNoLockFlag(bool on) { Ostrel::SetNoLockFlag(on); }
+void Core::SetConnectionEncoding(uint32_t encoding) { SystemSetting::ConnectionEncoding().Set(encoding); }
+void Core::SetDefaultThreadPriority(int32_t priority) { ObjectThreadRoot::SetDefaultPriority(priority); }
+int32_t Core::GetDefaultThreadPriority() { return ObjectThreadRoot::GetDefaultPriority(); }
 
 MutexPrimitive* GetDispatchLock() {
     Core* core = Core::GetCore();

@@ -49,6 +49,10 @@ public:
     static bool GetThreadSafety();
     static MutexPrimitive& GetCoreLock();
     static void SetNoLockFlag(bool on);
+    // Forwarders: 1 puts UTF-8 on the wire; the object threads' default priority.
+    static void SetConnectionEncoding(uint32_t encoding);
+    static void SetDefaultThreadPriority(int32_t priority);
+    static int32_t GetDefaultThreadPriority();
 
     Scheduler* GetScheduler() const { return m_scheduler; }
     CallContextRegister* GetCallContextRegister() const { return m_register; }

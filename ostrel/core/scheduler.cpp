@@ -6,6 +6,7 @@
 #include "ostrel/core/objectthread.h"
 #include "ostrel/core/spintest.h"
 #include "ostrel/core/workerthreads.h"
+#include "ostrel/transport/systemclock.h"
 
 
 #include <atomic>
@@ -356,7 +357,8 @@ void Scheduler::RunUntilDeadline(const Time& deadline) {
             }
         }
         if (job != nullptr) {
-            ProfilingStopwatch watch;
+            // Job times are short: the microsecond counter alone measures them.
+            uint64_t started = GetMicroseconds();
             bool coreLock = job->NeedsCoreLock();
             if (coreLock)
                 GetCoreLock().Enter();
@@ -374,7 +376,7 @@ void Scheduler::RunUntilDeadline(const Time& deadline) {
             }
             if (coreLock)
                 GetCoreLock().Leave();
-            m_jobProcessing.AddSample(watch.Elapsed());
+            m_jobProcessing.AddSample(GetMicroseconds() - started);
         } else if (!ProcessTimedAndSuspended(filingLimit)) {
             lastRound = true;
         }
