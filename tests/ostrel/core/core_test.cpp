@@ -9,6 +9,7 @@
 #include "ostrel/core/scheduler.h"
 #include "ostrel/core/stepsequencejob.h"
 #include "ostrel/core/systemcomponentgroup.h"
+#include "ostrel/core/systemerror.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,47 @@ TEST(Core, FrameLoopRunsTheMiddleware) {
         late->ReleaseRef();
     }
     EXPECT_EQ(MutexPrimitive::GetLockOrderViolations(), violations);
+}
+
+struct Plain : Job {
+    Plain() : Job("Plain") {}
+    void Work() override {}
+};
+
+struct WaitsInside : Job {
+    explicit WaitsInside(Job* other) : Job("WaitsInside"), other(other) {}
+    void Work() override {
+        SystemError::Reset();
+        refused = !other->WaitForCompletion(1000) && SystemError::GetLastErrorCode() == SystemError::kInvalidWait;
+    }
+    Job* other;
+    bool refused = false;
+};
+
+TEST(Core, WaitForCompletionDispatchesOrIsRefused) {
+    Mode mode(false, true);
+    Core::AcquireCore();
+    Scheduler* scheduler = Core::GetCore()->GetScheduler();
+    auto* target = new Plain();
+    target->Suspend(); // never runs by itself
+    target->AcquireRef();
+    scheduler->Queue(target);
+    auto* inside = new WaitsInside(target);
+    inside->AcquireRef();
+    scheduler->Queue(inside);
+    scheduler->Dispatch(Time::kInfinite, 0);
+    EXPECT_TRUE(inside->refused);
+
+    auto* job = new Plain();
+    job->AcquireRef();
+    scheduler->Queue(job);
+    EXPECT_TRUE(job->WaitForCompletion(5000)); // the wait itself dispatches
+    EXPECT_EQ(job->GetExecutionCount(), 1u);
+    job->ReleaseRef();
+    inside->ReleaseRef();
+    scheduler->DeleteJob(target);
+    target->ReleaseRef();
+    Core::ReleaseCore();
 }
 
 TEST(Core, TeardownLeavesTheSchedulerEmpty) {
