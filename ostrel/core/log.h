@@ -81,8 +81,10 @@ public:
     static constexpr uint32_t TRACE_ALWAYS = 0x1;
     static constexpr uint32_t TRACE_INIT = 0x4;
     static constexpr uint32_t TRACE_OPERATION = 0x10;
+    static constexpr uint32_t TRACE_SCHEDULER = 0x400;
     static constexpr uint32_t TRACE_TEARDOWN = 0x1000;
     static constexpr uint32_t TRACE_CONNECTION = 0x4000;
+    static constexpr uint32_t TRACE_SYSTEM_STATE = 0x20000;
     static constexpr uint32_t TRACE_ALL = 0x47bfd;
     static constexpr uint32_t D_TRACE_WAIT = 0x400000;
     static constexpr uint32_t D_TRACE_ALL = 0xffffffff;

@@ -16,6 +16,12 @@ public:
 
     void Enter();
     void Leave();
+    // Debug check of the lock order core (2) -> dispatch (8) -> queue (16): entering one of
+    // these while holding a higher one of them is counted and reported on standard error
+    // (debug builds).
+    static uint32_t GetLockOrderViolations();
+    void NoteEntered();
+    void NoteLeft();
     void EnterRaw() { m_section.Enter(); }
     void LeaveRaw() { m_section.Leave(); }
     bool IsHeldByCaller() const { return m_section.IsHeldByCaller(); }

@@ -1,13 +1,24 @@
 #include "ostrel/core/refcountedobject.h"
 
 #include "ostrel/core/coresettings.h"
+#include "ostrel/core/log.h"
 #include "ostrel/core/mutexprimitive.h"
 
 namespace Ostrel {
 
 RefCountedObject* RefCountedObject::AcquireRef() {
-    ScopedCS hold(GetRefCountLock());
-    __atomic_add_fetch(&m_refCount, 1, __ATOMIC_RELAXED);
+    bool saturatedNow = false;
+    {
+        ScopedCS hold(GetRefCountLock());
+        uint16_t count = __atomic_load_n(&m_refCount, __ATOMIC_RELAXED);
+        if (count != kSaturated) {
+            __atomic_store_n(&m_refCount, static_cast<uint16_t>(count + 1), __ATOMIC_RELAXED);
+            saturatedNow = count + 1 == kSaturated;
+        }
+    }
+    if (saturatedNow)
+        Log::Print(Log::kFatal, "RefCountedObject %p: reference count saturated at 65535; the object will never be freed",
+                   static_cast<void*>(this));
     return this;
 }
 
@@ -15,9 +26,12 @@ void RefCountedObject::ReleaseRef() {
     bool last;
     {
         ScopedCS hold(GetRefCountLock());
-        last = __atomic_load_n(&m_refCount, __ATOMIC_RELAXED) == 1;
+        uint16_t count = __atomic_load_n(&m_refCount, __ATOMIC_RELAXED);
+        if (count == kSaturated)
+            return;
+        last = count == 1;
         if (!last)
-            __atomic_sub_fetch(&m_refCount, 1, __ATOMIC_RELAXED);
+            __atomic_store_n(&m_refCount, static_cast<uint16_t>(count - 1), __ATOMIC_RELAXED);
     }
     if (last)
         delete this;
@@ -25,5 +39,7 @@ void RefCountedObject::ReleaseRef() {
 
 // Read without the lock.
 uint16_t RefCountedObject::GetRefCount() const { return __atomic_load_n(&m_refCount, __ATOMIC_RELAXED); }
+
+void RefCountedObject::SetRefCountForTest(uint16_t count) { __atomic_store_n(&m_refCount, count, __ATOMIC_RELAXED); }
 
 } // namespace Ostrel

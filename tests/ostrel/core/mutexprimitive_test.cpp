@@ -89,3 +89,24 @@ TEST(WaterMark, MarksFollowTheUpdates) {
     EXPECT_EQ(setting.GetLow(), 4u);
     EXPECT_STREQ(setting.GetName().CStr(), "Busy");
 }
+
+#ifndef NDEBUG
+TEST(MutexPrimitive, LockOrderViolationsAreCounted) {
+    Ostrel::MutexPrimitive core(2), dispatch(8), queue(16);
+    uint32_t before = Ostrel::MutexPrimitive::GetLockOrderViolations();
+    {
+        Ostrel::ScopedCS a(core);
+        Ostrel::ScopedCS b(dispatch);
+        Ostrel::ScopedCS c(queue);
+        Ostrel::ScopedCS again(dispatch); // re-entering a held lock is not a new order
+        (void)again;
+    }
+    EXPECT_EQ(Ostrel::MutexPrimitive::GetLockOrderViolations(), before);
+    {
+        Ostrel::ScopedCS b(dispatch);
+        core.Enter();
+        core.Leave();
+    }
+    EXPECT_EQ(Ostrel::MutexPrimitive::GetLockOrderViolations(), before + 1); // 2 after 8
+}
+#endif
