@@ -41,7 +41,7 @@ void EventManager::Destroy() {
         Kestle::ScopedLock queue(&manager->m_queueLock);
         for (uint32_t i = 0; i < manager->m_queued.GetSize(); ++i)
             delete manager->m_queued[i];
-        manager->m_queued.FreeStorage();
+        manager->m_queued.ForceSize(0);
     }
     EventTemporaries::Destroy();
     EventChannels::DestroyEngineChannel();
@@ -143,7 +143,7 @@ void EventManager::SendToChannel(Event* event, Channel* channel) { Broadcast(eve
 uint32_t EventManager::BroadcastQueued(Event* event, Channel* channel) { return Broadcast(event, channel, false); }
 
 void EventManager::DispatchEvents() {
-    SmallArray<PostRecord*> local;
+    BigArray<PostRecord*> local;
     {
         Kestle::ScopedLock dispatch(&m_dispatchLock);
         uint32_t seen = 0;
@@ -157,7 +157,7 @@ void EventManager::DispatchEvents() {
         while (!local.IsEmpty()) {
             for (uint32_t i = 0; i < local.GetSize(); ++i)
                 local[i]->Dispatch();
-            local.Clear();
+            local.ForceSize(0);
             Kestle::ScopedLock queue(&m_queueLock);
             const uint32_t now = m_queued.GetSize();
             for (uint32_t i = seen; i < now; ++i)
@@ -169,7 +169,7 @@ void EventManager::DispatchEvents() {
     }
 
     // Delayed scan: due records are gathered under the queue lock, delivered outside it.
-    SmallArray<DelayedPost> due;
+    BigArray<DelayedPost> due;
     due.Reserve(128);
     {
         Kestle::ScopedLock queue(&m_queueLock);
@@ -243,4 +243,18 @@ uint32_t EventManager::GetQueuedCount() {
 uint32_t EventManager::GetDelayedCount() {
     Kestle::ScopedLock hold(&m_queueLock);
     return m_delayed.GetSize();
+}
+
+void EventManager::PauseDelayedForTest(uint64_t tick) {
+    Kestle::ScopedLock hold(&m_queueLock);
+    for (uint32_t i = 0; i < m_delayed.GetSize(); ++i)
+        m_delayed[i].pausedTick = tick;
+}
+
+void EventManager::ClearDelayedForTest() {
+    Kestle::ScopedLock hold(&m_queueLock);
+    for (uint32_t i = 0; i < m_delayed.GetSize(); ++i)
+        Object::Delete(m_delayed[i].event);
+    while (!m_delayed.IsEmpty())
+        m_delayed.RemoveAtUnordered(m_delayed.GetSize() - 1);
 }

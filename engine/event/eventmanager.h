@@ -4,6 +4,7 @@
 // has come, and immediate sends. Posts come from any thread.
 
 #include "engine/event/event.h"
+#include "kestle/containers/bigarray.h"
 #include "kestle/containers/smallarray.h"
 #include "kestle/thread/criticalsection.h"
 
@@ -41,6 +42,9 @@ public:
 
     uint32_t GetQueuedCount();
     uint32_t GetDelayedCount();
+    // Test support: holds every pending delayed post at the tick; drops them all.
+    void PauseDelayedForTest(uint64_t tick);
+    void ClearDelayedForTest();
 
 private:
     EventManager() = default;
@@ -50,10 +54,11 @@ private:
 
     static std::atomic<EventManager*> s_instance;
 
-    SmallArray<PostRecord*> m_queued;
+    // Big arrays: a busy frame may queue more than a small array holds.
+    BigArray<PostRecord*> m_queued;
     Kestle::CriticalSection m_queueLock{int32_t(Kestle::CriticalSection::kDefaultSpinCount)};
     Kestle::CriticalSection m_dispatchLock{int32_t(Kestle::CriticalSection::kDefaultSpinCount)};
-    SmallArray<DelayedPost> m_delayed;
+    BigArray<DelayedPost> m_delayed;
     // Queued posts seen by the last queued pass of the running dispatch.
     // ~0: every queued post (a clear outside the dispatch).
     uint32_t m_handledCount = ~0u;

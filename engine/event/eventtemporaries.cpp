@@ -110,8 +110,8 @@ void EventTemporaries::Free(Set* set) {
         Object::Delete(set->heap[i]);
     for (uint32_t i = 0; i < set->pooled.GetSize(); ++i)
         set->pooled[i]->~Event();
-    set->heap.Clear();
-    set->pooled.Clear();
+    set->heap.ForceSize(0);
+    set->pooled.ForceSize(0);
     set->pool.Reset();
 }
 

@@ -4,7 +4,7 @@
 // dispatch, freed at the next. Pooled events lie in a bump pool per set.
 
 #include "engine/event/event.h"
-#include "kestle/containers/smallarray.h"
+#include "kestle/containers/bigarray.h"
 #include "kestle/thread/criticalsection.h"
 #include "kestle/thread/scopedlock.h"
 
@@ -85,8 +85,8 @@ public:
 
 private:
     struct Set {
-        SmallArray<Event*> heap;
-        SmallArray<Event*> pooled;
+        BigArray<Event*> heap;
+        BigArray<Event*> pooled;
         EventPool pool;
         uint32_t generation = 0;
     };
