@@ -34,6 +34,14 @@ public:
         copy->sequence = sequence;
         return copy;
     }
+    Object* Clone(Object* destination) const override {
+        auto* copy = destination ? static_cast<SeqEvent*>(destination)
+                                 : static_cast<SeqEvent*>(Engine::CreateInstance<SeqEvent>(0, nullptr));
+        Event::Clone(copy);
+        copy->source = source;
+        copy->sequence = sequence;
+        return copy;
+    }
     int32_t source = 0;
     int32_t sequence = 0;
 };
