@@ -76,7 +76,7 @@ void EventListener::ClearHandler(EventHandler* handler) {
     m_lock.ReleaseWrite();
 }
 
-void EventListener::Collect(ClassID id, SmallArray<EventHandler*>* out) const {
+void EventListener::Collect(ClassID id, Found* out) const {
     bool found = false;
     const uint32_t index = Find(id, &found);
     if (!found)
@@ -84,13 +84,13 @@ void EventListener::Collect(ClassID id, SmallArray<EventHandler*>* out) const {
     const Entry* entry = m_table[index];
     for (uint32_t i = 0; i < entry->handlers.GetSize(); ++i)
         if (entry->handlers[i])
-            out->PushBack(entry->handlers[i]);
+            out->Add(entry->handlers[i]);
 }
 
 void EventListener::HandleEvent(Event* event, bool locked) {
     if (!event)
         return;
-    SmallArray<EventHandler*> handlers;
+    Found handlers;
     if (locked)
         m_lock.AcquireRead();
     const ClassID stop = m_upToObject || (GetStateWord() & kUpToObject) ? Object::kClassID : Event::kClassID;
@@ -98,14 +98,16 @@ void EventListener::HandleEvent(Event* event, bool locked) {
         Collect(d->classID, &handlers);
         if (d->classID == stop || d->classID == Object::kClassID || d->IsValueClass())
             break;
-        d = ClassManager::FindClass(d->baseClassID);
+        d = d->baseDescriptor ? d->baseDescriptor : ClassManager::FindClass(d->baseClassID);
         if (d && d->classID == stop && stop == Event::kClassID)
             break;
     }
     if (locked)
         m_lock.ReleaseRead();
-    for (uint32_t i = 0; i < handlers.GetSize(); ++i)
-        handlers[i]->Invoke(event);
+    for (uint32_t i = 0; i < handlers.count; ++i)
+        handlers.local[i]->Invoke(event);
+    for (uint32_t i = 0; i < handlers.more.GetSize(); ++i)
+        handlers.more[i]->Invoke(event);
 }
 
 void JoinChannel(EventListener* listener, Channel* channel) {

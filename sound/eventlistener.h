@@ -72,7 +72,20 @@ private:
     };
     // Index of the entry of the id, or the insertion point with found false.
     uint32_t Find(ClassID id, bool* found) const;
-    void Collect(ClassID id, SmallArray<EventHandler*>* out) const;
+    // Handlers found for one delivery: on the stack unless there are many.
+    struct Found {
+        static constexpr uint32_t kLocal = 16;
+        EventHandler* local[kLocal];
+        uint32_t count = 0;
+        SmallArray<EventHandler*> more;
+        void Add(EventHandler* handler) {
+            if (count < kLocal)
+                local[count++] = handler;
+            else
+                more.PushBack(handler);
+        }
+    };
+    void Collect(ClassID id, Found* out) const;
 
     SmallArray<Entry*> m_table;
     mutable Kestle::ReadWriteLock m_lock;
