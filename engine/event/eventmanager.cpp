@@ -2,6 +2,7 @@
 
 #include "engine/event/channel.h"
 #include "engine/event/eventtemporaries.h"
+#include "engine/task/callbacktask.h"
 #include "kestle/thread/assert.h"
 #include "kestle/thread/clock.h"
 #include "kestle/thread/scopedlock.h"
@@ -210,6 +211,11 @@ void EventManager::DispatchEvents() {
 void EventManager::StepDispatchEvents(void*) {
     if (EventManager* manager = Get())
         manager->DispatchEvents();
+}
+
+void EventManager::BindDispatchTask(System::CallbackTask* task) {
+    if (task)
+        task->SetCallback(System::Delegate::Function(&StepDispatchEvents, nullptr));
 }
 
 void EventManager::ClearQueue() {

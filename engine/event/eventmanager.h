@@ -10,6 +10,10 @@
 
 #include <atomic>
 
+namespace System {
+class CallbackTask;
+}
+
 class EventManager {
 public:
     // Creates the manager, the temporaries pool and the engine channel.
@@ -34,8 +38,11 @@ public:
 
     // The frame step.
     void DispatchEvents();
-    // The frame task's callback.
+    // The frame task's callback, and the frame task's profiling name.
     static void StepDispatchEvents(void*);
+    static constexpr const char* kDispatchTaskName = "Engine::StepDispatchEvents";
+    // Makes the task run the dispatch; the engine loop places it in the frame.
+    static void BindDispatchTask(System::CallbackTask* task);
     // Destroys the handled queued posts, keeps those that came too late for
     // this dispatch, and releases the older temporaries.
     void ClearQueue();
@@ -63,3 +70,7 @@ private:
     // ~0: every queued post (a clear outside the dispatch).
     uint32_t m_handledCount = ~0u;
 };
+
+namespace Engine {
+inline EventManager* CreateEventManager() { return EventManager::Create(); }
+} // namespace Engine

@@ -1,5 +1,7 @@
 #include "eventtestsupport.h"
 
+#include "engine/task/callbacktask.h"
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -141,10 +143,19 @@ TEST_F(EventManagerTest, PostsOfDelayedHandlersAreDroppedAtTheEndOfTheDispatch) 
     EXPECT_EQ(log, (Log{{1, 0, 1}}));
 }
 
-TEST_F(EventManagerTest, EmptyDispatchStillReleasesTemporaries) {
+TEST_F(EventManagerTest, EmptyDispatchStillReleasesTemporariesAndTheFrameTaskDispatches) {
     const uint32_t before = EventTemporaries::GetGeneration();
     manager->DispatchEvents();
     EXPECT_EQ(EventTemporaries::GetGeneration(), before + 1);
+
+    Recorder sink(&log, 1);
+    System::CallbackTask task(EventManager::kDispatchTaskName);
+    EventManager::BindDispatchTask(&task);
+    EventTemporaries::Create<SeqEvent>(0, 1)->PostByHandle(sink.listener);
+    ASSERT_TRUE(task.GetCallback().IsBound());
+    task.GetCallback()();  // what the task runs once the scheduler hands it out
+    EXPECT_EQ(log, (Log{{1, 0, 1}}));
+    EXPECT_EQ(EventTemporaries::GetGeneration(), before + 2);
 }
 
 TEST_F(EventManagerTest, ListenerComponentReceivesPostsAndSendsForItsEntity) {
