@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <latch>
 #include <thread>
@@ -219,6 +220,17 @@ TEST_F(EventManagerTest, LatePostsFromOtherThreadsAreCarriedToTheNextDispatch) {
     manager->DispatchEvents();
     EXPECT_EQ(log.size(), 3u);
 }
+
+#if defined(KV_ASAN)
+// The pool's released bytes are poisoned: a read of a freed temporary is caught.
+TEST_F(EventManagerTest, ReadingAReleasedPooledTemporaryIsCaught) {
+    SeqEvent* stale = EventTemporaries::Create<SeqEvent>(0, 41);
+    manager->DispatchEvents();
+    EXPECT_EQ(stale->sequence, 41);  // retired, still alive
+    manager->DispatchEvents();
+    EXPECT_DEATH(std::printf("%d\n", static_cast<volatile SeqEvent*>(stale)->sequence), "use-after-poison");
+}
+#endif
 
 #ifndef NDEBUG
 TEST_F(EventManagerTest, PostingATemporaryTooLateTripsTheAssertion) {

@@ -130,6 +130,15 @@ TEST_F(EventSeedTest, SeedFromALoadedDescriptionReachesTheTargetsListenerCompone
     EXPECT_EQ(log.size(), 1u);
     EXPECT_EQ(senders, std::vector<ManagedObject*>{sender});
 
+    // A target that is not an entity gives the null handle.
+    Channel* notEntity = static_cast<Channel*>(Engine::CreateInstance<Channel>(0x4403, nullptr));
+    EventDesc other;
+    other.Target = 0x4403;
+    EXPECT_TRUE(other.GetTargetEntity().IsNull());
+    other.Target = 0x4404;  // no such object
+    EXPECT_TRUE(other.GetTargetEntity().IsNull());
+    Object::Delete(notEntity);
+
     // A copy of the description owns its own template.
     EventDesc copy(description);
     EXPECT_NE(copy.EventTemplate, description.EventTemplate);
