@@ -1,5 +1,7 @@
 #include "engine/world/entity.h"
 
+#include "engine/event/eventlistenercomponent.h"
+
 #include "ai/aicomponent.h"
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
@@ -33,7 +35,13 @@ bool Entity::AddComponent(Component* component) {
     if (!component || m_components.PushBack(component) == size)
         return false;
     component->SetOwner(this);
+    if (m_eventListenerIndex < 0 && component->IsKindOfID(EventListenerComponent::kClassID))
+        m_eventListenerIndex = int32_t(size);
     return true;
+}
+
+EventListenerComponent* Entity::GetEventListenerComponent() const {
+    return m_eventListenerIndex < 0 ? nullptr : static_cast<EventListenerComponent*>(m_components[m_eventListenerIndex]);
 }
 
 Component* Entity::GetComponent(const ClassDescriptor* descriptor) const {

@@ -12,6 +12,7 @@
 class AIComponent;
 class CharacterController;
 class Component;
+class EventListenerComponent;
 class Hierarchy;
 class World;
 
@@ -44,6 +45,8 @@ public:
     // The first component of the class or of a derived class, else null.
     Component* GetComponent(const ClassDescriptor* descriptor) const;
     uint32_t GetComponentCount() const { return m_components.GetSize(); }
+    // The listener component, found through its index cached when it was added.
+    EventListenerComponent* GetEventListenerComponent() const;
     // The first character controller among the components, else null.
     CharacterController* GetCharacterController() const;
     // The entity's AI component, null when none.
@@ -62,4 +65,5 @@ private:
     World* m_world = nullptr;
     EntityDescriptor m_descriptor;
     bool m_transformDirty = false;
+    int32_t m_eventListenerIndex = -1;
 };
