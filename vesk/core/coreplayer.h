@@ -1,0 +1,35 @@
+#pragma once
+// The least of the player core that the movie reader needs: the bad-movie flag,
+// script limits, the frame timer, the level-0 movie and the size notification.
+
+#include <cstdint>
+
+namespace Vesk {
+
+class MovieStream;
+
+class CorePlayer {
+public:
+    static constexpr int32_t kMaxRecursionLimit = 256;
+    static constexpr int32_t kMaxScriptTimeoutMs = 15000;
+
+    void SetBadMovie() { badMovie = true; }
+    void NotifyMovieSize(int32_t width, int32_t height) {
+        movieWidth = width;
+        movieHeight = height;
+        ++movieSizeNotifications;
+    }
+
+    bool badMovie = false;
+    int32_t recursionLimit = kMaxRecursionLimit;
+    int32_t scriptTimeoutMs = kMaxScriptTimeoutMs;
+    uint32_t frameTimerMicros = 0;
+    MovieStream* levelZero = nullptr;
+    int32_t movieWidth = 0;
+    int32_t movieHeight = 0;
+    int32_t movieSizeNotifications = 0;
+};
+
+using PlayerCore = CorePlayer;
+
+} // namespace Vesk

@@ -1,0 +1,36 @@
+#pragma once
+// The timeline of a sprite instance or a movie: its reader over the tags and its
+// frame state. Tag dispatch and seeking extend this class.
+
+#include "vesk/movie/swfreader.h"
+
+#include <cstdint>
+
+namespace Vesk {
+
+class MovieStream;
+
+class ScriptThread {
+public:
+    static constexpr uint32_t kPlaying = 0x1;
+
+    void StopPlaying() { threadFlags &= ~kPlaying; }
+
+    // The 0-based frame of the first FrameLabel equal to label (ASCII case
+    // ignored) at or after firstFrameWanted; -1 when none has arrived. The reader's
+    // position is kept.
+    int32_t FindFrameLabel(const char* label, int32_t firstFrameWanted);
+
+    SwfReader reader{};
+    uint32_t threadFlags = 0;
+    MovieStream* root = nullptr;
+    int32_t firstFrame = 0;
+    int32_t currentFrame = -1;
+    int32_t frameCount = 0;
+    int32_t state = 0;
+    const char* frameLabel = nullptr;
+    // Data clip events raised while frames arrived, until clip events take them.
+    int32_t dataEventsRaised = 0;
+};
+
+} // namespace Vesk
