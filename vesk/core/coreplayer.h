@@ -2,11 +2,14 @@
 // The least of the player core that the movie reader needs: the bad-movie flag,
 // script limits, the frame timer, the level-0 movie and the size notification.
 
+#include "vesk/script/actionqueue.h"
+
 #include <cstdint>
 
 namespace Vesk {
 
 class MovieStream;
+class SmallObjectHeap;
 
 class CorePlayer {
 public:
@@ -14,6 +17,8 @@ public:
     static constexpr int32_t kMaxScriptTimeoutMs = 15000;
 
     void SetBadMovie() { badMovie = true; }
+    // The level movie at level, or none.
+    MovieStream* FindLevel(int32_t level) const;
     void NotifyMovieSize(int32_t width, int32_t height) {
         movieWidth = width;
         movieHeight = height;
@@ -28,6 +33,8 @@ public:
     int32_t movieWidth = 0;
     int32_t movieHeight = 0;
     int32_t movieSizeNotifications = 0;
+    SmallObjectHeap* heap = nullptr; // null: library-wide memory
+    ActionQueue actions;
 };
 
 using PlayerCore = CorePlayer;

@@ -12,15 +12,21 @@ constexpr int32_t kLengthOffset = 4;
 constexpr int32_t kFrameTagsCaseSensitiveVersion = 7;
 constexpr int32_t kMaxScriptLimitsDepth = 256;
 constexpr int32_t kMaxScriptLimitsSeconds = 15;
+constexpr uint32_t kNameTableSize = 11;
 } // namespace
 
 MovieStream::MovieStream(CorePlayer* owner) : player(owner) {
     root = this;
     SwfReader::Init(&reader, nullptr, 0, this);
     reader.textVersion = -1;
+    SmallObjectHeap* heap = owner != nullptr ? owner->heap : nullptr;
+    exportedNames.Create(heap, kNameTableSize);
+    importedMovies.Create(heap);
+    fontNames.Create(heap, kNameTableSize);
 }
 
 MovieStream::~MovieStream() {
+    ClearDefinitions();
     if (weakHandle != nullptr) {
         weakHandle->movie = nullptr;
         ReleaseWeakHandle(weakHandle);

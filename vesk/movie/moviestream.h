@@ -2,7 +2,9 @@
 // One loaded SWF movie: its bytes and how many have arrived, the file header, the
 // frame rectangle and rate, and the progressive count of loaded frames.
 
+#include "vesk/movie/characterdef.h"
 #include "vesk/movie/scriptthread.h"
+#include "vesk/render/hashtable.h"
 
 #include <cstdint>
 
@@ -53,6 +55,25 @@ public:
     // The ScriptLimits tag at the reader's position.
     void SetScriptLimits(SwfReader* tagReader);
 
+    // Dictionary. Lookups follow aliases; none for a missing id or target.
+    CharacterDef* FindCharacter(int32_t id) const;
+    // A zeroed record in the dictionary; none when the id is taken or without memory.
+    CharacterDef* CreateCharacter(int32_t id);
+    // Without force a kept record stays.
+    void FreeCharacter(CharacterDef* record, bool force);
+    void ClearDefinitions();
+    // ExportAssets at the reader's position.
+    void ExportAssets();
+    CharacterDef* FindExport(const char* name) const;
+    CharacterDef* FindFont(const char* name, uint8_t style) const;
+    // The font name (length byte and bytes, cut at the tag end) at reader's
+    // position, or overrideName; the first font of a name and style wins.
+    void RegisterFontName(CharacterDef* font, SwfReader* tagReader, const char* overrideName);
+    bool ImportsReady();
+    void BeginImport(MovieStream* source);
+    void ResolveImports(MovieStream* source, bool allowed);
+    void PurgeBitmaps();
+
     MovieWeakHandle* GetWeakHandle();
     static void ReleaseWeakHandle(MovieWeakHandle* handle);
 
@@ -74,6 +95,26 @@ public:
     const uint8_t* dataBuffer = nullptr;
     int32_t dataLength = 0;
     int32_t contentKind = 1;
+
+    static constexpr uint32_t kDictionaryChains = 64;
+    static constexpr uint32_t kImportCheckPending = 0x400;
+    CharacterDef* dictionary[kDictionaryChains] = {};
+    TextHashTable exportedNames{HashTable::kOwnsKeys};
+    PointerHashTable importedMovies;
+    TextHashTable fontNames{HashTable::kOwnsKeys};
+    int32_t importWait = -1;
+    int32_t importData = 0; // position of the kept ImportAssets2 body, 0 when none
+    void* securityContext = nullptr;
+
+private:
+    struct Visit {
+        const MovieStream* movie;
+        const Visit* previous;
+    };
+    CharacterDef* FindExportVisiting(const char* name, const Visit* visited) const;
+    bool ImportsReadyVisiting(const Visit* visited);
+    void QueueInitActionsOf(MovieStream* target);
+    void ForgetRecord(const CharacterDef* record);
 };
 
 } // namespace Vesk

@@ -9,6 +9,7 @@
 namespace Vesk {
 
 class MovieStream;
+struct CharacterDef;
 
 class ScriptThread {
 public:
@@ -21,6 +22,14 @@ public:
     // position is kept.
     int32_t FindFrameLabel(const char* label, int32_t firstFrameWanted);
 
+    // The root movie's exported character, then the linked movie's.
+    CharacterDef* FindExport(const char* name) const;
+    CharacterDef* FindFont(const char* name, uint8_t style) const;
+    // DoInitAction at the reader's position: queued once per sprite.
+    void QueueInitActions();
+    // DefineButtonCxform at the reader's position.
+    void SetButtonCxform();
+
     SwfReader reader{};
     uint32_t threadFlags = 0;
     MovieStream* root = nullptr;
@@ -29,6 +38,8 @@ public:
     int32_t frameCount = 0;
     int32_t state = 0;
     const char* frameLabel = nullptr;
+    int32_t level = 0;
+    MovieStream* linkedMovie = nullptr; // asked for names the root does not know
     // Data clip events raised while frames arrived, until clip events take them.
     int32_t dataEventsRaised = 0;
 };
