@@ -33,7 +33,16 @@ public:
     int32_t movieWidth = 0;
     int32_t movieHeight = 0;
     int32_t movieSizeNotifications = 0;
+    // Status reported to the host: 15 ActionScript 3 content, 6/9 decoding.
+    void ReportError(int32_t code) {
+        lastError = code;
+        ++errorReports;
+    }
+
     SmallObjectHeap* heap = nullptr; // null: library-wide memory
+    int32_t lastError = 0;
+    int32_t errorReports = 0;
+    bool deviceFonts = false; // an edit text draws with device fonts
     ActionQueue actions;
 };
 

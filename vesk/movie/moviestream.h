@@ -105,6 +105,7 @@ public:
     int32_t importWait = -1;
     int32_t importData = 0; // position of the kept ImportAssets2 body, 0 when none
     void* securityContext = nullptr;
+    bool unloadRequested = false; // the movie holds content this player cannot run
 
 private:
     struct Visit {

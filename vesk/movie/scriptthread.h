@@ -27,6 +27,16 @@ public:
     CharacterDef* FindFont(const char* name, uint8_t style) const;
     // DoInitAction at the reader's position: queued once per sprite.
     void QueueInitActions();
+    // The tag just read (reader at its body): kDefinitionHandled, kNotDefinition
+    // (a control or ignored tag), or kUnsupportedMovie (ActionScript 3 content:
+    // error 15 and the root movie is marked for unloading).
+    static constexpr int32_t kDefinitionHandled = 1;
+    static constexpr int32_t kNotDefinition = 0;
+    static constexpr int32_t kUnsupportedMovie = -5;
+    int32_t HandleDefinitionTag(int32_t code);
+    // The font tag body at the reader (id read unless given, i.e. >= 0).
+    CharacterDef* DefineFontTag(int32_t id, const char* overrideName, bool bold, bool italic);
+
     // DefineButtonCxform at the reader's position.
     void SetButtonCxform();
 
@@ -39,6 +49,9 @@ public:
     int32_t state = 0;
     const char* frameLabel = nullptr;
     int32_t level = 0;
+    bool ended = false; // the End tag was met
+    int32_t jpegTablesStart = 0;
+    int32_t jpegTablesEnd = 0;
     MovieStream* linkedMovie = nullptr; // asked for names the root does not know
     // Data clip events raised while frames arrived, until clip events take them.
     int32_t dataEventsRaised = 0;

@@ -59,6 +59,24 @@ int VeskFuzzSwfLoad(const uint8_t* data, size_t size) {
         given = given + chunk < static_cast<int32_t>(size) ? given + chunk : static_cast<int32_t>(size);
         result = movie.DataArrived(given);
     }
+    // Every definition the bytes hold, then lookups over what they built.
+    if (movie.dataBuffer != nullptr && (movie.streamFlags & Vesk::MovieStream::kHeaderParsed)) {
+        Vesk::SwfReader& r = movie.reader;
+        r.position = movie.firstFrame;
+        for (int guard = 0; guard < 4096; ++guard) {
+            const int32_t code = r.ReadTagHeader(movie.dataLength);
+            if (code < 0 || movie.HandleDefinitionTag(code) == Vesk::ScriptThread::kUnsupportedMovie)
+                break;
+            if (code == 59)
+                movie.QueueInitActions();
+            r.position = r.tagEnd;
+            r.bitCount = 0;
+        }
+        for (int id = 0; id < 8; ++id)
+            movie.FindCharacter(id);
+        movie.FindExport("a");
+        movie.FindFont("a", 1);
+    }
     movie.FindFrameLabel("a", 0);
     int32_t w = 0;
     int32_t h = 0;

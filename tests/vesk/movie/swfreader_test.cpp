@@ -302,11 +302,14 @@ TEST(SwfReader, MeasureTagsFindsTheEndTag) {
 }
 
 TEST(SwfReader, FuzzEntriesRunCleanOnMutatedMovies) {
+    VeskTest::LibraryScope library;
     std::vector<std::vector<uint8_t>> seeds;
     const char* descriptions[] = {
         "signature FWS\nversion 7\nlabel \"one\"\nshowframe\nscriptlimits 100 5 long\nshowframe\nend\n",
         "rect -20 20 -40 40\nraw 6 0100FFD8FFD9\nbackground 1 2 3\nshowframe\nend\n",
         "rect 0 0 0 0\nrate 0\nshowframe\nshowframe\nlength 9999\n",
+        "raw 2 00010203040506\nraw 56 0100010061\nraw 48 01000100045361\nraw 39 010002000000\nraw 59 01000700\n"
+        "raw 83 020008000000000000\nraw 37 0300000000\nraw 72 00\nend\n",
     };
     for (const char* d : descriptions) {
         std::vector<uint8_t> bytes;
