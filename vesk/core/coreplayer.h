@@ -2,6 +2,7 @@
 // The least of the player core that the movie reader needs: the bad-movie flag,
 // script limits, the frame timer, the level-0 movie and the size notification.
 
+#include "vesk/display/displayroot.h"
 #include "vesk/script/actionqueue.h"
 
 #include <cstdint>
@@ -44,6 +45,8 @@ public:
     int32_t errorReports = 0;
     bool deviceFonts = false; // an edit text draws with device fonts
     ActionQueue actions;
+    DisplayRoot display;
+    bool shuttingDown = false;
 };
 
 using PlayerCore = CorePlayer;

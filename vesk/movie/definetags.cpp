@@ -101,7 +101,7 @@ int32_t ScriptThread::HandleDefinitionTag(int32_t code) {
         return c;
     };
     switch (code) {
-    case kEnd: ended = true; return kDefinitionHandled;
+    case kEnd: threadFlags |= kEndReached; return kDefinitionHandled;
     case kDefineShape:
     case kDefineShape2:
     case kDefineShape3:

@@ -106,6 +106,8 @@ public:
     int32_t importData = 0; // position of the kept ImportAssets2 body, 0 when none
     void* securityContext = nullptr;
     bool unloadRequested = false; // the movie holds content this player cannot run
+    bool substituteRequested = false; // to be replaced by the player's substitute movie
+    bool timelineOnly = false;        // its root places nothing
 
 private:
     struct Visit {

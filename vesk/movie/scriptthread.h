@@ -14,6 +14,18 @@ struct CharacterDef;
 class ScriptThread {
 public:
     static constexpr uint32_t kPlaying = 0x1;
+    static constexpr uint32_t kLoops = 0x2;
+    static constexpr uint32_t kSkipNextAdvance = 0x20;
+    static constexpr uint32_t kActionsSuppressed = 0x40;
+    static constexpr uint32_t kSeeking = 0x80;
+    static constexpr uint32_t kPlayRequested = 0x100;
+    static constexpr uint32_t kDisabled = 0x400;
+    static constexpr uint32_t kEndReached = 0x1000;
+
+    // DoTag and GotoFrame statuses.
+    static constexpr int32_t kStatusOk = 0;
+    static constexpr int32_t kStatusNotReady = 1;
+    static constexpr int32_t kStatusEnd = 2;
 
     void StopPlaying() { threadFlags &= ~kPlaying; }
 
@@ -37,6 +49,17 @@ public:
     // The font tag body at the reader (id read unless given, i.e. >= 0).
     CharacterDef* DefineFontTag(int32_t id, const char* overrideName, bool bold, bool italic);
 
+    // One tag: definitions whatever the thread does, timeline tags unless this is
+    // the root of a timeline-only movie. A status above, -1 malformed or
+    // kUnsupportedMovie.
+    int32_t DoTag();
+    int32_t RunToFrame(int32_t frame);
+    int32_t GotoFrame(int32_t frame, bool seek);
+    int32_t Advance(int32_t count, bool replayCurrent);
+    uint32_t Play(bool restartAtEnd);
+    int32_t GotoAndStop(int32_t frame);
+    bool IsReady() const;
+
     // DefineButtonCxform at the reader's position.
     void SetButtonCxform();
 
@@ -49,7 +72,8 @@ public:
     int32_t state = 0;
     const char* frameLabel = nullptr;
     int32_t level = 0;
-    bool ended = false; // the End tag was met
+    void* node = nullptr; // the display node
+    int32_t enterFramePosted = 0;
     int32_t jpegTablesStart = 0;
     int32_t jpegTablesEnd = 0;
     MovieStream* linkedMovie = nullptr; // asked for names the root does not know

@@ -99,7 +99,7 @@ TEST(DefineTags, FirstDefinitionWinsAndIgnoredTagsChangeNothing) {
     EXPECT_EQ(sprite->u.sprite.frameCount, 3);
     EXPECT_EQ(sprite->u.sprite.bodyLength, 2);
     EXPECT_EQ(m.movie.privateValue, 0x12345678u);
-    EXPECT_TRUE(m.movie.ended);
+    EXPECT_TRUE(m.movie.threadFlags & ScriptThread::kEndReached);
 }
 
 TEST(DefineTags, FontsAreFoundByTheirFirstNameAndStyle) {
