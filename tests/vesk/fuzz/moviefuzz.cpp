@@ -78,6 +78,17 @@ int VeskFuzzSwfLoad(const uint8_t* data, size_t size) {
         movie.FindFont("a", 1);
     }
     movie.FindFrameLabel("a", 0);
+    // The timeline over a fresh movie: forwards, backwards and looping.
+    {
+        Vesk::MovieStream timeline(&player);
+        if (timeline.BeginStream(bytes.data(), static_cast<int32_t>(bytes.size())) >= -1) {
+            timeline.threadFlags |= Vesk::ScriptThread::kLoops;
+            timeline.Play(false);
+            for (int i = 0; i < 6; ++i)
+                timeline.Advance(1 + i % 3, i == 4);
+            timeline.GotoAndStop(1);
+        }
+    }
     int32_t w = 0;
     int32_t h = 0;
     movie.GetMovieSize(&w, &h);
