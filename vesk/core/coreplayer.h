@@ -44,6 +44,9 @@ public:
     int32_t lastError = 0;
     int32_t errorReports = 0;
     bool deviceFonts = false; // an edit text draws with device fonts
+    // The library-wide standard-movie switch as this player reads it: FWS and CWS
+    // movies are refused while it is off.
+    bool acceptPlainMovies = false;
     ActionQueue actions;
     DisplayRoot display;
     bool shuttingDown = false;

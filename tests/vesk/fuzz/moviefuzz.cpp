@@ -3,6 +3,7 @@
 #include "vesk/fuzz/veskfuzz.h"
 
 #include "vesk/core/coreplayer.h"
+#include "vesk/movie/moviechecks.h"
 #include "vesk/movie/moviestream.h"
 #include "vesk/movie/swfreader.h"
 #include "vesk/system/playermemory.h"
@@ -92,5 +93,21 @@ int VeskFuzzSwfLoad(const uint8_t* data, size_t size) {
     int32_t w = 0;
     int32_t h = 0;
     movie.GetMovieSize(&w, &h);
+    return 0;
+}
+
+int VeskFuzzMovieChecks(const uint8_t* data, size_t size) {
+    if (size > (1u << 20))
+        return 0;
+    std::vector<uint8_t> bytes(data, data + size);
+    const int64_t n = static_cast<int64_t>(bytes.size());
+    Vesk::CorePlayer player;
+    player.acceptPlainMovies = size > 0 && (bytes[0] & 1);
+    Vesk::AcceptMovie(bytes.data(), n, true, true, &player);
+    Vesk::CheckHeaderFields(bytes.data(), n);
+    Vesk::LocalSandboxFlag(bytes.data(), n, true);
+    Vesk::IsAs3Movie(bytes.data(), n);
+    Vesk::HasMovieSignature(bytes.data(), n);
+    Vesk::IsOtherData(bytes.data(), n);
     return 0;
 }

@@ -23,3 +23,5 @@ int VeskFuzzFormat(const uint8_t* data, size_t size);
 int VeskFuzzTagHeader(const uint8_t* data, size_t size);
 // Starts a movie on the input and lets it arrive in pieces.
 int VeskFuzzSwfLoad(const uint8_t* data, size_t size);
+// Sniffs and checks the input as a movie (signatures, acceptance, first tag).
+int VeskFuzzMovieChecks(const uint8_t* data, size_t size);

@@ -319,6 +319,11 @@ TEST(SwfReader, FuzzEntriesRunCleanOnMutatedMovies) {
     }
     VeskTest::RunSeededMutations(VeskFuzzTagHeader, seeds, 3000, 0x7A6);
     VeskTest::RunSeededMutations(VeskFuzzSwfLoad, seeds, 3000, 0x10AD);
+    std::vector<uint8_t> packed;
+    std::string error;
+    ASSERT_TRUE(SwfGen::Compile("signature CWS\nlabel \"abcdefghijklmnopqrstuvwxyz\"\nshowframe\nend\n", &packed, &error));
+    seeds.push_back(packed);
+    VeskTest::RunSeededMutations(VeskFuzzMovieChecks, seeds, 3000, 0xC4EC);
 }
 
 } // namespace
