@@ -2,6 +2,7 @@
 
 #include "vesk/core/coreplayer.h"
 #include "vesk/movie/inflatestream.h"
+#include "vesk/movie/moviestream.h"
 #include "vesk/movie/swfreader.h"
 #include "vesk/system/playermemory.h"
 
@@ -158,6 +159,124 @@ int32_t IsAs3Movie(const uint8_t* bytes, int64_t length) {
     if (code == -1 || code == -2)
         return code;
     return code == kTagFileAttributes && (flags & kActionScript3) ? 3 : 2;
+}
+
+} // namespace Vesk
+
+namespace Vesk {
+
+namespace {
+
+constexpr int64_t kMetadataMinimum = 32;
+constexpr uint32_t kMetadataFirstInput = 1024;
+constexpr uint8_t kHasMetadata = 0x10;
+
+// The movie body behind the 8-byte header, inflated as far as room allows.
+uint8_t* InflatedBody(const uint8_t* data, int64_t length, uint32_t input, uint32_t room, SmallObjectHeap* heap,
+                      uint32_t* produced) {
+    auto* out = static_cast<uint8_t*>(PlayerMemory::Allocate(heap, nullptr, room));
+    if (out == nullptr)
+        return nullptr;
+    Inflater inflater(heap);
+    *produced = 0;
+    const int64_t body = length - 8;
+    if (!inflater.Begin()) {
+        PlayerMemory::Free(out);
+        return nullptr;
+    }
+    const uint32_t given = body < input ? static_cast<uint32_t>(body) : input;
+    if (!inflater.Step(data + 8, given, out, room, produced))
+        *produced = 0; // a corrupt body holds no metadata we can read
+    return out;
+}
+
+// 1, 0 or -1 as ReadMovieMetadata; *needed is the body size that would hold the
+// tag when it lies beyond the bytes given.
+int32_t MetadataFrom(const uint8_t* body, int64_t size, MetadataRequest* request, int64_t* needed) {
+    *needed = 0;
+    if (size < 1)
+        return -1;
+    SwfReader r;
+    SwfReader::Init(&r, body, Clamp(size), nullptr);
+    SRect rect;
+    r.GetRect(&rect);
+    r.position += 4;
+    if (r.position > r.length)
+        return -1;
+    const int32_t code = r.ReadTagHeader(r.length);
+    if (code == SwfReader::kTagIncomplete)
+        return -1;
+    if (code != kTagFileAttributes || r.tagEnd - r.position < 4 || (r.GetByte() & kHasMetadata) == 0)
+        return 0;
+    r.position = r.tagEnd;
+    if (int64_t(r.position) + 2 > size)
+        return -1;
+    if (body[r.position + 1] != 19 || body[r.position] < 64)
+        return 0;
+    int64_t textLength = body[r.position] & 0x3F;
+    int64_t textStart = r.position + 2;
+    if (textLength == 0x3F) {
+        if (textStart + 4 > size) {
+            *needed = textStart + 4;
+            return -1;
+        }
+        textLength = static_cast<int64_t>(body[textStart]) | static_cast<int64_t>(body[textStart + 1]) << 8 |
+                     static_cast<int64_t>(body[textStart + 2]) << 16 | static_cast<int64_t>(body[textStart + 3]) << 24;
+        textStart += 4;
+    }
+    // The tag must lie inside the bytes there before anything is copied.
+    if (textLength > static_cast<int64_t>(MovieStream::kMaxMovieBytes) || textStart + textLength > size) {
+        *needed = textStart + textLength;
+        return -1;
+    }
+    char* text = static_cast<char*>(request->allocate(request->userData, static_cast<uint32_t>(textLength + 1)));
+    if (text == nullptr)
+        return -1;
+    for (int64_t i = 0; i < textLength; ++i)
+        text[i] = static_cast<char>(body[textStart + i]);
+    text[textLength] = 0;
+    request->text = text;
+    request->length = static_cast<uint32_t>(textLength);
+    return 1;
+}
+
+} // namespace
+
+int32_t ReadMovieMetadata(const uint8_t* data, int64_t length, MetadataRequest* request, SmallObjectHeap* heap) {
+    if (data == nullptr || request == nullptr || request->allocate == nullptr || length <= kMetadataMinimum)
+        return -1;
+    if (!Prefix(data, length, "NQD") && !Prefix(data, length, "FWS") && !Prefix(data, length, "CWS"))
+        return 0;
+    const int64_t declared = static_cast<int64_t>(data[4]) | static_cast<int64_t>(data[5]) << 8 |
+                             static_cast<int64_t>(data[6]) << 16 | static_cast<int64_t>(data[7]) << 24;
+    if (declared <= kMetadataMinimum)
+        return -1;
+    int64_t needed = 0;
+    if (!Prefix(data, length, "CWS")) {
+        if (length != declared)
+            return -1;
+        return MetadataFrom(data + 8, length - 8, request, &needed);
+    }
+    // Compressed: the buffer is sized by what is inflated, never by the declared
+    // length alone; a second pass reaches a tag beyond the first bytes.
+    const int64_t body = declared - 8;
+    uint32_t room = body < kMetadataFirstInput ? static_cast<uint32_t>(body) : kMetadataFirstInput;
+    uint32_t produced = 0;
+    uint8_t* out = InflatedBody(data, length, kMetadataFirstInput, room, heap, &produced);
+    if (out == nullptr)
+        return -1;
+    int32_t result = MetadataFrom(out, produced, request, &needed);
+    PlayerMemory::Free(out);
+    if (result != -1 || needed <= produced || needed > body)
+        return result;
+    room = static_cast<uint32_t>(needed);
+    out = InflatedBody(data, length, static_cast<uint32_t>(length - 8 < UINT32_MAX ? length - 8 : UINT32_MAX), room,
+                       heap, &produced);
+    if (out == nullptr)
+        return -1;
+    result = MetadataFrom(out, produced, request, &needed);
+    PlayerMemory::Free(out);
+    return result;
 }
 
 } // namespace Vesk

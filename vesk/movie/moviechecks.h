@@ -7,6 +7,7 @@
 namespace Vesk {
 
 class CorePlayer;
+class SmallObjectHeap;
 
 bool HasMovieSignature(const uint8_t* data, int64_t length);
 bool HasCompressedSignature(const uint8_t* data, int64_t length);
@@ -28,5 +29,18 @@ bool AcceptMovie(const uint8_t* data, int64_t length, bool checkCompressed, bool
 // movie); IsAs3Movie 3 for FileAttributes with ActionScript3 else 2.
 int32_t LocalSandboxFlag(const uint8_t* bytes, int64_t length, bool localFile);
 int32_t IsAs3Movie(const uint8_t* bytes, int64_t length);
+
+// The host's request for a movie's metadata text; the text comes from its allocator.
+struct MetadataRequest {
+    char* text;
+    uint32_t length;
+    void* (*allocate)(void* userData, uint32_t size);
+    void (*release)(void* userData, void* block);
+    void* userData;
+};
+
+// 1 with the text of the Metadata tag that follows a FileAttributes tag with
+// HasMetadata, 0 when the movie has none, -1 for short data or no memory.
+int32_t ReadMovieMetadata(const uint8_t* data, int64_t length, MetadataRequest* request, SmallObjectHeap* heap);
 
 } // namespace Vesk

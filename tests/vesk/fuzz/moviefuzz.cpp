@@ -109,5 +109,10 @@ int VeskFuzzMovieChecks(const uint8_t* data, size_t size) {
     Vesk::IsAs3Movie(bytes.data(), n);
     Vesk::HasMovieSignature(bytes.data(), n);
     Vesk::IsOtherData(bytes.data(), n);
+    Vesk::MetadataRequest request{
+        nullptr, 0, [](void*, uint32_t size) { return Vesk::PlayerMemory::Allocate(nullptr, nullptr, size); },
+        [](void*, void* block) { Vesk::PlayerMemory::Free(block); }, nullptr};
+    if (Vesk::ReadMovieMetadata(bytes.data(), n, &request, nullptr) == 1)
+        Vesk::PlayerMemory::Free(request.text);
     return 0;
 }

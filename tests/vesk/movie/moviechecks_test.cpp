@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,74 @@ TEST(Inflater, ChunkedInflateMatchesTheMovie) {
     ASSERT_TRUE(broken.Begin());
     const uint8_t garbage[] = {0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_FALSE(broken.Step(garbage, 4, out.data(), 16, &produced));
+}
+
+} // namespace
+
+namespace {
+
+void* Allocate(void* user, uint32_t size) {
+    ++*static_cast<int*>(user);
+    return *static_cast<int*>(user) > 100 ? nullptr : std::malloc(size);
+}
+void Release(void*, void* block) { std::free(block); }
+
+std::string HexOf(const std::string& text) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+TEST(MovieChecks, ReadMovieMetadata) {
+    VeskTest::LibraryScope library;
+    const std::string small = "<rdf>x</rdf>";
+    const std::string large(3000, 'm');
+    struct Case {
+        std::string description;
+        int32_t result;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"signature FWS\nraw 69 10000000\nraw 77 " + HexOf(small) + "\nshowframe\nend", 1, small},
+        {"signature NQD\nraw 69 10000000\nraw 77 " + HexOf(small) + " long\nshowframe\nend", 1, small},
+        {"signature CWS\nraw 69 10000000\nraw 77 " + HexOf(small) + "\nshowframe\nend", 1, small},
+        {"signature CWS\nraw 69 10000000\nraw 77 " + HexOf(large) + "\nshowframe\nend", 1, large},
+        {"signature FWS\nraw 69 00000000\nraw 77 " + HexOf(small) + "\nshowframe\nend", 0, ""},
+        {"signature FWS\nraw 69 10000000\nraw 9 010203\nshowframe\nend", 0, ""},
+        {"signature FWS\nraw 69 100000\nraw 77 " + HexOf(small) + "\nshowframe\nend", 0, ""},
+        {"signature FWS\nlength 5000\nraw 69 10000000\nraw 77 " + HexOf(small) + "\nend", -1, ""},
+        {"signature GIF\nraw 69 10000000\nraw 77 " + HexOf(small) + "\nend", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description.substr(0, 40));
+        const std::vector<uint8_t> bytes = Compile(c.description + "\n");
+        int calls = 0;
+        MetadataRequest request{nullptr, 0, Allocate, Release, &calls};
+        EXPECT_EQ(ReadMovieMetadata(bytes.data(), static_cast<int64_t>(bytes.size()), &request, nullptr), c.result);
+        if (c.result == 1) {
+            ASSERT_NE(request.text, nullptr);
+            EXPECT_EQ(std::string(request.text, request.length), c.text);
+            Release(nullptr, request.text);
+        } else {
+            EXPECT_EQ(request.text, nullptr);
+        }
+    }
+    // A Metadata tag whose length runs past the compressed body's end.
+    std::vector<uint8_t> lying = Compile("signature FWS\nraw 69 10000000\nraw 77 " + HexOf(small) + " long\nend\n");
+    const size_t lengthAt = 8 + 9 + 4 + 2 + 4 + 2;
+    lying[lengthAt] = 0xFF;
+    lying[lengthAt + 1] = 0x7F;
+    int calls = 0;
+    MetadataRequest request{nullptr, 0, Allocate, Release, &calls};
+    EXPECT_EQ(ReadMovieMetadata(lying.data(), static_cast<int64_t>(lying.size()), &request, nullptr), -1);
+    EXPECT_EQ(calls, 0) << "nothing is allocated for a tag outside the data";
+    calls = 1000;
+    const std::vector<uint8_t> ok = Compile("signature FWS\nraw 69 10000000\nraw 77 " + HexOf(small) + "\nend\n");
+    EXPECT_EQ(ReadMovieMetadata(ok.data(), static_cast<int64_t>(ok.size()), &request, nullptr), -1) << "no memory";
 }
 
 } // namespace
