@@ -19,3 +19,9 @@ void RunSeededMutations(FuzzEntry entry, const std::vector<std::vector<uint8_t>>
 } // namespace VeskTest
 
 int VeskFuzzFormat(const uint8_t* data, size_t size);
+// Reads tag headers and every record over the input with varying limits.
+int VeskFuzzTagHeader(const uint8_t* data, size_t size);
+// Starts a movie on the input and lets it arrive in pieces.
+int VeskFuzzSwfLoad(const uint8_t* data, size_t size);
+// Sniffs and checks the input as a movie (signatures, acceptance, first tag).
+int VeskFuzzMovieChecks(const uint8_t* data, size_t size);

@@ -1,0 +1,4 @@
+// libFuzzer entry for the movie reader (swfload).
+#include "vesk/fuzz/veskfuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return VeskFuzzSwfLoad(data, size); }
