@@ -14,25 +14,6 @@ namespace {
 
 using Log = std::vector<std::tuple<int, int, int>>;
 
-// Little-endian fixture writer.
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& u8(uint8_t v) {
-        data.push_back(v);
-        return *this;
-    }
-    Bytes& u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(uint8_t(v >> (8 * i)));
-        return *this;
-    }
-    Bytes& f32(float v) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return u32(bits);
-    }
-};
-
 // A description: inline template of the class, flags, mode, link data, target, delay.
 std::vector<uint8_t> DescriptionBytes(ClassID templateClass, uint32_t mode, ObjectID target, float delay) {
     Bytes b;
