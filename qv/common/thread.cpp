@@ -1,5 +1,6 @@
 #include "qv/common/thread.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "platform/crash/crash.h"
@@ -108,8 +109,26 @@ bool Thread::HasFinished() const
 
 void Thread::SetName(const char* name)
 {
-    myName.AssignCut(name);
-    Platform::SetCurrentThreadName(myName.GetBuffer());
+    StaticString<128> copy;
+    copy.AssignCut(name);
+    {
+        std::lock_guard<std::mutex> lock(myNameLock);
+        myName = copy;
+    }
+    Platform::SetCurrentThreadName(copy.GetBuffer());
+}
+
+void Thread::CopyName(char* out, size_t size) const
+{
+    if (size == 0)
+        return;
+    std::lock_guard<std::mutex> lock(myNameLock);
+    const char* name = myName.GetBuffer();
+    size_t length = strlen(name);
+    if (length >= size)
+        length = size - 1;
+    memcpy(out, name, length);
+    out[length] = 0;
 }
 
 int Thread::GetRunningCount()

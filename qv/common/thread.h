@@ -5,7 +5,9 @@
 // never touches the object after Run returns, so Run may delete its own object.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "qv/common/staticstring.h"
 
@@ -38,7 +40,10 @@ public:
     uint32_t GetThreadId() const { return myThreadId.load(std::memory_order_acquire); }
     // Names the calling thread; the object keeps up to 127 characters, the system 15.
     void SetName(const char* name);
+    // For the thread itself, or once it can no longer rename itself.
     const char* GetName() const { return myName.GetBuffer(); }
+    // The name as it is now, from any thread; cut to size - 1 characters.
+    void CopyName(char* out, size_t size) const;
 
     // Number of library threads running now.
     static int GetRunningCount();
@@ -52,6 +57,7 @@ private:
     Platform::ThreadHandle* myHandle = nullptr;
     std::atomic<uint32_t> myThreadId{0};
     std::atomic<bool> myStopRequested{false};
+    mutable std::mutex myNameLock;  // other threads read the name while it is renamed
     StaticString<128> myName;
 };
 

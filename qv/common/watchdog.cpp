@@ -106,10 +106,7 @@ void WatchDog::Check()
     for (RunningThread& entry : myThreads) {
         // At hand for the crash report.
         char name[kNameSize];
-        const char* source = entry.myThread->GetName();
-        size_t length = strlen(source);
-        QV_ASSERT(length < kNameSize);
-        memcpy(name, source, length + 1);
+        entry.myThread->CopyName(name, sizeof(name));
         uint32_t now = Now();
         if (now - entry.myLastCheckIn >= entry.myTimeoutMilliseconds) {
             entry.myLastCheckIn = now;

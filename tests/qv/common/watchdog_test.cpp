@@ -118,6 +118,38 @@ TEST(WatchDog, TimeOutIsAtLeastAndTicksWrap)
     EXPECT_EQ(theTerminations, 2);
 }
 
+// The watched thread renames itself while the watchdog reads its name (run under tsan).
+TEST(WatchDog, ReadsTheNameWhileTheThreadRenamesItself)
+{
+    class Renamer : public Thread {
+    public:
+        Event started;
+        std::atomic<bool> done{false};
+
+    protected:
+        void Run() override
+        {
+            started.Set();
+            for (int i = 0; !done.load(); ++i)
+                SetName(i % 2 ? "renamer odd" : "renamer even, a longer name");
+        }
+    };
+    ManualDog manual;
+    Renamer renamer;
+    renamer.SetName("renamer odd");
+    manual.dog->Watch(renamer, 10);
+    ASSERT_TRUE(renamer.Start());
+    ASSERT_TRUE(renamer.started.Wait(5000));
+    for (int i = 0; i < 2000; ++i) {
+        theTick += 10;
+        manual.dog->Check();
+        ASSERT_TRUE(theLastName == "renamer odd" || theLastName == "renamer even, a longer name") << theLastName;
+    }
+    EXPECT_EQ(theTerminations, 2000);
+    renamer.done = true;
+    renamer.Join();
+}
+
 TEST(WatchDog, CheckInForms)
 {
     ManualDog manual;
