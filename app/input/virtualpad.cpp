@@ -119,8 +119,11 @@ bool VirtualPad::CaptureBinding(InputBinding* binding) {
     if (!entry.device || !entry.map || !binding)
         return false;
     InputBinding* bindings = entry.map->bindings;
-    const int32_t slot = int32_t(binding - bindings);
-    if (slot < 0 || slot >= InputMap::NbBindings)
+    // Only a binding of the selected entry's map can be captured.
+    int32_t slot = 0;
+    while (slot < InputMap::NbBindings && &bindings[slot] != binding)
+        ++slot;
+    if (slot == InputMap::NbBindings)
         return false;
 
     const InputBinding old = *binding;
