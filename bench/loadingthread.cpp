@@ -41,13 +41,13 @@ void QueueCallbackRoundTrip(benchmark::State& state) {
         for (auto _ : state) {
             std::atomic<int> done{0};
             auto start = std::chrono::steady_clock::now();
-            Loading::QueueCallback(&Mark, &done);
+            LoadingControl::QueueCallback(&Mark, &done);
             while (done.load(std::memory_order_acquire) == 0) {
             }
             micros.push_back(
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         }
-        Loading::Shutdown();
+        LoadingControl::Shutdown();
     } else {
         state.SkipWithError("the loading thread did not start");
     }

@@ -1,3 +1,13 @@
+# Sources kept out of unity batches (the test and tsan presets), one reason each.
+set(KV_UNITY_SKIP
+  kestle/memory/dlheap283.cpp  # the later heap version mirrors dlheap272.cpp helper for helper
+)
+function(kv_unity_skip)
+  foreach(s IN LISTS KV_UNITY_SKIP)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/${s} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 # kv_library(name DIRS folders... [FILES files...] [INCLUDES folders...] [DEPS layers...] [LIBS libs...]
 #            [EXCLUDE files or folders...])
 # A layer is every .cpp below its folders, plus FILES, less EXCLUDE; adding a file needs no edit here.
@@ -23,6 +33,7 @@ function(kv_library name)
     file(WRITE ${stub} "// This layer has no sources yet.\n")
     list(APPEND srcs ${stub})
   endif()
+  kv_unity_skip()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   foreach(i IN LISTS A_INCLUDES)
@@ -55,6 +66,7 @@ function(kv_test_program name)
   if(A_MAIN)
     list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${A_MAIN})
   endif()
+  kv_unity_skip()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
   if(NOT A_MAIN AND NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/main.cpp)

@@ -35,3 +35,9 @@ elseif(KV_SANITIZE STREQUAL "thread")
 elseif(NOT KV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KV_SANITIZE must be empty, address or thread")
 endif()
+
+# Unity builds compile batches of .cpp files as one source, where GCC sees every file
+# but the first as a header and flags test fixtures of an unnamed namespace.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()

@@ -40,28 +40,28 @@ namespace {
 // The loading thread's side of the manager. Without a loading thread (tools,
 // tests, early start-up) there is no queue to lock and nothing to hand over.
 void LockLoadingQueue() {
-    if (Loading::GetThread())
-        Loading::Lock();
+    if (LoadingControl::GetThread())
+        LoadingControl::Lock();
 }
 void UnlockLoadingQueue() {
-    if (Loading::GetThread())
-        Loading::Unlock();
+    if (LoadingControl::GetThread())
+        LoadingControl::Unlock();
 }
 // False when the loading thread could not take the object: the caller destroys it.
 bool HandOverForDeletion(ManagedObject* object) {
-    if (!Loading::GetThread())
+    if (!LoadingControl::GetThread())
         return false;
-    Loading::DeferDelete<Object>(object);
+    LoadingControl::DeferDelete<Object>(object);
     return true;
 }
 void WakeLoading() {
-    if (Loading::GetThread())
-        Loading::ReleaseDeferredDeletes();
+    if (LoadingControl::GetThread())
+        LoadingControl::ReleaseDeferredDeletes();
 }
 void WaitLoadingIdle() {
-    if (Loading::GetThread()) {
-        Loading::WaitUntilIdle();
-        Loading::WaitForDeletes();
+    if (LoadingControl::GetThread()) {
+        LoadingControl::WaitUntilIdle();
+        LoadingControl::WaitForDeletes();
     }
 }
 
@@ -94,7 +94,7 @@ HandleManager::~HandleManager() { Shutdown(); }
 HandleManager* HandleManager::Create() {
     if (!s_instance) {
         s_instance = System::Memory::NewObject<HandleManager>(nullptr);
-        Loading::SetPublishPendingHook(&PublishHook);
+        LoadingControl::SetPublishPendingHook(&PublishHook);
     }
     return s_instance;
 }
@@ -102,7 +102,7 @@ HandleManager* HandleManager::Create() {
 void HandleManager::Destroy() {
     if (!s_instance)
         return;
-    Loading::SetPublishPendingHook(nullptr);
+    LoadingControl::SetPublishPendingHook(nullptr);
     HandleManager* instance = s_instance;
     instance->Shutdown();
     s_instance = nullptr;

@@ -8,7 +8,7 @@
 #include "kestle/thread/scopedlock.h"
 
 namespace {
-constexpr uint32_t kNoProperty = 0xFFFFFFFFu;
+constexpr uint32_t kNoSavedProperty = 0xFFFFFFFFu;
 }
 
 ObjectID ObjectManager::DebugSaveObject(ManagedObject* object) {
@@ -28,7 +28,7 @@ ObjectID ObjectManager::DebugSaveObject(ManagedObject* object) {
     {
         ObjectSerializer serializer(backend);
         queue->PushSerializer(&serializer);
-        queue->QueueRequest(kLinkCheckedPointer, id, nullptr, 0, 0, 0, 0, kNoProperty, 0, 0);
+        queue->QueueRequest(kLinkCheckedPointer, id, nullptr, 0, 0, 0, 0, kNoSavedProperty, 0, 0);
         queue->Flush();
     }
     delete backend;

@@ -21,9 +21,9 @@ void PersistenceManager::RegisterClass() { ClassManager::RegisterClass(&s_classD
 
 namespace {
 
-struct Hold {
-    explicit Hold(PersistenceManager* manager) : m_manager(manager) { m_manager->Lock(); }
-    ~Hold() { m_manager->Unlock(); }
+struct ManagerHold {
+    explicit ManagerHold(PersistenceManager* manager) : m_manager(manager) { m_manager->Lock(); }
+    ~ManagerHold() { m_manager->Unlock(); }
     PersistenceManager* m_manager;
 };
 
@@ -76,7 +76,7 @@ void PersistenceManager::ApplyTo(Object* object) {
     if (!manager || !handles || !object ||
         !object->GetClassDescriptor()->IsKindOf(ManagedObject::GetStaticClassDescriptor()))
         return;
-    Hold hold(manager);
+    ManagerHold hold(manager);
     if (manager->m_persistenceObjects.IsEmpty())
         return;
     // A temporary handle finds the object's container (made on demand).
@@ -90,13 +90,13 @@ void PersistenceManager::ApplyTo(Object* object) {
 }
 
 void PersistenceManager::RestoreAll() {
-    Hold hold(this);
+    ManagerHold hold(this);
     for (PersistenceObject* entry : m_persistenceObjects)
         entry->Restore();
 }
 
 void PersistenceManager::Clear() {
-    Hold hold(this);
+    ManagerHold hold(this);
     RestoreAll();
     DeleteEntries();
 }

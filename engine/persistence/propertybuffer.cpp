@@ -13,9 +13,9 @@ PropertyBuffer* PropertyBuffer::s_instance = nullptr;
 
 namespace {
 
-struct Hold {
-    explicit Hold(Kestle::CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~Hold() { m_lock.Leave(); }
+struct BufferHold {
+    explicit BufferHold(Kestle::CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~BufferHold() { m_lock.Leave(); }
     Kestle::CriticalSection& m_lock;
 };
 
@@ -137,7 +137,7 @@ bool PropertyBuffer::OwnerAlive(const PropertyBufferGroup* group) const {
 
 PropertyBufferEntry* PropertyBuffer::AcquireEntry(ManagedObject* owner, const PropertyAccessor& accessor,
                                                   PropertyTypeInfo info, int32_t index, bool immediate) {
-    Hold hold(m_lock);
+    BufferHold hold(m_lock);
     void* object = accessor.GetObject();
     const bool array = PropertyTypeTable::IsArrayKind(info.GetType());
     auto* group = reinterpret_cast<PropertyBufferGroup*>(m_map.Get(uintptr_t(object)));
@@ -236,7 +236,7 @@ PropertyBufferEntry* PropertyBuffer::AcquireEntry(ManagedObject* owner, const Pr
 }
 
 void PropertyBuffer::Write(PropertyBufferEntry* entry, const void* value) {
-    Hold hold(m_lock);
+    BufferHold hold(m_lock);
     uint32_t& flags = entry->flags;
     if ((flags & PropertyBufferEntry::kImmediate) || m_syncOpen) {
         if (!(flags & PropertyBufferEntry::kSavedC)) {
@@ -257,7 +257,7 @@ void PropertyBuffer::Write(PropertyBufferEntry* entry, const void* value) {
 }
 
 void PropertyBuffer::Read(PropertyBufferEntry* entry, void* destination) {
-    Hold hold(m_lock);
+    BufferHold hold(m_lock);
     uint32_t& flags = entry->flags;
     if (flags & PropertyBufferEntry::kImmediate) {
         ReadCurrent(entry, destination);
@@ -273,7 +273,7 @@ void PropertyBuffer::Read(PropertyBufferEntry* entry, void* destination) {
 }
 
 void PropertyBuffer::RequestSnapshot(PropertyBufferEntry* entry) {
-    Hold hold(m_lock);
+    BufferHold hold(m_lock);
     uint32_t& flags = entry->flags;
     if (flags & PropertyBufferEntry::kImmediate) {
         ReadCurrent(entry, entry->slotB);
@@ -294,7 +294,7 @@ void PropertyBuffer::RequestSnapshot(PropertyBufferEntry* entry) {
 }
 
 void PropertyBuffer::CommitSnapshot(PropertyBufferEntry* entry) {
-    Hold hold(m_lock);
+    BufferHold hold(m_lock);
     uint32_t& flags = entry->flags;
     if (!(flags & PropertyBufferEntry::kValidB))
         return;
@@ -312,7 +312,7 @@ void PropertyBuffer::CommitSnapshot(PropertyBufferEntry* entry) {
 }
 
 void PropertyBuffer::ReadSnapshot(PropertyBufferEntry* entry, void* destination) {
-    Hold hold(m_lock);
+    BufferHold hold(m_lock);
     if (entry->flags & PropertyBufferEntry::kValidB)
         Copy(entry, entry->slotB, destination);
 }
@@ -326,7 +326,7 @@ void PropertyBuffer::RemovePending(uint32_t i) {
 }
 
 void PropertyBuffer::Sync() {
-    Hold hold(m_lock);
+    BufferHold hold(m_lock);
     for (uint32_t i = 0; i < m_pending.GetSize(); ++i) {
         PropertyBufferEntry* entry = m_pending[i];
         uint32_t& flags = entry->flags;

@@ -1,6 +1,7 @@
 #include "engine/serialization/keyedmemorystream.h"
 
 #include "engine/archive/dataloader.h"
+#include "engine/serialization/reversebytes.h"
 #include "engine/serialization/serializerbackend.h"
 #include "kestle/memory/memalloc.h"
 
@@ -8,15 +9,6 @@
 #include <cstring>
 
 namespace {
-
-void Reverse(void* value, uint32_t size) {
-    auto* bytes = static_cast<uint8_t*>(value);
-    for (uint32_t i = 0; i < size / 2; ++i) {
-        const uint8_t t = bytes[i];
-        bytes[i] = bytes[size - 1 - i];
-        bytes[size - 1 - i] = t;
-    }
-}
 
 void CopyText(char* destination, const char* source, size_t keep) {
     size_t n = 0;
@@ -168,7 +160,7 @@ uint32_t KeyedMemoryStream::ReadScalar(void* value, uint32_t size) {
     std::memcpy(value, m_cursor, size);
     m_cursor += size;
     if (SwapsBytes())
-        Reverse(value, size);
+        ReverseBytes(value, size);
     return 1;
 }
 
@@ -179,7 +171,7 @@ uint32_t KeyedMemoryStream::WriteScalar(const void* value, uint32_t size) {
     }
     std::memcpy(m_cursor, value, size);
     if (SwapsBytes())
-        Reverse(m_cursor, size);
+        ReverseBytes(m_cursor, size);
     m_cursor += size;
     return 1;
 }

@@ -1,21 +1,9 @@
 #include "engine/serialization/memorystream.h"
 
+#include "engine/serialization/reversebytes.h"
 #include "kestle/memory/memalloc.h"
 
 #include <cstring>
-
-namespace {
-
-void Reverse(void* value, uint32_t size) {
-    auto* bytes = static_cast<uint8_t*>(value);
-    for (uint32_t i = 0; i < size / 2; ++i) {
-        const uint8_t t = bytes[i];
-        bytes[i] = bytes[size - 1 - i];
-        bytes[size - 1 - i] = t;
-    }
-}
-
-} // namespace
 
 MemoryStream* MemoryStream::CreateReader(const void* buffer, uint32_t size, bool write) {
     return new MemoryStream(buffer, size, write);
@@ -93,7 +81,7 @@ uint32_t MemoryStream::ReadScalar(void* value, uint32_t size) {
     std::memcpy(value, m_cursor, size);
     m_cursor += size;
     if (SwapsBytes())
-        Reverse(value, size);
+        ReverseBytes(value, size);
     return 1;
 }
 
@@ -102,7 +90,7 @@ uint32_t MemoryStream::WriteScalar(const void* value, uint32_t size) {
         return 0;
     std::memcpy(m_cursor, value, size);
     if (SwapsBytes())
-        Reverse(m_cursor, size);
+        ReverseBytes(m_cursor, size);
     m_cursor += size;
     return 1;
 }

@@ -109,7 +109,7 @@ constexpr uint32_t kIdUpperStart = 0x8000;
 std::atomic<uint32_t> g_ioMode{1};
 std::atomic<AsynchDevice*> g_defaultDevice{nullptr};
 
-uint64_t RoundUp(uint64_t value, uint64_t unit) { return (value + unit - 1) / unit * unit; }
+uint64_t RoundToUnit(uint64_t value, uint64_t unit) { return (value + unit - 1) / unit * unit; }
 
 bool NamesEqual(const char* a, const char* b, bool caseSensitive) {
     return caseSensitive ? std::strcmp(a, b) == 0 : StrCompareNoCase(a, b) == 0;
@@ -795,7 +795,7 @@ void AsynchDevice::AdvanceActive() {
         if (request->aligned && m_activeRemaining >= threshold) {
             m_fillBlock = nullptr;
             m_nativeBuffer = m_activeCursor;
-            m_nativeSize = static_cast<uint32_t>(RoundUp(m_activeRemaining, m_config.blockAlignment));
+            m_nativeSize = static_cast<uint32_t>(RoundToUnit(m_activeRemaining, m_config.blockAlignment));
             m_nativePosition = m_activePosition;
         } else {
             CacheBlock* block = TakeCacheBlock();
@@ -815,7 +815,7 @@ void AsynchDevice::AdvanceActive() {
             block->owner = owner;
             m_fillBlock = block;
             m_nativeBuffer = block->data;
-            const uint64_t rounded = RoundUp(block->length, m_config.blockAlignment);
+            const uint64_t rounded = RoundToUnit(block->length, m_config.blockAlignment);
             m_nativeSize = static_cast<uint32_t>(rounded < m_config.cacheBlockSize ? rounded
                                                                                     : m_config.cacheBlockSize);
             m_nativePosition = start;
@@ -1142,7 +1142,7 @@ void AsynchDevice::ClearStatistics() {
 
 AsynchFile::AsynchFile(AsynchDevice* device, SharedNative* shared, uint32_t crc)
     : File(device, kMode), m_size(shared->size), m_baseOffset(shared->baseOffset),
-      m_roundedSize(RoundUp(shared->size, device->GetConfig().blockAlignment)), m_shared(shared), m_crc(crc) {
+      m_roundedSize(RoundToUnit(shared->size, device->GetConfig().blockAlignment)), m_shared(shared), m_crc(crc) {
     (void)m_reserved;
 }
 

@@ -1,6 +1,7 @@
 #include "kestle/file/diskdevice.h"
 
 #include "kestle/file/filesystem.h"
+#include "kestle/file/pathseparator.h"
 #include "kestle/memory/memallochelper.h"
 #include "kestle/text/textroutines.h"
 #include "kestle/thread/systeminfo.h"
@@ -20,8 +21,6 @@ namespace {
 
 // Folder walks join names into buffers of this size; longer paths fail with Overflow.
 constexpr size_t kWalkTextSize = 1024;
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));

@@ -4,6 +4,7 @@
 #include "kestle/file/device.h"
 #include "kestle/file/diskdevice.h"
 #include "kestle/file/path.h"
+#include "kestle/file/pathseparator.h"
 #include "kestle/memory/memallochelper.h"
 #include "kestle/text/textroutines.h"
 #include "kestle/thread/scopedlock.h"
@@ -18,8 +19,6 @@ FileSystem* g_fileSystem = nullptr;
 // Set when CreateFileSystem made the published one, so DestroyFileSystem never
 // frees a file system that lives in someone else's storage.
 bool g_fileSystemCreated = false;
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 
 uint32_t CountBits(uint32_t value) { return static_cast<uint32_t>(__builtin_popcount(value)); }

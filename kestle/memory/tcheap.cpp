@@ -22,7 +22,7 @@ constexpr uint32_t kClassMask = 0xFFu << kClassShift;
 constexpr uint32_t kCountShift = 9;
 constexpr uint32_t kCountMask = 0x1FFFFFu << kCountShift;
 
-constexpr size_t RoundUp(size_t value, size_t unit) { return (value + unit - 1) / unit * unit; }
+constexpr size_t RoundUpSize(size_t value, size_t unit) { return (value + unit - 1) / unit * unit; }
 
 int FloorLog2(size_t n) {
     int log = 0;
@@ -173,9 +173,9 @@ TCHeap::TCHeap(PageSource* pageSource)
       m_spanPool(sizeof(Span), alignof(Span), GetPageSource()),
       m_cachePool(sizeof(ThreadCache), alignof(ThreadCache), GetPageSource()) {
     RegisterWithMap();
-    const size_t headBytes = RoundUp((kExactLists + 1) * sizeof(Span), kPageSize);
-    const size_t centralBytes = RoundUp(kClassSlots * sizeof(CentralList), kPageSize);
-    const size_t mapBytes = RoundUp(sizeof(PageMap), kPageSize);
+    const size_t headBytes = RoundUpSize((kExactLists + 1) * sizeof(Span), kPageSize);
+    const size_t centralBytes = RoundUpSize(kClassSlots * sizeof(CentralList), kPageSize);
+    const size_t mapBytes = RoundUpSize(sizeof(PageMap), kPageSize);
     auto* heads = static_cast<Span*>(AllocatePages(nullptr, headBytes, PageSource::kReserve | PageSource::kCommit));
     void* central = AllocatePages(nullptr, centralBytes, PageSource::kReserve | PageSource::kCommit);
     void* map = AllocatePages(nullptr, mapBytes, PageSource::kReserve | PageSource::kCommit);
@@ -242,7 +242,7 @@ void TCHeap::BuildSizeClasses() {
             lastLog = log;
             if (size % step) {
                 // Never happens with these rules; kept so a class never loses alignment.
-                size = RoundUp(size, step);
+                size = RoundUpSize(size, step);
             }
         }
         size_t pages = kPageSize;
@@ -384,7 +384,7 @@ TCHeap::Span* TCHeap::SplitOff(Span* span, size_t pages) {
 void* TCHeap::SystemAllocate(size_t size, size_t alignment) {
     if (alignment < 8)
         alignment = 8;
-    const size_t rounded = RoundUp(size, alignment);
+    const size_t rounded = RoundUpSize(size, alignment);
     if (rounded < size)
         return nullptr;
     for (int pass = 0; pass < 2; ++pass) {
@@ -396,10 +396,10 @@ void* TCHeap::SystemAllocate(size_t size, size_t alignment) {
         }
         if (!m_directFailed) {
             const size_t extra = alignment > m_pageSize ? alignment - m_pageSize : 0;
-            const size_t reserve = RoundUp(size + extra, m_granularity);
+            const size_t reserve = RoundUpSize(size + extra, m_granularity);
             void* p = AllocatePages(nullptr, reserve, PageSource::kReserve | PageSource::kCommit | PageSource::kTopDown);
             if (p)
-                return reinterpret_cast<void*>(RoundUp(reinterpret_cast<uintptr_t>(p), alignment));
+                return reinterpret_cast<void*>(RoundUpSize(reinterpret_cast<uintptr_t>(p), alignment));
             m_directFailed = true;
         }
         m_breakFailed = false;
@@ -438,7 +438,7 @@ TCHeap::Span* TCHeap::LargeSpan(size_t size, size_t alignment) {
     if (!span)
         return nullptr;
     const uintptr_t address = reinterpret_cast<uintptr_t>(span->Address());
-    const size_t skip = (RoundUp(address, alignment) - address) >> kPageShift;
+    const size_t skip = (RoundUpSize(address, alignment) - address) >> kPageShift;
     if (skip > 0) {
         // The leading pages go back to the free lists.
         Span* rest = SplitOff(span, skip);

@@ -25,7 +25,7 @@ uint32_t CopyN(Ch* destination, const Ch* source, uint32_t maxCount, uint32_t ca
 }
 
 template <typename Ch>
-uint32_t Length(const Ch* text) {
+uint32_t UnitCount(const Ch* text) {
     uint32_t n = 0;
     while (text[n] != 0)
         ++n;
@@ -87,7 +87,7 @@ uint32_t StrCopyN(char* destination, const char* source, uint32_t capacity) {
 // capacity, so a too-long destination is never written past.
 template <typename Ch>
 uint32_t Remaining(const Ch* destination, uint32_t capacity, uint32_t& used) {
-    used = Length(destination);
+    used = UnitCount(destination);
     return used < capacity ? capacity - used : 0;
 }
 
@@ -158,7 +158,7 @@ const char16_t* WStrChr(const char16_t* text, char16_t c) {
     return nullptr;
 }
 
-uint32_t WStrLen(const char16_t* text) { return Length(text); }
+uint32_t WStrLen(const char16_t* text) { return UnitCount(text); }
 
 int StrNICmp(const char* a, const char* b, size_t count) { return Sign(strncasecmp(a, b, count)); }
 

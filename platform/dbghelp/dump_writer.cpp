@@ -24,7 +24,7 @@ namespace Platform {
 
 namespace {
 
-constexpr uint64_t kPageSize = 4096;
+constexpr uint64_t kDumpPageSize = 4096;
 // Writable areas larger than this are left out of a normal dump (heaps reserved by
 // sanitizers and allocators reach terabytes); a full dump leaves out larger than kFullLimit.
 constexpr uint64_t kNormalAreaLimit = 64ull << 20;
@@ -47,7 +47,7 @@ struct Mapping {
 
 uint64_t AlignUp(uint64_t v)
 {
-    return (v + kPageSize - 1) & ~(kPageSize - 1);
+    return (v + kDumpPageSize - 1) & ~(kDumpPageSize - 1);
 }
 
 bool ReadWholeFile(const char* path, std::string& out)
@@ -326,13 +326,13 @@ int WriteCoreDump(DumpTarget* target, int file, bool fullMemory, uint32_t crashi
         std::string names;
         uint64_t count = 0;
         words.push_back(0);
-        words.push_back(kPageSize);
+        words.push_back(kDumpPageSize);
         for (const Mapping& m : mappings) {
             if (m.path.empty() || m.path[0] != '/')
                 continue;
             words.push_back(m.start);
             words.push_back(m.end);
-            words.push_back(m.offset / kPageSize);
+            words.push_back(m.offset / kDumpPageSize);
             names += m.path;
             names += '\0';
             ++count;
@@ -394,7 +394,7 @@ int WriteCoreDump(DumpTarget* target, int file, bool fullMemory, uint32_t crashi
         p.p_vaddr = m.start;
         p.p_filesz = m.end - m.start;
         p.p_memsz = m.end - m.start;
-        p.p_align = kPageSize;
+        p.p_align = kDumpPageSize;
         offset += p.p_filesz;
     }
 
@@ -413,7 +413,7 @@ int WriteCoreDump(DumpTarget* target, int file, bool fullMemory, uint32_t crashi
             if (got <= 0) {
                 // Unreadable pages are written as zeros.
                 memset(chunk.data(), 0, n);
-                got = static_cast<ssize_t>(std::min<size_t>(n, kPageSize));
+                got = static_cast<ssize_t>(std::min<size_t>(n, kDumpPageSize));
             }
             if (!WriteAll(file, chunk.data(), static_cast<size_t>(got), p.p_offset + done))
                 result = errno ? errno : EIO;

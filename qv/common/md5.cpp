@@ -4,15 +4,11 @@
 #include <cstring>
 
 #include "platform/file/diskops.h"
+#include "qv/common/bitrotate.h"
 
 namespace qv::common {
 
 namespace {
-
-inline uint32_t Rotate(uint32_t x, int n)
-{
-    return (x << n) | (x >> (32 - n));
-}
 
 inline uint32_t Load32(const uint8_t* p)
 {

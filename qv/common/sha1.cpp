@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "qv/common/bitrotate.h"
 #include "qv/common/staticstring.h"
 
 namespace qv::common {
@@ -38,11 +39,6 @@ SelfTest& GetSelfTest()
 }
 
 thread_local bool tRunningSelfTest = false;
-
-inline uint32_t Rotate(uint32_t x, int n)
-{
-    return (x << n) | (x >> (32 - n));
-}
 
 void FormatDigest(const uint8_t* digest, StaticString<64>& text)
 {

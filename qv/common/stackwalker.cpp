@@ -26,7 +26,7 @@ constexpr const char* kSymbolServer = "https://symbols.invalid/download/symbols"
 constexpr uint32_t kHoldTimeoutMs = 1000;
 constexpr int kUnreadableCacheSize = 4;
 
-char* CopyText(const char* text)
+char* TryCopyText(const char* text)
 {
     size_t n = strlen(text);
     char* copy = new (std::nothrow) char[n + 1];
@@ -99,7 +99,7 @@ uint32_t StackWalker::GetLastError()
 void StackWalker::SetUserSymbolPath(const char* path)
 {
     delete[] myUserSymbolPath;
-    myUserSymbolPath = path ? CopyText(path) : nullptr;
+    myUserSymbolPath = path ? TryCopyText(path) : nullptr;
 }
 
 void StackWalker::BuildSearchPath(SearchPathText& out, const char* userPath)
@@ -176,7 +176,7 @@ bool StackWalker::InitSymbols()
             }
             BuildSearchPath(*path, myUserSymbolPath);
             delete[] mySymbolEngine->mySearchPath;
-            mySymbolEngine->mySearchPath = CopyText(path->GetBuffer());
+            mySymbolEngine->mySearchPath = TryCopyText(path->GetBuffer());
             delete path;
             // The separate debugging information is searched in the usual places; the
             // assembled path only matters for diagnostics here.

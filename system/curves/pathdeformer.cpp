@@ -7,6 +7,7 @@
 #include "engine/world/entity.h"
 #include "engine/object/initializer.h"
 #include "kestle/file/binaryreadstream.h"
+#include "system/curves/curvetables.h"
 #include "system/math/matrix44.h"
 
 #include <cmath>
@@ -30,8 +31,9 @@ constexpr float kNoMotion = 0.0005f;
 // The flag the deformer passes to the displacement query.
 constexpr uint32_t kDisplacementFlag = 1;
 
-constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
-constexpr uint32_t kSavedSet = PropertyDescriptor::kSaved | PropertyDescriptor::kHasSetter;
+using CurveTables::kSaved;
+using CurveTables::kSavedSet;
+using CurveTables::WithLoader;
 
 PathDeformer* AsDeformer(Object* object) { return static_cast<PathDeformer*>(object); }
 
@@ -140,13 +142,6 @@ PropertyDescriptor PathDeformer::s_properties[12] = {
      PropertyDescriptor::MakeTypeWord(kTypeEnum),
      PropertyDescriptor::MakeLocation(offsetof(PathDeformer, m_solverType)), nullptr, &StoreSolverType, 0},
 };
-
-namespace {
-constexpr ClassDescriptor WithLoader(ClassDescriptor d, ClassDescriptor::LoadBinaryFunction load) {
-    d.loadBinary = load;
-    return d;
-}
-} // namespace
 
 constinit ClassDescriptor PathDeformerPoints::s_classDescriptor = WithLoader(
     Engine::DescribeValueClass<PathDeformerPoints>("PathDeformerPoints", 0, PathDeformerPoints::s_properties, 3),

@@ -5,6 +5,7 @@
 #include "engine/object/initializer.h"
 #include "engine/fastload/binarystream.h"
 #include "kestle/file/binaryreadstream.h"
+#include "system/curves/curvetables.h"
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -14,8 +15,9 @@
 
 namespace {
 
-constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
-constexpr uint32_t kSavedSet = PropertyDescriptor::kSaved | PropertyDescriptor::kHasSetter;
+using CurveTables::kSaved;
+using CurveTables::kSavedSet;
+using CurveTables::WithLoader;
 
 // Stated ids: stored data finds these members by them.
 constexpr uint32_t kIncomingTangentSetID = 0x868849dcu;
@@ -78,13 +80,6 @@ PropertyDescriptor SplineCurve::s_properties[5] = {
     {kSaved, Crc32::HashStringConst("Length"), 0, PropertyDescriptor::MakeTypeWord(kTypeFloat),
      PropertyDescriptor::MakeLocation(offsetof(SplineCurve, m_length)), nullptr, nullptr, 0},
 };
-
-namespace {
-constexpr ClassDescriptor WithLoader(ClassDescriptor d, ClassDescriptor::LoadBinaryFunction load) {
-    d.loadBinary = load;
-    return d;
-}
-} // namespace
 
 constinit ClassDescriptor SplineCurvePoint::s_classDescriptor = WithLoader(
     Engine::DescribeValueClass<SplineCurvePoint>("SplineCurvePoint", 0, SplineCurvePoint::s_properties, 5),

@@ -8,6 +8,7 @@
 #include "engine/fastload/binarystream.h"
 #include "kestle/file/binaryreadstream.h"
 #include "kestle/memory/memalloc.h"
+#include "system/curves/curvetables.h"
 
 #include <cstddef>
 #include <new>
@@ -22,8 +23,9 @@ constexpr uint32_t kPointFlagID = 0x703529b3u;
 constexpr float kFarthest = 3.4028235e38f;
 constexpr float kMinimumRadius = 1.0f;
 
-constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
-constexpr uint32_t kSavedSet = PropertyDescriptor::kSaved | PropertyDescriptor::kHasSetter;
+using CurveTables::kSaved;
+using CurveTables::kSavedSet;
+using CurveTables::WithLoader;
 
 void SetHandlePosition(Object* object, const void* value) {
     reinterpret_cast<SplineTangentHandle*>(object)->SetPosition(*static_cast<const zefVector3*>(value));
@@ -89,13 +91,6 @@ PropertyDescriptor SplinePath::s_properties[1] = {
      PropertyDescriptor::MakeTypeWord(kTypeSmallArray, kTypeObjectPtr),
      PropertyDescriptor::MakeLocation(offsetof(SplinePath, m_points)), nullptr, nullptr, 0},
 };
-
-namespace {
-constexpr ClassDescriptor WithLoader(ClassDescriptor d, ClassDescriptor::LoadBinaryFunction load) {
-    d.loadBinary = load;
-    return d;
-}
-} // namespace
 
 constinit ClassDescriptor SplineTangentHandle::s_classDescriptor = WithLoader(
     Engine::DescribeValueClass<SplineTangentHandle>("SplineTangentHandle", 0, SplineTangentHandle::s_properties, 1),

@@ -1,13 +1,13 @@
 #include "system/curves/trajectorycurve.h"
 
+#include "system/curves/trajectorymath.h"
 #include "system/curves/trajectorysegment.h"
 
 #include <cmath>
 
 namespace {
-constexpr float kTiny = 0.0005f;
-
-float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+using TrajectoryMath::kTiny;
+using TrajectoryMath::Clamp01;
 } // namespace
 
 void TrajectoryCurve::Clear() {

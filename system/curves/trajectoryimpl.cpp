@@ -7,6 +7,7 @@
 #include "engine/object/initializer.h"
 #include "system/curves/arrayload.h"
 #include "system/curves/trajectoryiterator.h"
+#include "system/curves/trajectorymath.h"
 #include "system/curves/trajectorypoint.h"
 #include "system/curves/trajectorysegment.h"
 
@@ -18,15 +19,10 @@
 
 namespace {
 
-constexpr float kTiny = 0.0005f;
+using TrajectoryMath::kTiny;
+using TrajectoryMath::Clamp01;
+using TrajectoryMath::Normalised;
 constexpr float kLargestFloat = 3.4028235e38f;
-
-float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
-
-zefQuaternion Normalised(const zefQuaternion& q) {
-    const float n = std::sqrt(zefQuaternion::Dot(q, q));
-    return n > 0.0f ? zefQuaternion::Set(q.x / n, q.y / n, q.z / n, q.w / n) : q;
-}
 
 zefVector4 SightPoint(const TrajectoryPoint* p) {
     return zefVector4::Add(p->GetPosition(), zefQuaternion::RotateVector(p->GetOrientation(), zefVector4::UnitY()));

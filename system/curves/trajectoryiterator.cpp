@@ -1,14 +1,15 @@
 #include "system/curves/trajectoryiterator.h"
 
 #include "system/curves/trajectorycurve.h"
+#include "system/curves/trajectorymath.h"
 #include "system/curves/trajectorysegment.h"
 
 #include <cmath>
 
 namespace {
-constexpr float kTiny = 0.0005f;
+using TrajectoryMath::kTiny;
+using TrajectoryMath::Clamp01;
 
-float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 float Fraction(float x) { return x - std::floor(x); }
 } // namespace
 

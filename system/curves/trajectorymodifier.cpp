@@ -7,6 +7,7 @@
 #include "engine/object/classmanager.h"
 #include "system/curves/arrayload.h"
 #include "system/curves/trajectory.h"
+#include "system/curves/trajectorymath.h"
 
 #include <cmath>
 #include <cstddef>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr float kTiny = 0.0005f;
+using TrajectoryMath::kTiny;
 
 constexpr EnumValue kOrientationTypeValues[] = {
     {"OT_UsePointsOrientations", TrajectoryModifier::OT_UsePointsOrientations,
@@ -90,7 +91,7 @@ Object* TrajectoryModifier::Clone(Object* destination) const {
 namespace {
 // The modifier's post-load step: nothing to do, but derived loads replace it in place.
 void ModifierLoaded(void*) {}
-constexpr uint32_t kLoadInitializerTable = 0;
+constexpr uint32_t kModifierInitializerTable = 0;
 } // namespace
 
 void TrajectoryModifier::LoadBinary(BinaryReadStream* readStream) {
@@ -98,7 +99,7 @@ void TrajectoryModifier::LoadBinary(BinaryReadStream* readStream) {
     uint16_t counts[InitializerTable::kSubTables];
     stream->GetInitializerCounts(counts);
     CameraModifier::LoadBinary(stream);
-    if (stream->Failed() || !stream->AddInitializer(this, &ModifierLoaded, &kLoadInitializerTable, counts))
+    if (stream->Failed() || !stream->AddInitializer(this, &ModifierLoaded, &kModifierInitializerTable, counts))
         return;
     int32_t type = 0;
     if (!stream->ReadValue(type) ||

@@ -1,12 +1,14 @@
 #include "system/curves/trajectorysegment.h"
 
 #include "kestle/memory/memalloc.h"
+#include "system/curves/trajectorymath.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr float kTiny = 0.0005f;
+using TrajectoryMath::kTiny;
+using TrajectoryMath::Normalised;
 constexpr float kHalfPi = 1.57079632679489661923f;
 
 zefVector4 Lerp(const zefVector4& a, const zefVector4& b, float t) {
@@ -50,11 +52,6 @@ zefQuaternion QuaternionExp(const zefQuaternion& q) {
         return zefQuaternion::Set(q.x * k, q.y * k, q.z * k, std::cos(angle));
     }
     return zefQuaternion::Set(q.x, q.y, q.z, std::cos(angle));
-}
-
-zefQuaternion Normalised(const zefQuaternion& q) {
-    const float n = std::sqrt(zefQuaternion::Dot(q, q));
-    return n > 0.0f ? zefQuaternion::Set(q.x / n, q.y / n, q.z / n, q.w / n) : q;
 }
 
 } // namespace

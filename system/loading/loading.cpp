@@ -4,13 +4,13 @@
 
 namespace {
 
-// Installed by LoadingThread::Start, cleared by Loading::Shutdown.
+// Installed by LoadingThread::Start, cleared by LoadingControl::Shutdown.
 LoadingThread* g_loadingThread = nullptr;
-Loading::PublishPendingHook g_publishPending = nullptr;
+LoadingControl::PublishPendingHook g_publishPending = nullptr;
 
 } // namespace
 
-namespace Loading {
+namespace LoadingControl {
 
 LoadingThread* GetThread() { return g_loadingThread; }
 void SetThread(LoadingThread* thread) { g_loadingThread = thread; }
@@ -47,10 +47,10 @@ void WaitForDeletes() { g_loadingThread->WaitForDeletes(); }
 void Lock() { g_loadingThread->Lock(); }
 void Unlock() { g_loadingThread->Unlock(); }
 
-} // namespace Loading
+} // namespace LoadingControl
 
 namespace Engine {
 
-bool IsLoadingBusy() { return Loading::GetThread()->IsBusy(); }
+bool IsLoadingBusy() { return LoadingControl::GetThread()->IsBusy(); }
 
 } // namespace Engine

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace Loading {
+namespace LoadingControl {
 
 // The installed loading thread, or null.
 LoadingThread* GetThread();
@@ -36,7 +36,7 @@ void Unlock();
 template <typename T>
 bool DeferDelete(T* object);
 
-} // namespace Loading
+} // namespace LoadingControl
 
 namespace Engine {
 // True while loads are outstanding; read without the lock, so possibly stale.
@@ -44,6 +44,6 @@ bool IsLoadingBusy();
 } // namespace Engine
 
 template <typename T>
-bool Loading::DeferDelete(T* object) {
+bool LoadingControl::DeferDelete(T* object) {
     return GetThread()->DeferDelete(object);
 }

@@ -50,7 +50,7 @@ bool LoadingThread::Initialise() {
 }
 
 bool LoadingThread::Start() {
-    if (Loading::GetThread())
+    if (LoadingControl::GetThread())
         return false;
     LoadingThread* thread = System::Memory::NewObject<LoadingThread>(nullptr);
     if (!thread)
@@ -59,7 +59,7 @@ bool LoadingThread::Start() {
         System::Memory::DeleteObject(thread);
         return false;
     }
-    Loading::SetThread(thread);
+    LoadingControl::SetThread(thread);
     return true;
 }
 
@@ -139,7 +139,7 @@ void LoadingThread::WaitUntilIdle() {
             break;
         WaitForProgress();
     }
-    Loading::PublishPending();
+    LoadingControl::PublishPending();
 }
 
 void LoadingThread::ReleaseWaiters() {
@@ -205,7 +205,7 @@ void LoadingThread::LoadAndWait(LoadingCallback completion, void* user) {
     while (request->finishedSequence.load(std::memory_order_acquire) < sequence &&
            m_completedSequence.load(std::memory_order_acquire) != kAllCompleted)
         WaitForProgress();
-    Loading::PublishPending();
+    LoadingControl::PublishPending();
 }
 
 bool LoadingThread::DeferDeleteEntry(const DeferredDelete& entry) {

@@ -2,14 +2,13 @@
 
 #include "system/math/matrix44.h"
 #include "system/math/plane.h"
+#include "system/math/vector3dot.h"
 
 #include <cmath>
 
 namespace {
 
-double Dot(const zefVector3& a, const zefVector3& b) {
-    return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z;
-}
+using Math::Dot;
 
 // Keeps near-parallel edge pairs from producing a cross axis of noise.
 constexpr double kParallelSlack = 1e-6;

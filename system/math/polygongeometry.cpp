@@ -10,7 +10,7 @@ namespace {
 
 using V = zefVector4;
 
-V Flat(const V& p) { return V::Set(p.x, p.y, 0.0f, 0.0f); }
+V Flattened(const V& p) { return V::Set(p.x, p.y, 0.0f, 0.0f); }
 uint32_t Next(uint32_t i, uint32_t n) { return i + 1 == n ? 0 : i + 1; }
 uint32_t Prev(uint32_t i, uint32_t n) { return i == 0 ? n - 1 : i - 1; }
 
@@ -38,9 +38,9 @@ float PointParameterByDominantAxis(const V segment[2], const V& p, uint8_t flat2
 }
 
 bool ProjectsOntoSegment(const V segment[2], const V& p) {
-    const V e = Flat(V::Sub(segment[1], segment[0]));
-    const bool startSide = V::Dot(e, Flat(V::Sub(segment[0], p))) >= 0.0f;
-    const bool endSide = V::Dot(e, Flat(V::Sub(segment[1], p))) >= 0.0f;
+    const V e = Flattened(V::Sub(segment[1], segment[0]));
+    const bool startSide = V::Dot(e, Flattened(V::Sub(segment[0], p))) >= 0.0f;
+    const bool endSide = V::Dot(e, Flattened(V::Sub(segment[1], p))) >= 0.0f;
     return startSide != endSide;
 }
 
@@ -50,7 +50,7 @@ int32_t FindNearestVertex(const Polygon& polygon, const V& p, float bound, uint8
     for (uint32_t i = 0; i < polygon.GetSize(); ++i) {
         V d = V::Sub(polygon[i], p);
         if (flat2D)
-            d = Flat(d);
+            d = Flattened(d);
         const float d2 = d.LengthSquared();
         if (d2 < bestD) {
             bestD = d2;
@@ -154,12 +154,12 @@ int32_t PolygonOrientation(const Polygon& polygon, int32_t axis) {
 }
 
 bool PointInEdgeFrame(const V segment[2], const V& p, float* along, float* across) {
-    const V d = Flat(V::Sub(segment[1], segment[0]));
+    const V d = Flattened(V::Sub(segment[1], segment[0]));
     const float len = d.Length();
     if (len == 0.0f)
         return false;
     const V u = V::DivScalar(d, len);
-    const V w = Flat(V::Sub(p, segment[0]));
+    const V w = Flattened(V::Sub(p, segment[0]));
     *along = V::Dot(w, u);
     *across = w.x * u.y - w.y * u.x;
     return true;
@@ -230,11 +230,11 @@ int32_t ClassifyPointInPolygon(const Polygon& polygon, const V& p, float toleran
     const uint32_t n = polygon.GetSize();
     if (n < 3)
         return -1;
-    const V q = Flat(p);
+    const V q = Flattened(p);
     int32_t edge = -1;
     float bestD = 0.0f;
     for (uint32_t i = 0; i < n; ++i) {
-        const V seg[2] = {Flat(polygon[i]), Flat(polygon[Next(i, n)])};
+        const V seg[2] = {Flattened(polygon[i]), Flattened(polygon[Next(i, n)])};
         const float d = ClosestPointOnSegment(seg, q, nullptr);
         if (edge < 0 || d < bestD) {
             edge = static_cast<int32_t>(i);
@@ -253,7 +253,7 @@ int32_t ClassifyPointInPolygon(const Polygon& polygon, const V& p, float toleran
     float along = 0.0f, across = 0.0f;
     if (!PointInEdgeFrame(seg, p, &along, &across))
         return -1;
-    const float len = Flat(V::Sub(seg[1], seg[0])).Length();
+    const float len = Flattened(V::Sub(seg[1], seg[0])).Length();
     const float t = along / len;
     if (t > 0.05f && t < 0.95f)
         return across * inner > 0.0f ? 1 : -1;
@@ -264,7 +264,7 @@ int32_t ClassifyPointInPolygon(const Polygon& polygon, const V& p, float toleran
     float a1 = 0.0f, c1 = 0.0f, a2 = 0.0f, c2 = 0.0f;
     PointInEdgeFrame(before, p, &a1, &c1);
     PointInEdgeFrame(after, p, &a2, &c2);
-    const V e1 = Flat(V::Sub(before[1], before[0])), e2 = Flat(V::Sub(after[1], after[0]));
+    const V e1 = Flattened(V::Sub(before[1], before[0])), e2 = Flattened(V::Sub(after[1], after[0]));
     const float turn = e1.x * e2.y - e1.y * e2.x;
     const bool convex = turn * -inner > 0.0f;
     const bool in1 = c1 * inner > 0.0f, in2 = c2 * inner > 0.0f;
@@ -429,8 +429,8 @@ uint32_t InsertSharedEdgeMidpoints(Polygon* a, Polygon* b) {
 bool FindInteriorPoint(const Polygon& polygon, V* out) {
     const uint32_t n = polygon.GetSize();
     for (uint32_t k = 0; k < n; ++k) {
-        const V e1 = Flat(V::Sub(polygon[k], polygon[Prev(k, n)])).GetNormalized();
-        const V e2 = Flat(V::Sub(polygon[Next(k, n)], polygon[k])).GetNormalized();
+        const V e1 = Flattened(V::Sub(polygon[k], polygon[Prev(k, n)])).GetNormalized();
+        const V e2 = Flattened(V::Sub(polygon[Next(k, n)], polygon[k])).GetNormalized();
         if (!(std::fabs(V::Dot(e1, e2)) < kStraightCos))
             continue;
         // Along the corner's bisector, both ways.

@@ -3,14 +3,13 @@
 #include "system/math/matrix44.h"
 #include "system/math/orientedbox.h"
 #include "system/math/plane.h"
+#include "system/math/vector3dot.h"
 
 #include <cmath>
 
 namespace {
 
-double Dot(const zefVector3& a, const zefVector3& b) {
-    return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z;
-}
+using Math::Dot;
 
 zefVector3 Along(const zefVector3& a, const zefVector3& d, double t) {
     return zefVector3{static_cast<float>(a.x + t * d.x), static_cast<float>(a.y + t * d.y),

@@ -3,14 +3,13 @@
 #include "system/math/orientedbox.h"
 #include "system/math/plane.h"
 #include "system/math/segment.h"
+#include "system/math/vector3dot.h"
 
 #include <cmath>
 
 namespace {
 
-double Dot(const zefVector3& a, const zefVector3& b) {
-    return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z;
-}
+using Math::Dot;
 
 } // namespace
 

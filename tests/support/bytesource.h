@@ -82,3 +82,6 @@ struct Bytes {
         return *this;
     }
 };
+
+// Four floats, as a stored vector.
+inline Bytes& Vec(Bytes& b, float x, float y, float z, float w) { return b.f32(x).f32(y).f32(z).f32(w); }

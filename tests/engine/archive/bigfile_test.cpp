@@ -12,7 +12,15 @@
 #include <fstream>
 #include <string>
 
-using namespace Kestle;
+using Kestle::AsynchConfig;
+using Kestle::AsynchDevice;
+using Kestle::DeviceAlias;
+using Kestle::DiskDevice;
+using Kestle::ErrorCode;
+using Kestle::File;
+using Kestle::FileSystem;
+using Kestle::GetErrorCode;
+using Kestle::kModeRead;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "engine/fastload/loadedobjectmap.h"
 #include "engine/object/objectmanager.h"
 #include "engine/object/propertydescriptor.h"
+#include "engine/object/typeword.h"
 #include "kestle/containers/bigarray.h"
 #include "kestle/containers/smallarray.h"
 #include "kestle/containers/string.h"
@@ -24,9 +25,7 @@
 
 namespace {
 
-constexpr uint32_t Word(uint32_t type, uint32_t element = 0, uint32_t count = 0) {
-    return PropertyDescriptor::MakeTypeWord(type, element, count);
-}
+using ObjectTesting::Word;
 
 // Members of every fast-load kind, freshly built per case.
 struct Target {

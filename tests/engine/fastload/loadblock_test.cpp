@@ -6,15 +6,14 @@
 #include "engine/fastload/partialserializationinfo.h"
 #include "engine/fastload/preloadblock.h"
 #include "engine/object/propertydescriptor.h"
+#include "engine/object/typeword.h"
 #include "kestle/memory/memalloc.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr uint32_t Word(uint32_t type, uint32_t element = 0, uint32_t count = 0) {
-    return PropertyDescriptor::MakeTypeWord(type, element, count);
-}
+using ObjectTesting::Word;
 
 class LoadBlocks : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "engine/object/classmanager.h"
 #include "engine/object/objectmanager.h"
 #include "engine/object/propertydescriptor.h"
+#include "engine/object/typeword.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,7 @@
 
 namespace {
 
-constexpr uint32_t Word(uint32_t type, uint32_t element = 0, uint32_t count = 0) {
-    return PropertyDescriptor::MakeTypeWord(type, element, count);
-}
+using ObjectTesting::Word;
 uint32_t Offset(const PropertyDescriptor* d) { return (d->location >> 5) & 0x7FF; }
 
 class DynamicProperties : public ::testing::Test {

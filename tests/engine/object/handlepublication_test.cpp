@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override {
         HandleManager::Get()->SetMode(HandleManager::kModeImmediate);
-        Loading::Shutdown();
+        LoadingControl::Shutdown();
         StopTestObjectModel();
         System::Thread::ShutdownRoles();
         System::ThreadLocal::ResetReservations();
@@ -89,7 +89,7 @@ TEST_F(HandlePublication, BindingsOfALoadPassAppearOnlyAfterCommitAndPublish) {
     LoadPass pass;
     pass.count = kCount;
     pass.references = &references;
-    Loading::QueueCallback(&LoadPass::Run, &pass);
+    LoadingControl::QueueCallback(&LoadPass::Run, &pass);
     pass.go.store(true, std::memory_order_release);
 
     // The engine thread resolves what is bound so far: it must read null.
@@ -114,7 +114,7 @@ TEST_F(HandlePublication, BindingsOfALoadPassAppearOnlyAfterCommitAndPublish) {
     EXPECT_EQ(probe.Get(), nullptr);
 
     // Waiting for the loading thread publishes what was committed.
-    Loading::WaitUntilIdle();
+    LoadingControl::WaitUntilIdle();
     EXPECT_EQ(pass.visibleToLoader.load(), kCount);
     for (int32_t i = 0; i < kCount; ++i) {
         Handle h;
@@ -134,7 +134,7 @@ TEST_F(HandlePublication, BindingsOfALoadPassAppearOnlyAfterCommitAndPublish) {
     EXPECT_EQ(manager->GetQueuedReleaseCount(), kCount);
     manager->FlushAll();
     EXPECT_EQ(manager->GetQueuedReleaseCount(), 0);
-    Loading::WaitForDeletes();
+    LoadingControl::WaitForDeletes();
     EXPECT_EQ(Dog::s_live.load(), live);
     EXPECT_EQ(ObjectManager::Get()->FindObject(kFirstID), nullptr);
 }

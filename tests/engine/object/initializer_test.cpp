@@ -17,13 +17,13 @@ using Engine::Initializer;
 
 std::vector<std::string> g_calls;
 std::vector<uint32_t> g_phases;
-int g_faults = 0;
+int g_faultCount = 0;
 
 void Call(void* argument, uint32_t phase, Initializer**) {
     g_calls.push_back(static_cast<const char*>(argument));
     g_phases.push_back(phase);
 }
-void CountFault(const char*, const char*, unsigned) { ++g_faults; }
+void CountFault(const char*, const char*, unsigned) { ++g_faultCount; }
 
 class Initializers : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
         StartTestObjectModel();
         g_calls.clear();
         g_phases.clear();
-        g_faults = 0;
+        g_faultCount = 0;
     }
     void TearDown() override { StopTestObjectModel(); }
 };
@@ -125,7 +125,7 @@ TEST_F(Initializers, NinthNestedContextIsRefused) {
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(Initializer::PushContext(0, 0));
     EXPECT_FALSE(Initializer::PushContext(0, 0));
-    EXPECT_EQ(g_faults, 1);
+    EXPECT_EQ(g_faultCount, 1);
     EXPECT_EQ(Initializer::GetDepth(), 8);
     for (int i = 0; i < 8; ++i)
         Initializer::PopContext();

@@ -53,7 +53,7 @@ public:
 
 namespace {
 
-PropertyDescriptor Describe(const char* name, uint32_t typeWord, const void* object, const void* member,
+PropertyDescriptor DescribeChange(const char* name, uint32_t typeWord, const void* object, const void* member,
                             ClassID valueClass = 0) {
     const uint32_t offset = uint32_t(static_cast<const char*>(member) - static_cast<const char*>(object));
     PropertyDescriptor d{PropertyDescriptor::kSaved, Crc32::HashString(name), valueClass, typeWord,
@@ -67,7 +67,7 @@ PropertyDescriptor g_inner[2];
 PropertyDescriptor g_tint[1];
 PropertyDescriptor g_target[7];
 
-uint32_t Id(const char* name) { return Crc32::HashString(name); }
+uint32_t NameId(const char* name) { return Crc32::HashString(name); }
 
 } // namespace
 
@@ -79,36 +79,36 @@ constinit ClassDescriptor ChangeTarget::s_classDescriptor =
 
 void Deep::RegisterClass() {
     const Deep p;
-    g_deep[0] = Describe("b", PropertyDescriptor::MakeTypeWord(kTypeU16), &p, &p.b);
+    g_deep[0] = DescribeChange("b", PropertyDescriptor::MakeTypeWord(kTypeU16), &p, &p.b);
     ClassManager::RegisterClass(&s_classDescriptor);
 }
 void Inner::RegisterClass() {
     const Inner p;
-    g_inner[0] = Describe("a", PropertyDescriptor::MakeTypeWord(kTypeS32), &p, &p.a);
-    g_inner[1] = Describe("deep", PropertyDescriptor::MakeTypeWord(kTypeBaseObject), &p, &p.deep, Deep::kClassID);
+    g_inner[0] = DescribeChange("a", PropertyDescriptor::MakeTypeWord(kTypeS32), &p, &p.a);
+    g_inner[1] = DescribeChange("deep", PropertyDescriptor::MakeTypeWord(kTypeBaseObject), &p, &p.deep, Deep::kClassID);
     ClassManager::RegisterClass(&s_classDescriptor);
 }
 void Tint::RegisterClass() {
     const Tint p;
-    g_tint[0] = Describe("r", PropertyDescriptor::MakeTypeWord(kTypeU8), &p, &p.r);
+    g_tint[0] = DescribeChange("r", PropertyDescriptor::MakeTypeWord(kTypeU8), &p, &p.r);
     ClassManager::RegisterClass(&s_classDescriptor);
 }
 void ChangeTarget::RegisterClass() {
     const ChangeTarget p;
-    g_target[0] = Describe("count", PropertyDescriptor::MakeTypeWord(kTypeS32), &p, &p.count);
-    g_target[1] = Describe("speed", PropertyDescriptor::MakeTypeWord(kTypeFloat), &p, &p.speed);
-    g_target[2] = Describe("name", PropertyDescriptor::MakeTypeWord(kTypeString), &p, &p.name);
-    g_target[3] = Describe("title", PropertyDescriptor::MakeTypeWord(kTypeLString), &p, &p.title);
-    g_target[4] = Describe("target", PropertyDescriptor::MakeTypeWord(kTypeHandle), &p, &p.target);
-    g_target[5] = Describe("inner", PropertyDescriptor::MakeTypeWord(kTypeBaseObject), &p, &p.inner, Inner::kClassID);
-    g_target[6] = Describe("list", PropertyDescriptor::MakeTypeWord(kTypeSmallArray, kTypeS32), &p, &p.list);
+    g_target[0] = DescribeChange("count", PropertyDescriptor::MakeTypeWord(kTypeS32), &p, &p.count);
+    g_target[1] = DescribeChange("speed", PropertyDescriptor::MakeTypeWord(kTypeFloat), &p, &p.speed);
+    g_target[2] = DescribeChange("name", PropertyDescriptor::MakeTypeWord(kTypeString), &p, &p.name);
+    g_target[3] = DescribeChange("title", PropertyDescriptor::MakeTypeWord(kTypeLString), &p, &p.title);
+    g_target[4] = DescribeChange("target", PropertyDescriptor::MakeTypeWord(kTypeHandle), &p, &p.target);
+    g_target[5] = DescribeChange("inner", PropertyDescriptor::MakeTypeWord(kTypeBaseObject), &p, &p.inner, Inner::kClassID);
+    g_target[6] = DescribeChange("list", PropertyDescriptor::MakeTypeWord(kTypeSmallArray, kTypeS32), &p, &p.list);
     ClassManager::RegisterClass(&s_classDescriptor);
 }
 
 namespace {
 
 const PropertyDescriptor* Prop(const ClassDescriptor* cls, const char* name) {
-    return ClassDescriptor::FindProperty(cls, Id(name));
+    return ClassDescriptor::FindProperty(cls, NameId(name));
 }
 
 struct Streams {
@@ -204,10 +204,10 @@ TEST_F(ChangeStream, ReferenceKindsAndGoldenBytes) {
 
     Bytes refs;
     refs.u32(1);
-    refs.u8(1).u8(uint8_t(1 | kTypeS32 << 2)).u32(0x1001).u32(Id("count"));
+    refs.u8(1).u8(uint8_t(1 | kTypeS32 << 2)).u32(0x1001).u32(NameId("count"));
     refs.u8(3).u8(uint8_t(3 | kTypeU16 << 2)).u32(0x1001).u32(ChangeTarget::kClassID).u32(3);
-    refs.u32(Id("inner")).u32(Id("deep")).u32(Id("b"));
-    refs.u8(2).u8(uint8_t(2 | kTypeU8 << 2)).u32(0x2002).u32(Tint::kClassID).u32(Id("r"));
+    refs.u32(NameId("inner")).u32(NameId("deep")).u32(NameId("b"));
+    refs.u8(2).u8(uint8_t(2 | kTypeU8 << 2)).u32(0x2002).u32(Tint::kClassID).u32(NameId("r"));
     EXPECT_EQ(s.references, refs.data);
     Bytes values;
     values.u32(1).u32(0x11223344).u8(0xEF).u8(0xBE).u8(0x7A);

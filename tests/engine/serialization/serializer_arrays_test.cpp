@@ -154,14 +154,6 @@ public:
 
 namespace {
 
-constexpr uint32_t P(const char* name) { return Crc32::HashStringConst(name); }
-constexpr uint32_t W(uint32_t type, uint32_t element = 0, uint32_t count = 0) {
-    return PropertyDescriptor::MakeTypeWord(type, element, count);
-}
-constexpr uint32_t L(size_t offset) { return PropertyDescriptor::MakeLocation(uint32_t(offset)); }
-constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
-constexpr uint32_t kOwned = PropertyDescriptor::kSaved | PropertyDescriptor::kOwnsPointer;
-
 PropertyDescriptor g_item[] = {{kSaved, P("value"), 0, W(kTypeU32), L(offsetof(ArItem, value)), nullptr, nullptr, 0}};
 PropertyDescriptor g_statics[] = {
     {kSaved, P("items"), ArItem::kClassID, W(kTypeStaticArray, kTypeObject, 2), L(offsetof(ArStatics, items)),
@@ -178,7 +170,7 @@ PropertyDescriptor g_links[] = {
     {kOwned, P("own"), ArItem::kClassID, W(kTypeObjectPtr), L(offsetof(ArLinks, own)), nullptr, nullptr, 0},
     {kSaved, P("shared"), ArItem::kClassID, W(kTypeReference), L(offsetof(ArLinks, shared)), nullptr, nullptr, 0},
 };
-PropertyDescriptor g_inner[] = {{kSaved, P("value"), 0, W(kTypeU32), L(offsetof(ArInner, value)), nullptr, nullptr, 0}};
+PropertyDescriptor g_arInner[] = {{kSaved, P("value"), 0, W(kTypeU32), L(offsetof(ArInner, value)), nullptr, nullptr, 0}};
 PropertyDescriptor g_outer[] = {
     {kOwned, P("inner"), ArInner::kClassID, W(kTypeObjectPtr), L(offsetof(ArOuter, inner)), nullptr, nullptr, 0},
     {kSaved, P("value"), 0, W(kTypeU32), L(offsetof(ArOuter, value)), nullptr, nullptr, 0},
@@ -207,7 +199,7 @@ constinit ClassDescriptor ArLinks::s_classDescriptor =
 constinit ClassDescriptor ArTool::s_classDescriptor =
     Engine::DescribeClass<ArTool>("ArTool", ManagedObject::kClassID, ClassDescriptor::kToolClass);
 constinit ClassDescriptor ArInner::s_classDescriptor =
-    Engine::DescribeClass<ArInner>("ArInner", ManagedObject::kClassID, 0, g_inner, 1);
+    Engine::DescribeClass<ArInner>("ArInner", ManagedObject::kClassID, 0, g_arInner, 1);
 constinit ClassDescriptor ArOuter::s_classDescriptor =
     Engine::DescribeClass<ArOuter>("ArOuter", ManagedObject::kClassID, ClassDescriptor::kDataObject, g_outer, 2);
 constinit ClassDescriptor ArBody::s_classDescriptor =

@@ -138,12 +138,6 @@ public:
 
 namespace {
 
-constexpr uint32_t P(const char* name) { return Crc32::HashStringConst(name); }
-constexpr uint32_t W(uint32_t type, uint32_t element = 0, uint32_t count = 0) {
-    return PropertyDescriptor::MakeTypeWord(type, element, count);
-}
-constexpr uint32_t L(size_t offset) { return PropertyDescriptor::MakeLocation(uint32_t(offset)); }
-constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
 constexpr uint32_t kSetter = kSaved | PropertyDescriptor::kNoStorage | PropertyDescriptor::kHasGetter |
                              PropertyDescriptor::kHasSetter;
 constexpr ClassID kTarget = ConvTarget::kClassID;
@@ -155,7 +149,7 @@ constexpr EnumValue kNewMoodValues[] = {{"Off", 0, Crc32::HashStringConst("Off")
                                         {"Nine", 9, Crc32::HashStringConst("Nine")}};
 constexpr EnumDescriptor kNewMood = {kNewMoodValues, 2, Crc32::HashStringConst("ConvNew::Mood"), "ConvNew::Mood"};
 
-PropertyDescriptor g_target[] = {{kSaved, P("value"), 0, W(kTypeU32), L(offsetof(ConvTarget, value)), nullptr, nullptr, 0}};
+PropertyDescriptor g_convTarget[] = {{kSaved, P("value"), 0, W(kTypeU32), L(offsetof(ConvTarget, value)), nullptr, nullptr, 0}};
 
 // The slot's type is set by each case before it writes or reads.
 PropertyDescriptor g_slotOld[] = {
@@ -211,8 +205,7 @@ PropertyDescriptor g_pointerSetter[] = {
     {kSetter, P("peer"), kTarget, W(kTypeObjectPtr), 0, &ConvPointerSetter::Get, &ConvPointerSetter::Set, 0},
 };
 
-constexpr uint32_t kWordUnit = 2; // 4-byte packed word
-PropertyDescriptor g_packedOld[] = {
+PropertyDescriptor g_convPackedOld[] = {
     {kSaved, P("mood"), kOldMood.enumID, W(kTypeEnum), L(offsetof(ConvPackedOld, mood)), nullptr, nullptr, 0},
     {kSaved, P("level"), 0, W(kTypeU8), L(offsetof(ConvPackedOld, level)), nullptr, nullptr, 0},
 };
@@ -227,7 +220,7 @@ PropertyDescriptor g_packedNew[] = {
 #pragma GCC diagnostic pop
 
 constinit ClassDescriptor ConvTarget::s_classDescriptor =
-    Engine::DescribeClass<ConvTarget>("ConvTarget", ManagedObject::kClassID, 0, g_target, 1);
+    Engine::DescribeClass<ConvTarget>("ConvTarget", ManagedObject::kClassID, 0, g_convTarget, 1);
 constinit ClassDescriptor ConvSlotOld::s_classDescriptor =
     Engine::DescribeClass<ConvSlotOld>("ConvSlotOld", ManagedObject::kClassID, 0, g_slotOld, 2, &kOldMood, 1);
 constinit ClassDescriptor ConvSlotNew::s_classDescriptor =
@@ -241,7 +234,7 @@ constinit ClassDescriptor ConvArraysOld::s_classDescriptor =
 constinit ClassDescriptor ConvArraysNew::s_classDescriptor =
     Engine::DescribeClass<ConvArraysNew>("ConvArraysNew", ManagedObject::kClassID, 0, g_arraysNew, 4);
 constinit ClassDescriptor ConvPackedOld::s_classDescriptor =
-    Engine::DescribeClass<ConvPackedOld>("ConvPackedOld", ManagedObject::kClassID, 0, g_packedOld, 2, &kOldMood, 1);
+    Engine::DescribeClass<ConvPackedOld>("ConvPackedOld", ManagedObject::kClassID, 0, g_convPackedOld, 2, &kOldMood, 1);
 constinit ClassDescriptor ConvPackedNew::s_classDescriptor =
     Engine::DescribeClass<ConvPackedNew>("ConvPackedNew", ManagedObject::kClassID, 0, g_packedNew, 2, &kNewMood, 1);
 constinit ClassDescriptor ConvPointerSetter::s_classDescriptor =
@@ -629,18 +622,6 @@ TEST_F(SerializerConvert, AStoredReferenceConvertedToAPointerOrHandleLeavesAnUnb
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
-std::vector<uint8_t> Node(const std::vector<uint8_t>& content) {
-    std::vector<uint8_t> b;
-    PutU32(b, uint32_t(content.size()));
-    b.insert(b.end(), content.begin(), content.end());
-    return b;
-}
-
 // A whole stream of one ConvArraysNew object whose "numbers" property is stored
 // as an array of s32 holding the given array content.
 std::vector<uint8_t> NumbersStream(const std::vector<uint8_t>& content) {
@@ -650,15 +631,15 @@ std::vector<uint8_t> NumbersStream(const std::vector<uint8_t>& content) {
     PutU32(property, W(kTypeBigArray, kTypeS32));
     property.push_back(0x0B);
     property.insert(property.end(), content.begin(), content.end());
-    std::vector<uint8_t> object = Node(Node(property));
-    const std::vector<uint8_t> dynamic = Node({});
+    std::vector<uint8_t> object = NodeBytes(NodeBytes(property));
+    const std::vector<uint8_t> dynamic = NodeBytes({});
     object.insert(object.end(), dynamic.begin(), dynamic.end());
     std::vector<uint8_t> b = {0x10, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     PutU32(b, 0); // name
     PutU32(b, 0); // id
     b.push_back(0);
     PutU32(b, ConvArraysNew::kClassID);
-    const std::vector<uint8_t> framed = Node(object);
+    const std::vector<uint8_t> framed = NodeBytes(object);
     b.insert(b.end(), framed.begin(), framed.end());
     return b;
 }

@@ -120,12 +120,6 @@ public:
 
 namespace {
 
-constexpr uint32_t P(const char* name) { return Crc32::HashStringConst(name); }
-constexpr uint32_t W(uint32_t type) { return PropertyDescriptor::MakeTypeWord(type); }
-constexpr uint32_t L(size_t offset, size_t inner = 0) {
-    return PropertyDescriptor::MakeLocation(uint32_t(offset), uint32_t(inner));
-}
-constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
 constexpr uint32_t kInlined = kSaved | PropertyDescriptor::kInlined;
 
 #define KV_OLD(name, type) {kSaved, P(#name), 0, W(type), L(offsetof(InOld, name)), nullptr, nullptr, 0}
@@ -148,8 +142,8 @@ PropertyDescriptor g_part[] = {
     {kSaved, P("tone"), 0, W(kTypeU32), L(offsetof(InPart, tone)), nullptr, nullptr, 0},
     {kSaved, P("kept"), 0, W(kTypeU32), L(offsetof(InPart, kept)), nullptr, nullptr, 0},
 };
-PropertyDescriptor g_deep[] = {{kSaved, P("depth"), 0, W(kTypeU32), L(offsetof(InDeep, depth)), nullptr, nullptr, 0}};
-PropertyDescriptor g_body[] = {{kSaved, P("mass"), 0, W(kTypeU32), L(offsetof(InBody, mass)), nullptr, nullptr, 0}};
+PropertyDescriptor g_inDeep[] = {{kSaved, P("depth"), 0, W(kTypeU32), L(offsetof(InDeep, depth)), nullptr, nullptr, 0}};
+PropertyDescriptor g_inBody[] = {{kSaved, P("mass"), 0, W(kTypeU32), L(offsetof(InBody, mass)), nullptr, nullptr, 0}};
 PropertyDescriptor g_load[] = {{kSaved, P("load"), 0, W(kTypeU32), L(offsetof(InLoad, load)), nullptr, nullptr, 0}};
 PropertyDescriptor g_new[] = {
     {kSaved, P("before"), 0, W(kTypeU32), L(offsetof(InNew, before)), nullptr, nullptr, 0},
@@ -178,9 +172,9 @@ constinit ClassDescriptor InOld::s_classDescriptor =
 constinit ClassDescriptor InPart::s_classDescriptor =
     DescribeWithSerialize(Engine::DescribeValueClass<InPart>("InPart", 0, g_part, 6), &ExchangeValue<InPart>);
 constinit ClassDescriptor InDeep::s_classDescriptor =
-    DescribeWithSerialize(Engine::DescribeValueClass<InDeep>("InDeep", 0, g_deep, 1), &ExchangeValue<InDeep>);
+    DescribeWithSerialize(Engine::DescribeValueClass<InDeep>("InDeep", 0, g_inDeep, 1), &ExchangeValue<InDeep>);
 constinit ClassDescriptor InBody::s_classDescriptor =
-    Engine::DescribeClass<InBody>("InBody", ManagedObject::kClassID, 0, g_body, 1);
+    Engine::DescribeClass<InBody>("InBody", ManagedObject::kClassID, 0, g_inBody, 1);
 constinit ClassDescriptor InLoad::s_classDescriptor =
     Engine::DescribeClass<InLoad>("InLoad", ManagedObject::kClassID, 0, g_load, 1);
 constinit ClassDescriptor InNew::s_classDescriptor =

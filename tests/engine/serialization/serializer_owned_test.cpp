@@ -61,16 +61,11 @@ public:
 
 namespace {
 
-constexpr uint32_t P(const char* name) { return Crc32::HashStringConst(name); }
-constexpr uint32_t W(uint32_t type, uint32_t element = 0) { return PropertyDescriptor::MakeTypeWord(type, element); }
-constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
-constexpr uint32_t kOwned = kSaved | PropertyDescriptor::kOwnsPointer;
-
-PropertyDescriptor g_item[] = {{kSaved, P("value"), 0, W(kTypeU32),
+PropertyDescriptor g_ownItem[] = {{kSaved, P("value"), 0, W(kTypeU32),
                                 PropertyDescriptor::MakeLocation(uint32_t(offsetof(OwItem, value))), nullptr, nullptr,
                                 0}};
 
-PropertyDescriptor g_holder[] = {
+PropertyDescriptor g_ownHolder[] = {
     {kOwned, P("one"), OwItem::kClassID, W(kTypeObjectPtr),
      PropertyDescriptor::MakeLocation(uint32_t(offsetof(OwHolder, one))), nullptr, nullptr, 0},
     {kOwned, P("many"), OwItem::kClassID, W(kTypeBigArray, kTypeObjectPtr),
@@ -82,10 +77,10 @@ PropertyDescriptor g_holder[] = {
 #pragma GCC diagnostic pop
 
 constinit ClassDescriptor OwItem::s_classDescriptor =
-    Engine::DescribeClass<OwItem>("OwItem", ManagedObject::kClassID, 0, g_item, 1);
+    Engine::DescribeClass<OwItem>("OwItem", ManagedObject::kClassID, 0, g_ownItem, 1);
 constinit ClassDescriptor OwBag::s_classDescriptor = Engine::DescribeClass<OwBag>("OwBag", ManagedObject::kClassID);
 constinit ClassDescriptor OwHolder::s_classDescriptor =
-    Engine::DescribeClass<OwHolder>("OwHolder", ManagedObject::kClassID, 0, g_holder, 2);
+    Engine::DescribeClass<OwHolder>("OwHolder", ManagedObject::kClassID, 0, g_ownHolder, 2);
 void OwHolder::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void OwItem::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 void OwBag::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }

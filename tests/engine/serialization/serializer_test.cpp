@@ -181,14 +181,9 @@ public:
 
 namespace {
 
-constexpr uint32_t P(const char* name) { return Crc32::HashStringConst(name); }
-constexpr uint32_t W(uint32_t type) { return PropertyDescriptor::MakeTypeWord(type); }
-constexpr uint32_t L(size_t offset) { return PropertyDescriptor::MakeLocation(uint32_t(offset)); }
-constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
-
-constexpr EnumValue kMoodValues[] = {{"Calm", 3, Crc32::HashStringConst("Calm")},
+constexpr EnumValue kAllTypesMoodValues[] = {{"Calm", 3, Crc32::HashStringConst("Calm")},
                                      {"Angry", 9, Crc32::HashStringConst("Angry")}};
-constexpr EnumDescriptor kMoodEnum = {kMoodValues, 2, Crc32::HashStringConst("AllTypes::Mood"), "AllTypes::Mood"};
+constexpr EnumDescriptor kMoodEnum = {kAllTypesMoodValues, 2, Crc32::HashStringConst("AllTypes::Mood"), "AllTypes::Mood"};
 
 PropertyDescriptor g_single[] = {{kSaved, P("value"), 0, W(kTypeU32), L(offsetof(SingleU32, value)), nullptr, nullptr, 0}};
 
@@ -243,7 +238,6 @@ PropertyDescriptor g_original[] = {
      nullptr, nullptr, 0},
 };
 
-constexpr uint32_t kWordUnit = 2; // 4-byte packed word
 constexpr uint32_t BitAt(uint32_t bit) { return PropertyDescriptor::MakeLocation(uint32_t(offsetof(Packed, word)), bit); }
 PropertyDescriptor g_packed[] = {
     {kSaved, P("on"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeBool, 1, kWordUnit), BitAt(0), nullptr, nullptr, 0},
@@ -322,11 +316,6 @@ protected:
         return reader.ReadObject(slot);
     }
 };
-
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
 
 std::vector<uint8_t> GoldenBytes() {
     std::vector<uint8_t> b = {0x10, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0, 0, 0, 0, 0x34, 0x12, 0, 0, 0x00};
@@ -838,13 +827,6 @@ TEST_F(Serializer, ArraysRoundTrip) {
 
 namespace {
 
-std::vector<uint8_t> Node(const std::vector<uint8_t>& content) {
-    std::vector<uint8_t> b;
-    PutU32(b, uint32_t(content.size()));
-    b.insert(b.end(), content.begin(), content.end());
-    return b;
-}
-
 // A whole stream of one Arrays object (id 0) whose "list" property holds content.
 std::vector<uint8_t> ListStream(const std::vector<uint8_t>& content) {
     std::vector<uint8_t> property;
@@ -853,16 +835,16 @@ std::vector<uint8_t> ListStream(const std::vector<uint8_t>& content) {
     PutU32(property, PropertyDescriptor::MakeTypeWord(kTypeBigArray, kTypeU32));
     property.push_back(0x0B);
     property.insert(property.end(), content.begin(), content.end());
-    std::vector<uint8_t> properties = Node(property);
-    std::vector<uint8_t> object = Node(properties);
-    const std::vector<uint8_t> dynamic = Node({});
+    std::vector<uint8_t> properties = NodeBytes(property);
+    std::vector<uint8_t> object = NodeBytes(properties);
+    const std::vector<uint8_t> dynamic = NodeBytes({});
     object.insert(object.end(), dynamic.begin(), dynamic.end());
     std::vector<uint8_t> b = {0x10, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     PutU32(b, 0); // name
     PutU32(b, 0); // id
     b.push_back(0);
     PutU32(b, Arrays::kClassID);
-    const std::vector<uint8_t> framed = Node(object);
+    const std::vector<uint8_t> framed = NodeBytes(object);
     b.insert(b.end(), framed.begin(), framed.end());
     return b;
 }
@@ -1017,11 +999,11 @@ TEST_F(Serializer, VersionSevenObjectsCarryTheirOwnVersion) {
         PutU32(property, W(kTypeU32));
         property.insert(property.end(), {1, 1}); // Final, Owned
         PutU32(property, value);
-        std::vector<uint8_t> properties = Node(property);
-        std::vector<uint8_t> body = Node(properties);
-        const std::vector<uint8_t> dynamic = Node({});
+        std::vector<uint8_t> properties = NodeBytes(property);
+        std::vector<uint8_t> body = NodeBytes(properties);
+        const std::vector<uint8_t> dynamic = NodeBytes({});
         body.insert(body.end(), dynamic.begin(), dynamic.end());
-        const std::vector<uint8_t> framed = Node(body);
+        const std::vector<uint8_t> framed = NodeBytes(body);
         b.insert(b.end(), framed.begin(), framed.end());
         return b;
     };

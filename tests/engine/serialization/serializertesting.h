@@ -17,6 +17,7 @@
 #include "engine/object/objectmodel.h"
 #include "engine/serialization/objectserializer.h"
 #include "kestle/thread/scopedlock.h"
+#include "system/math/crc32.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,32 @@
 class DynamicPropertiesSet;
 
 namespace SerializerTesting {
+
+// Shorthands for the property tables of test classes: a name's hash, a type word,
+// a member's place and the usual flags.
+constexpr uint32_t P(const char* name) { return Crc32::HashStringConst(name); }
+constexpr uint32_t W(uint32_t type, uint32_t element = 0, uint32_t count = 0) {
+    return PropertyDescriptor::MakeTypeWord(type, element, count);
+}
+constexpr uint32_t L(size_t offset, size_t inner = 0) {
+    return PropertyDescriptor::MakeLocation(uint32_t(offset), uint32_t(inner));
+}
+constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
+constexpr uint32_t kOwned = kSaved | PropertyDescriptor::kOwnsPointer;
+constexpr uint32_t kWordUnit = 2; // 4-byte packed word
+
+// Written bytes by hand: a little-endian word, and a node (its size, then its content).
+inline void PutU32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+
+inline std::vector<uint8_t> NodeBytes(const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> b;
+    PutU32(b, uint32_t(content.size()));
+    b.insert(b.end(), content.begin(), content.end());
+    return b;
+}
 
 // Whether an exchange takes ManagedObject's own members in before the class's.
 enum class BaseMembers { kLeftOut, kIncluded };

@@ -34,17 +34,17 @@ struct Writer {
     std::vector<uint8_t> Bytes() { return Written(stream); }
 };
 
-struct Reader {
+struct SerialReader {
     std::vector<uint8_t> bytes;
     MemoryStream* stream;
     BinarySerializerBackend* backend;
-    explicit Reader(std::vector<uint8_t> b, bool swap = false) : bytes(std::move(b)) {
+    explicit SerialReader(std::vector<uint8_t> b, bool swap = false) : bytes(std::move(b)) {
         stream = MemoryStream::CreateReader(bytes.data(), uint32_t(bytes.size()), false);
         if (swap)
             stream->SetFlags(SerializationStream::kSwapBytes);
         backend = BinarySerializerBackend::Create(stream);
     }
-    ~Reader() { delete backend; }
+    ~SerialReader() { delete backend; }
 };
 
 } // namespace
@@ -214,7 +214,7 @@ TEST(BinarySerializerBackend, NodesTextsAndMatricesHaveTheirLayout) {
     }
     EXPECT_EQ(w.Bytes(), expected);
 
-    Reader r(expected);
+    SerialReader r(expected);
     ASSERT_TRUE(r.backend->BeginNode("Empty"));
     EXPECT_TRUE(r.backend->IsNodeEnd());
     r.backend->EndNode("Empty");
@@ -248,7 +248,7 @@ TEST(BinarySerializerBackend, SwapFlagMakesScalarsBigEndianAndSwapsPerElement) {
     EXPECT_EQ(w.Bytes(), (std::vector<uint8_t>{0, 0, 0, 1, 0x00, 0x07, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 1, 2, 3, 4,
                                                0, 0, 0, 2, 0, 'h', 0, 'i', 0, 0}));
 
-    Reader r(w.Bytes(), true);
+    SerialReader r(w.Bytes(), true);
     uint32_t v = 0;
     r.backend->U32(&v);
     EXPECT_EQ(v, 1u);
@@ -293,7 +293,7 @@ TEST(BinarySerializerBackend, BadNodeStreamsFailCleanly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Reader r(c.bytes);
+        SerialReader r(c.bytes);
         if (r.backend->BeginNode("Outer")) {
             if (r.backend->BeginNode("Inner"))
                 r.backend->EndNode("Inner");

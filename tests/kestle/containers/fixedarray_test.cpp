@@ -54,30 +54,30 @@ TEST(FixedArray, ArrayOfArraysPushBackIsAnArrayAssignment) {
     EXPECT_EQ(outer[1][1], 6u);
 }
 
-struct Recorder {
+struct ElementRecorder {
     std::vector<int> order;
 };
 
 uint32_t FunctionOne(uint32_t kind, uintptr_t argument, uintptr_t user) {
-    auto* r = reinterpret_cast<Recorder*>(user);
+    auto* r = reinterpret_cast<ElementRecorder*>(user);
     r->order.push_back(static_cast<int>(kind * 100 + argument));
     return 1;
 }
 
 class ObjectFour : public Kestle::CallbackInterface {
 public:
-    explicit ObjectFour(Recorder* r) : m_r(r) {}
+    explicit ObjectFour(ElementRecorder* r) : m_r(r) {}
     uint32_t Notify(uint32_t kind, uintptr_t argument) override {
         m_r->order.push_back(-static_cast<int>(kind * 100 + argument));
         return 4;
     }
 
 private:
-    Recorder* m_r;
+    ElementRecorder* m_r;
 };
 
 TEST(CallbackTable, NotifyCallsInOrderAndOrsResults) {
-    Recorder r;
+    ElementRecorder r;
     ObjectFour four(&r);
     CallbackTable<2, 16> table;
     ASSERT_TRUE(table.AddFunction(1, FunctionOne, reinterpret_cast<uintptr_t>(&r)));
@@ -91,7 +91,7 @@ TEST(CallbackTable, NotifyCallsInOrderAndOrsResults) {
 }
 
 TEST(CallbackTable, FullKindAndUnknownKindRefuseRegistration) {
-    Recorder r;
+    ElementRecorder r;
     CallbackTable<7, 4> table;
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(table.AddFunction(6, FunctionOne, reinterpret_cast<uintptr_t>(&r)));

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Core = SmallArray<void>;
+using SmallCore = SmallArray<void>;
 
 // Counts container faults instead of aborting, for the cases that must refuse.
 class FaultCounter {
@@ -36,10 +36,10 @@ TEST(SmallArray, GrowthSequenceFromEmpty) {
                                  1643, 2190, 2919, 3891, 5186, 6912, 9213, 12280, 16369, 16383};
     uint32_t capacity = 0;
     for (uint32_t e : expected) {
-        capacity = Core::NextCapacity(capacity);
+        capacity = SmallCore::NextCapacity(capacity);
         EXPECT_EQ(capacity, e);
     }
-    EXPECT_EQ(Core::NextCapacity(16383), 16383u);
+    EXPECT_EQ(SmallCore::NextCapacity(16383), 16383u);
 
     SmallArray<uint32_t> a;
     std::vector<uint32_t> seen;
@@ -134,7 +134,7 @@ TEST(SmallArray, RemovalTable) {
             EXPECT_EQ(slot, a.GetEnd());
         }
         // The untyped forms on a 4-byte core give the same result.
-        Core& core = a;
+        SmallCore& core = a;
         core.Clear();
         for (uint32_t v : {10u, 20u, 30u, 40u})
             core.PushBack32(v, nullptr);

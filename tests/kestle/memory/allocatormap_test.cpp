@@ -2,6 +2,7 @@
 
 #include "kestle/memory/pagesource.h"
 #include "kestle/memory/systempagesource.h"
+#include "kestle/memory/testpage.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 using Kestle::AllocatorMap;
 using Kestle::PageSource;
 
-constexpr uintptr_t kPage = 4096;
+using KestleTest::kPage;
 constexpr uintptr_t kRegion = uintptr_t(1) << 24;
 // Far from anything the process maps: the fake source never touches the memory.
 constexpr uintptr_t kBase = uintptr_t(0x3000) << 32;

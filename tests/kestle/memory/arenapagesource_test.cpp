@@ -1,4 +1,5 @@
 #include "kestle/memory/arenapagesource.h"
+#include "kestle/memory/testpage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace {
 
 using Kestle::PageSource;
 
-constexpr size_t kPage = 4096;
+using KestleTest::kPage;
 
 class ArenaTest : public ::testing::Test {
 protected:

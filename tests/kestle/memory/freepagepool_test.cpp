@@ -3,6 +3,7 @@
 #include "kestle/memory/fixedpool.h"
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/systempagesource.h"
+#include "kestle/memory/testpage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr uintptr_t kPage = 4096;
+using KestleTest::kPage;
 uintptr_t PageOf(const void* p) { return reinterpret_cast<uintptr_t>(p) & ~(kPage - 1); }
 
 TEST(FreePagePool, GeometryOfThePools) {

@@ -7,6 +7,7 @@
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/pageallocator.h"
 #include "kestle/memory/systempagesource.h"
+#include "kestle/memory/testpage.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr size_t kPage = 4096;
+using KestleTest::kPage;
 
 TEST(MemoryBootstrap, EngineTableIsFilled) {
     ASSERT_TRUE(System::Memory::IsBootstrapped());
@@ -82,7 +83,7 @@ public:
     const char* GetName() const override { return "headered"; }
 };
 
-void Fill(void* p, size_t n, uint32_t seed) {
+void FillPattern(void* p, size_t n, uint32_t seed) {
     auto* b = static_cast<unsigned char*>(p);
     for (size_t i = 0; i < n; ++i)
         b[i] = static_cast<unsigned char>(seed * 31 + i * 7);
@@ -121,7 +122,7 @@ TEST(MemoryReallocate, MovesCopyTheSmallerOfSizeAndPayload) {
         void* p = mi->Allocate(Kestle::kKindRaw, c.fromSize, c.from, nullptr, nullptr, nullptr, 0, nullptr);
         ASSERT_NE(p, nullptr);
         ASSERT_EQ(Kestle::FindAllocator(p), c.from);
-        Fill(p, c.fromSize, 3);
+        FillPattern(p, c.fromSize, 3);
         void* q = System::Memory::Reallocate(c.to, p, c.toSize);
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(Kestle::FindAllocator(q), c.to);
@@ -195,7 +196,7 @@ private:
     Kestle::Allocator* savedPools[System::Memory::kSmallPoolCount];
 };
 
-struct Block {
+struct StressBlock {
     void* p;
     size_t size;
     uint32_t seed;
@@ -214,19 +215,19 @@ TEST_P(MemoryStress, AllAllocatorsAcrossThreads) {
         auto table = std::make_unique<StressTable>(Kestle::GetSystemPageSource(), GetParam());
         ASSERT_EQ(Kestle::FindAllocator(table->heap), table->heap == table->frameworkHeap ? nullptr : table->frameworkHeap);
         std::mutex handoffLock;
-        std::vector<Block> handoff;
+        std::vector<StressBlock> handoff;
         std::atomic<int> faults{0};
         auto worker = [&](uint32_t id) {
             std::mt19937 rng(1234 + id);
-            std::vector<Block> mine;
+            std::vector<StressBlock> mine;
             const size_t alignments[] = {System::Memory::kDefaultAlignment, 1, 4, 8, 16, 32, 64, 128};
-            auto check = [&](const Block& b) {
+            auto check = [&](const StressBlock& b) {
                 if (MatchingPrefix(b.p, b.size, b.seed) != b.size) {
                     ADD_FAILURE() << "block of " << b.size << " bytes changed";
                     faults.fetch_add(1);
                 }
             };
-            auto release = [&](const Block& b) {
+            auto release = [&](const StressBlock& b) {
                 check(b);
                 System::Memory::FreeBlock(b.p);
             };
@@ -252,8 +253,8 @@ TEST_P(MemoryStress, AllAllocatorsAcrossThreads) {
                     ADD_FAILURE() << "size " << size << " alignment " << alignment << " owner or alignment wrong";
                     faults.fetch_add(1);
                 }
-                Block b{p, size, id * 100000 + i};
-                Fill(p, size, b.seed);
+                StressBlock b{p, size, id * 100000 + i};
+                FillPattern(p, size, b.seed);
                 if (rng() % 8 == 0) {
                     std::lock_guard<std::mutex> hold(handoffLock);
                     handoff.push_back(b);
@@ -262,7 +263,7 @@ TEST_P(MemoryStress, AllAllocatorsAcrossThreads) {
                 }
                 if (!mine.empty() && rng() % 3 == 0) {
                     const size_t k = rng() % mine.size();
-                    Block& victim = mine[k];
+                    StressBlock& victim = mine[k];
                     if (rng() % 2) {
                         check(victim);
                         const size_t newSize = rng() % 5000 + 1;
@@ -274,8 +275,8 @@ TEST_P(MemoryStress, AllAllocatorsAcrossThreads) {
                             const size_t kept = newSize < victim.size ? newSize : victim.size;
                             if (MatchingPrefix(q, kept, victim.seed) != kept)
                                 faults.fetch_add(1);
-                            victim = Block{q, newSize, victim.seed + 7};
-                            Fill(q, newSize, victim.seed);
+                            victim = StressBlock{q, newSize, victim.seed + 7};
+                            FillPattern(q, newSize, victim.seed);
                         }
                     } else {
                         release(victim);
@@ -284,7 +285,7 @@ TEST_P(MemoryStress, AllAllocatorsAcrossThreads) {
                     }
                 }
                 if (rng() % 4 == 0) {
-                    Block other{};
+                    StressBlock other{};
                     {
                         std::lock_guard<std::mutex> hold(handoffLock);
                         if (!handoff.empty()) {

@@ -2,6 +2,7 @@
 
 #include "kestle/memory/memalloc.h"
 #include "kestle/memory/systempagesource.h"
+#include "kestle/memory/testpage.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kPage = 4096;
+using KestleTest::kPage;
 
 TEST(PageAllocator, RunsOfWholePages) {
     Kestle::PageAllocator pa(Kestle::GetSystemPageSource());

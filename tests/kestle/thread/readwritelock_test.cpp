@@ -1,4 +1,5 @@
 #include "kestle/thread/readwritelock.h"
+#include "kestle/thread/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,7 @@
 
 namespace {
 
-template <typename F>
-bool Eventually(F condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using KestleTest::Eventually;
 
 TEST(ReadWriteLock, WaitingWriterHoldsBackNewReaders) {
     Kestle::ReadWriteLock rw;

@@ -2,6 +2,7 @@
 #include "kestle/thread/conditionvariable.h"
 #include "kestle/thread/criticalsection.h"
 #include "kestle/thread/event.h"
+#include "kestle/thread/eventually.h"
 #include "kestle/thread/semaphore.h"
 #include "kestle/thread/scopedlock.h"
 #include "platform/sync/waitable.h"
@@ -15,17 +16,7 @@
 
 namespace {
 
-// Polls until the condition holds; false after five seconds.
-template <typename F>
-bool Eventually(F condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using KestleTest::Eventually;
 
 uint32_t WaitersOn(const Kestle::Handle& h) { return h.Object()->WaiterCount(); }
 

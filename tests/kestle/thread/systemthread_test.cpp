@@ -21,11 +21,11 @@ using System::Thread;
 using System::ThreadLocal;
 
 std::mutex g_eventsLock;
-std::vector<std::string>* g_events = nullptr;
+std::vector<std::string>* g_threadEvents = nullptr;
 void Record(const std::string& event) {
     std::lock_guard<std::mutex> lock(g_eventsLock);
-    if (g_events != nullptr)
-        g_events->push_back(event);
+    if (g_threadEvents != nullptr)
+        g_threadEvents->push_back(event);
 }
 int32_t CleanupAt9() {
     Record("cleanup");
@@ -88,10 +88,10 @@ protected:
         ThreadLocal::ResetReservations();
         Thread::InitRoles();
         Thread::InitRoleProcessors();
-        g_events = &m_events;
+        g_threadEvents = &m_events;
     }
     void TearDown() override {
-        g_events = nullptr;
+        g_threadEvents = nullptr;
         Thread::ShutdownRoles();
         ThreadLocal::ResetReservations();
         m_errors.ShutDown();

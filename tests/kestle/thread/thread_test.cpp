@@ -14,7 +14,7 @@
 
 namespace {
 
-using Kestle::Thread;
+using KestleThread = Kestle::Thread;
 
 // The framework's context machinery as start-up leaves it.
 class FrameworkThreads : public ::testing::Test {
@@ -47,7 +47,7 @@ public:
         uintptr_t slot = 0;
         if (auto* errors = Kestle::GetThreadErrorState())
             slot = Kestle::GetThreadContextRegistry()->GetSlot(errors->GetThreadSlot());
-        ownSlot = reinterpret_cast<Thread*>(slot);
+        ownSlot = reinterpret_cast<KestleThread*>(slot);
         Suspend(); // on itself: nothing happens
         runs++;
         while (!stop.load()) {
@@ -67,21 +67,21 @@ public:
     std::atomic<int> runs{0};
     std::string platformName;
     size_t stackBytes = 0;
-    Thread* ownSlot = nullptr;
+    KestleThread* ownSlot = nullptr;
 };
 
 TEST_F(FrameworkThreads, StartRunJoinAndRestart) {
     Worker worker;
-    EXPECT_EQ(worker.GetState(), Thread::kStateStopped);
+    EXPECT_EQ(worker.GetState(), KestleThread::kStateStopped);
     EXPECT_EQ(worker.GetStackSize(), 0x20000u);
-    EXPECT_EQ(worker.GetAffinityMask(), Thread::kNoAffinity);
+    EXPECT_EQ(worker.GetAffinityMask(), KestleThread::kNoAffinity);
     EXPECT_TRUE(worker.Join(0)) << "a thread never started is not alive";
     worker.SetName("Worker");
     ASSERT_TRUE(worker.Start());
     EXPECT_FALSE(worker.Start()) << "already running";
     ASSERT_TRUE(worker.WaitStarted(5000));
     EXPECT_TRUE(worker.WaitForLoops(2));
-    EXPECT_EQ(worker.GetState(), Thread::kStateRunning);
+    EXPECT_EQ(worker.GetState(), KestleThread::kStateRunning);
     EXPECT_NE(worker.GetThreadId(), 0u);
     EXPECT_TRUE(Kestle::IsThreadAlive(worker.GetThreadId()));
     EXPECT_EQ(worker.ownSlot, &worker) << "the thread-object slot holds the object";
@@ -93,8 +93,8 @@ TEST_F(FrameworkThreads, StartRunJoinAndRestart) {
     EXPECT_FALSE(worker.GetFinishedEvent()->IsSignalled());
 
     worker.stop = true;
-    EXPECT_TRUE(worker.Join(Thread::kInfinite));
-    EXPECT_EQ(worker.GetState(), Thread::kStateStopped);
+    EXPECT_TRUE(worker.Join(KestleThread::kInfinite));
+    EXPECT_EQ(worker.GetState(), KestleThread::kStateStopped);
     EXPECT_TRUE(worker.GetFinishedEvent()->IsSignalled());
     EXPECT_FALSE(m_registry.GetThreadSlot(worker.GetThreadId(), 0, &slot)) << "unregistered at the end";
 
@@ -103,7 +103,7 @@ TEST_F(FrameworkThreads, StartRunJoinAndRestart) {
     EXPECT_TRUE(worker.WaitForLoops(1));
     EXPECT_EQ(worker.runs.load(), 2);
     worker.stop = true;
-    EXPECT_TRUE(worker.Join(Thread::kInfinite));
+    EXPECT_TRUE(worker.Join(KestleThread::kInfinite));
 }
 
 TEST_F(FrameworkThreads, SuspendAndResumeCountLikeThePlatform) {
@@ -114,14 +114,14 @@ TEST_F(FrameworkThreads, SuspendAndResumeCountLikeThePlatform) {
 
     worker.Suspend();
     worker.Suspend();
-    EXPECT_EQ(worker.GetState(), Thread::kStateSuspended);
+    EXPECT_EQ(worker.GetState(), KestleThread::kStateSuspended);
     uint64_t frozen = worker.loops.load();
     EXPECT_FALSE(worker.Resume(false)) << "suspended twice: one resume is not enough";
-    EXPECT_EQ(worker.GetState(), Thread::kStateSuspended);
+    EXPECT_EQ(worker.GetState(), KestleThread::kStateSuspended);
     Kestle::Sleep(20);
     EXPECT_EQ(worker.loops.load(), frozen);
     EXPECT_TRUE(worker.Resume(false));
-    EXPECT_EQ(worker.GetState(), Thread::kStateRunning);
+    EXPECT_EQ(worker.GetState(), KestleThread::kStateRunning);
     EXPECT_TRUE(worker.WaitForLoops(2));
 
     worker.Suspend();
@@ -131,9 +131,9 @@ TEST_F(FrameworkThreads, SuspendAndResumeCountLikeThePlatform) {
     EXPECT_TRUE(worker.WaitForLoops(2));
 
     worker.stop = true;
-    EXPECT_TRUE(worker.Join(Thread::kInfinite));
+    EXPECT_TRUE(worker.Join(KestleThread::kInfinite));
     worker.Suspend(); // a finished thread: nothing happens
-    EXPECT_EQ(worker.GetState(), Thread::kStateStopped);
+    EXPECT_EQ(worker.GetState(), KestleThread::kStateStopped);
 }
 
 TEST_F(FrameworkThreads, NamesAffinityAndPriority) {
@@ -149,7 +149,7 @@ TEST_F(FrameworkThreads, NamesAffinityAndPriority) {
     EXPECT_EQ(all & (all + 1), 0u) << "the low N bits";
     if (all != 0xFFFFFFFFu) {
         EXPECT_FALSE(worker.SetAffinity(~all)) << "no processor of the machine";
-        EXPECT_EQ(worker.GetAffinityMask(), Thread::kNoAffinity) << "nothing stored";
+        EXPECT_EQ(worker.GetAffinityMask(), KestleThread::kNoAffinity) << "nothing stored";
     }
     // The first processor this process may run on (a CI runner may be pinned away from 0).
     cpu_set_t allowed;
@@ -178,7 +178,7 @@ TEST_F(FrameworkThreads, NamesAffinityAndPriority) {
     pthread_getname_np(pthread_self(), inherited, sizeof inherited);
     EXPECT_EQ(worker.platformName, inherited) << "an empty name is not applied";
     worker.stop = true;
-    EXPECT_TRUE(worker.Join(Thread::kInfinite));
+    EXPECT_TRUE(worker.Join(KestleThread::kInfinite));
 }
 
 TEST_F(FrameworkThreads, LeechThreadWrapsAForeignThread) {
@@ -196,7 +196,7 @@ TEST_F(FrameworkThreads, LeechThreadWrapsAForeignThread) {
             keptSlot = m_registry.GetSlot(slot);
             slotValue = reinterpret_cast<Kestle::Thread*>(m_registry.GetSlot(m_errors.GetThreadSlot()));
             EXPECT_EQ(slotValue, &leech);
-            EXPECT_EQ(leech.GetState(), Thread::kStateRunning);
+            EXPECT_EQ(leech.GetState(), KestleThread::kStateRunning);
             EXPECT_STREQ(leech.GetName(), "Kestle::LeechThread");
             char name[16] = {};
             pthread_getname_np(pthread_self(), name, sizeof name);

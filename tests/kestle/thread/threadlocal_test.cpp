@@ -12,7 +12,7 @@ using System::ThreadLocal;
 
 std::vector<int>* g_order = nullptr;
 int32_t CleanupAt3() { g_order->push_back(3); return 3; }
-int32_t CleanupAt9() { g_order->push_back(9); return 9; }
+int32_t RecordCleanupAt9() { g_order->push_back(9); return 9; }
 int32_t CleanupAt31() { g_order->push_back(31); return 31; }
 
 class ThreadLocalWords : public ::testing::Test {
@@ -24,7 +24,7 @@ protected:
 TEST_F(ThreadLocalWords, ReserveOnceAndRunCleanupsInOrder) {
     std::vector<int> order;
     g_order = &order;
-    EXPECT_TRUE(ThreadLocal::Reserve(9, CleanupAt9));
+    EXPECT_TRUE(ThreadLocal::Reserve(9, RecordCleanupAt9));
     EXPECT_TRUE(ThreadLocal::Reserve(3, CleanupAt3));
     EXPECT_FALSE(ThreadLocal::Reserve(3, CleanupAt31)) << "a clash keeps the first";
     EXPECT_FALSE(ThreadLocal::Reserve(32, nullptr));

@@ -34,7 +34,7 @@ TEST(PlatformTime, CounterIsMonotonicAt10MHzAndInjectable) {
 }
 
 TEST(PlatformTime, TickCountAndCalendar) {
-    uint32_t ticks = GetTickCount();
+    uint32_t ticks = Platform::GetTickCount();
     uint64_t counter = ReadMonotonicCounter();
     // Both come from the monotonic clock: the counter in ms, truncated, is the tick.
     EXPECT_LE(static_cast<uint32_t>(counter / 10000) - ticks, 5u);

@@ -7,14 +7,14 @@ namespace {
 
 using namespace Platform;
 
-struct Probe {
+struct TlsProbe {
     TlsKey key;
     uintptr_t before;
     uintptr_t after;
 };
 
 void ReadAndSet(void* argument) {
-    auto* probe = static_cast<Probe*>(argument);
+    auto* probe = static_cast<TlsProbe*>(argument);
     probe->before = GetTlsValue(probe->key);
     SetTlsValue(probe->key, 0xBEEF);
     probe->after = GetTlsValue(probe->key);
@@ -26,7 +26,7 @@ TEST(PlatformTls, ValuesArePerThreadAndStartAtZero) {
     EXPECT_EQ(GetTlsValue(key), 0u);
     ASSERT_TRUE(SetTlsValue(key, 0x1234));
 
-    Probe probe{key, 1, 1};
+    TlsProbe probe{key, 1, 1};
     ThreadHandle* thread = CreateThread(ReadAndSet, &probe, 0);
     ASSERT_NE(thread, nullptr);
     ResumeThread(thread);

@@ -100,9 +100,9 @@ TEST(CommandLine, MakeLowerKeyAndProcessWords)
 
 namespace {
 
-class LineCapture : public LoggerBackend {
+class CommandLineCapture : public LoggerBackend {
 public:
-    LineCapture() : LoggerBackend(false) {}
+    CommandLineCapture() : LoggerBackend(false) {}
     void Flush() override {}
     void Write(const char* line) override { lines.push_back(line); }
     std::vector<std::string> lines;
@@ -112,7 +112,7 @@ public:
 
 TEST(CommandLine, LogsTheWholeLineAtDebugAsUtf8)
 {
-    LineCapture capture;
+    CommandLineCapture capture;
     Logger* logger = Logger::GetLoggers();
     int level = logger->GetLevel();
     logger->AddBackend(&capture);

@@ -25,7 +25,7 @@ using namespace qv::common;
 
 namespace {
 
-class RecordingListener : public DumpListener {
+class ProtocolListener : public DumpListener {
 public:
     void OnDumpWritten(const char* fileName, const char* exePath, uint32_t hash, uint32_t productId,
                        uint32_t subProductId, uint32_t buildNumber, const char* callstack, const char* guid) override
@@ -107,7 +107,7 @@ protected:
     bool hadRuntime = false;
     int server = -1;
     std::thread thread;
-    RecordingListener listener;
+    ProtocolListener listener;
 };
 
 } // namespace

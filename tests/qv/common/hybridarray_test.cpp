@@ -13,6 +13,7 @@
 
 #include "qv/common/logger.h"
 #include "qv/common/nonrotfilebackend.h"
+#include "qv/common/qvtesting.h"
 
 using namespace qv::common;
 
@@ -364,13 +365,7 @@ std::string TempLogPath(const char* name)
     return ::testing::TempDir() + name + ".txt";
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using QvTesting::ReadAll;
 
 // Logs a marker line to a file backend, then runs the failing call.
 template <typename F>

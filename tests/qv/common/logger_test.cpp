@@ -10,6 +10,7 @@
 
 #include "qv/common/consolebackend.h"
 #include "qv/common/nonrotfilebackend.h"
+#include "qv/common/qvtesting.h"
 #include "qv/common/vsdebugbackend.h"
 
 using namespace qv::common;
@@ -40,13 +41,7 @@ public:
     int flushes = 0;
 };
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using QvTesting::ReadAll;
 
 // Installs the seams and three backends on the first logger for one test.
 class LoggerTest : public ::testing::Test {

@@ -14,9 +14,9 @@ using namespace qv::common;
 namespace {
 
 // A counted object that records its destruction.
-class Counted final : public Shared<Counted> {
+class PooledCounted final : public Shared<PooledCounted> {
 public:
-    explicit Counted(int* destroyed) : myDestroyed(destroyed) {}
+    explicit PooledCounted(int* destroyed) : myDestroyed(destroyed) {}
     int AddRef() override { return myCount.fetch_add(1, std::memory_order_relaxed) + 1; }
     int Release() override { return myCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
     void Destroy() override
@@ -46,22 +46,22 @@ struct PoisonBlock : Pooled<PoisonBlock> {
 TEST(SharedPtr, AdoptShareAssignAndOrder)
 {
     int destroyed = 0;
-    Counted* object = new Counted(&destroyed);
+    PooledCounted* object = new PooledCounted(&destroyed);
     {
-        SharedPtr<Counted> first = SharedPtr<Counted>::Adopt(object);
+        SharedPtr<PooledCounted> first = SharedPtr<PooledCounted>::Adopt(object);
         EXPECT_EQ(object->GetCount(), 1);
-        SharedPtr<Counted> second = first;
+        SharedPtr<PooledCounted> second = first;
         EXPECT_EQ(object->GetCount(), 2);
         second = first;  // same object
         first = first;   // itself
         EXPECT_EQ(object->GetCount(), 2);
-        SharedPtr<Counted> shared(object);  // from a pointer: shares
+        SharedPtr<PooledCounted> shared(object);  // from a pointer: shares
         EXPECT_EQ(object->GetCount(), 3);
         shared.Reset();
         EXPECT_EQ(object->GetCount(), 2);
         EXPECT_TRUE(first == second);
-        Counted* other = new Counted(&destroyed);
-        SharedPtr<Counted> third = SharedPtr<Counted>::Adopt(other);
+        PooledCounted* other = new PooledCounted(&destroyed);
+        SharedPtr<PooledCounted> third = SharedPtr<PooledCounted>::Adopt(other);
         EXPECT_EQ(third < first, other < object);
         EXPECT_TRUE(third != first);
         third = first;  // the other object goes
@@ -74,13 +74,13 @@ TEST(SharedPtr, AdoptShareAssignAndOrder)
 TEST(SharedPtr, EightThreadsCopyingEndAtOne)
 {
     int destroyed = 0;
-    SharedPtr<Counted> root = SharedPtr<Counted>::Adopt(new Counted(&destroyed));
+    SharedPtr<PooledCounted> root = SharedPtr<PooledCounted>::Adopt(new PooledCounted(&destroyed));
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&root] {
             for (int i = 0; i < 125000; ++i) {
-                SharedPtr<Counted> copy = root;
-                SharedPtr<Counted> another;
+                SharedPtr<PooledCounted> copy = root;
+                SharedPtr<PooledCounted> another;
                 another = copy;
             }
         });

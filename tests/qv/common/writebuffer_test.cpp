@@ -13,7 +13,7 @@ using namespace qv::common;
 
 namespace {
 
-WriteBufferChain MakeChain(int length)
+WriteBufferChain MakeFilledChain(int length)
 {
     WriteBufferChain head = WriteBufferChain::Adopt(WriteBuffer::Create());
     WriteBuffer* tail = head.Get();
@@ -51,7 +51,7 @@ TEST(WriteBuffer, NewBlockAndSharedTail)
         ASSERT_EQ(byte, 0xAA);
 
     // Freeing a chain stops at a block that is still held elsewhere.
-    WriteBufferChain chain = MakeChain(5);
+    WriteBufferChain chain = MakeFilledChain(5);
     WriteBufferChain third = chain->myNext->myNext;
     int before = Pooled<WriteBuffer>::GetFreeCount();
     chain.Reset();
@@ -65,7 +65,7 @@ TEST(WriteBuffer, NewBlockAndSharedTail)
 // A 10,000-block chain released on a thread with a 64 KiB stack: no deep recursion.
 TEST(WriteBuffer, LongChainFreesOnASmallStack)
 {
-    WriteBufferChain chain = MakeChain(10000);
+    WriteBufferChain chain = MakeFilledChain(10000);
     int before = Pooled<WriteBuffer>::GetFreeCount();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);

@@ -1,6 +1,8 @@
 #pragma once
 // Object model with the trajectory classes registered, for one test.
 
+#include "curvevectors.h"
+
 #include "engine/object/classmanager.h"
 #include "engine/object/enginethreadcontext.h"
 #include "engine/object/objectmodel.h"
@@ -49,17 +51,9 @@ protected:
     uintptr_t m_mask = 0;
 };
 
-inline zefVector4 V(float x, float y, float z) { return zefVector4::Set(x, y, z, 0.0f); }
-
 inline zefQuaternion AboutZ(float degrees) {
     const float half = degrees * 3.14159265358979f / 360.0f;
     return zefQuaternion::Set(0.0f, 0.0f, std::sin(half), std::cos(half));
-}
-
-inline void ExpectNear(const zefVector4& actual, const zefVector4& expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 // q and -q are the same rotation.

@@ -1,4 +1,5 @@
 #include "curvetestworld.h"
+#include "curvevectors.h"
 
 #include "anim/action.h"
 #include "anim/actioncomponent.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr float kHalfPi = 1.57079632679f;
 constexpr float kNoCheck = std::numeric_limits<float>::quiet_NaN();
 
-zefVector4 V(float x, float y, float z) { return zefVector4::Set(x, y, z, 0.0f); }
 zefQuaternion RotZ(float angle) { return zefQuaternion::Set(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f)); }
 
 // A displacement query double: over ratio r the root moves r × motion and turns r × turn about z.
@@ -52,12 +52,6 @@ PathDeformerPoints Point(const zefVector4& position, const zefQuaternion& rotati
     p.m_rotation = rotation;
     p.m_time = time;
     return p;
-}
-
-void ExpectNear(const zefVector4& a, const zefVector4& b) {
-    EXPECT_NEAR(a.x, b.x, 1e-4f);
-    EXPECT_NEAR(a.y, b.y, 1e-4f);
-    EXPECT_NEAR(a.z, b.z, 1e-4f);
 }
 
 // Same rotation (either sign).

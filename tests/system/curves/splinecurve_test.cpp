@@ -1,5 +1,7 @@
 #include "system/curves/splinecurve.h"
 
+#include "curvevectors.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,9 +9,7 @@
 
 namespace {
 
-zefVector4 V(float x, float y, float z) { return zefVector4::Set(x, y, z, 0.0f); }
-
-void ExpectNear(const zefVector4& a, const zefVector4& b, float tolerance = 1e-5f) {
+void ExpectNearXyzw(const zefVector4& a, const zefVector4& b, float tolerance = 1e-5f) {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
@@ -53,8 +53,8 @@ TEST(SplineCurve, TangentsOfOpenClosedAndLockedPoints) {
     open.AddPoint(V(0, 0, 0));
     open.AddPoint(V(4, 2, 0));
     open.ComputeTangents();
-    ExpectNear(open.GetPoint(0).m_outgoingTangent, V(1.4f, 0.7f, 0));
-    ExpectNear(open.GetPoint(1).m_incomingTangent, V(1.4f, 0.7f, 0));
+    ExpectNearXyzw(open.GetPoint(0).m_outgoingTangent, V(1.4f, 0.7f, 0));
+    ExpectNearXyzw(open.GetPoint(1).m_incomingTangent, V(1.4f, 0.7f, 0));
     // A straight segment: every sample lies on the line y = x / 2.
     for (float t : {0.1f, 0.5f, 0.9f}) {
         const zefVector4 p = open.EvaluateSegment(t, 0, 1);
@@ -65,21 +65,21 @@ TEST(SplineCurve, TangentsOfOpenClosedAndLockedPoints) {
     for (const zefVector4& p : {V(0, 0, 0), V(10, 0, 0), V(10, 10, 0), V(0, 10, 0), V(0.0005f, 0, 0)})
         loop.AddPoint(p);
     loop.ComputeTangents();
-    ExpectNear(loop.GetPoint(0).m_outgoingTangent, loop.GetPoint(4).m_incomingTangent);
-    ExpectNear(loop.GetPoint(0).m_outgoingTangent, V(3.5f, -3.5f, 0), 1e-3f);
+    ExpectNearXyzw(loop.GetPoint(0).m_outgoingTangent, loop.GetPoint(4).m_incomingTangent);
+    ExpectNearXyzw(loop.GetPoint(0).m_outgoingTangent, V(3.5f, -3.5f, 0), 1e-3f);
 
     SplineCurve locked;
     for (const zefVector4& p : {V(0, 0, 0), V(1, 0, 0), V(2, 0, 0)})
         locked.AddPoint(p);
     locked.GetPoint(1).SetOutgoingTangent(V(0, 5, 0));
     locked.Prepare(PREPARECURVE_COMPUTE_NEW_TIMES);
-    ExpectNear(locked.GetPoint(1).m_outgoingTangent, V(0, 5, 0));
-    ExpectNear(locked.GetPoint(1).m_incomingTangent, V(0.7f, 0, 0));
+    ExpectNearXyzw(locked.GetPoint(1).m_outgoingTangent, V(0, 5, 0));
+    ExpectNearXyzw(locked.GetPoint(1).m_incomingTangent, V(0.7f, 0, 0));
     locked.GetPoint(1).SetIncomingTangent(V(0, 0, 9));
     locked.GetPoint(1).SetOutgoingTangentSet(false);
     locked.ComputeTangents();
-    ExpectNear(locked.GetPoint(1).m_incomingTangent, V(0, 0, 9));
-    ExpectNear(locked.GetPoint(1).m_outgoingTangent, V(0.7f, 0, 0));
+    ExpectNearXyzw(locked.GetPoint(1).m_incomingTangent, V(0, 0, 9));
+    ExpectNearXyzw(locked.GetPoint(1).m_outgoingTangent, V(0.7f, 0, 0));
 }
 
 TEST(SplineCurve, TimesFromLengthsAndRelativeTimes) {
@@ -169,7 +169,7 @@ TEST(SplineCurve, EmptyCurveEvaluatesToNothing) {
     zefVector4 out = V(4, 5, 6);
     int32_t hint = 3;
     curve.Evaluate(1.0f, &out, &hint);
-    ExpectNear(out, V(4, 5, 6));
+    ExpectNearXyzw(out, V(4, 5, 6));
     uint32_t from = 9, to = 9;
     curve.FindSegment(1.0f, &hint, &from, &to);
     EXPECT_EQ(from, 0u);
@@ -190,7 +190,7 @@ TEST(SplineCurve, CarriedHintFollowsTheSearchAndCloneCopiesEverything) {
         curve.Evaluate(t, &a, &carried);
         curve.Evaluate(t, &b, &none);
         ASSERT_EQ(carried, none) << t;
-        ExpectNear(a, b, 0.0f);
+        ExpectNearXyzw(a, b, 0.0f);
     }
 
     SplineCurve copy;

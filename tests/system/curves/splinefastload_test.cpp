@@ -20,8 +20,6 @@ struct Reader {
     DataLoader::Context context;
 };
 
-Bytes& Vec(Bytes& b, float x, float y, float z, float w) { return b.f32(x).f32(y).f32(z).f32(w); }
-
 // A curve of two points (the second with its incoming tangent set), times (0, 3), flag, factor 0.5, length 3.
 Bytes CurveRecord() {
     Bytes b;

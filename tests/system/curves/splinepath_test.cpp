@@ -1,4 +1,5 @@
 #include "curvetestworld.h"
+#include "curvevectors.h"
 
 #include "engine/world/boundingvolume.h"
 #include "engine/object/classfactory.h"
@@ -10,8 +11,6 @@
 #include <memory>
 
 namespace {
-
-zefVector4 V(float x, float y, float z) { return zefVector4::Set(x, y, z, 0.0f); }
 
 SplinePoint* MakePoint(float x, std::initializer_list<float> samples) {
     SplinePoint* p = SplinePoint::Create();
@@ -31,7 +30,7 @@ std::unique_ptr<SplinePath> MakeRoad(uint32_t points) {
     return path;
 }
 
-void ExpectNear(const zefVector4& a, const zefVector4& b) {
+void ExpectNear4(const zefVector4& a, const zefVector4& b) {
     EXPECT_NEAR(a.x, b.x, 1e-4f);
     EXPECT_NEAR(a.y, b.y, 1e-4f);
     EXPECT_NEAR(a.z, b.z, 1e-4f);
@@ -95,14 +94,14 @@ TEST_F(SplinePathTest, ClosestPointTableWithHintsAndNullEntries) {
         const zefVector4 result = c.path->GetClosestPoint(c.position, &index, &direction, c.hinted ? &c.hint : nullptr);
         EXPECT_EQ(index.m_point, c.point);
         EXPECT_EQ(index.m_subPoint, c.subPoint);
-        ExpectNear(result, c.result);
-        ExpectNear(direction, c.direction);
+        ExpectNear4(result, c.result);
+        ExpectNear4(direction, c.direction);
     }
 }
 
 TEST_F(SplinePathTest, HandlesFollowTheirPointAndBoundingSphereReachesEveryPoint) {
     SplinePoint point;
-    ExpectNear(V(point.m_incomingTangent.m_position.x, point.m_incomingTangent.m_position.y, 0), V(1, 0, 0));
+    ExpectNear4(V(point.m_incomingTangent.m_position.x, point.m_incomingTangent.m_position.y, 0), V(1, 0, 0));
     point.SetPosition(zefVector3::Set(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(point.m_incomingTangent.m_position, zefVector3::Set(2.0f, 2.0f, 3.0f));
     EXPECT_EQ(point.m_outgoingTangent.m_position, zefVector3::Set(1.0f, 3.0f, 3.0f));
@@ -117,7 +116,7 @@ TEST_F(SplinePathTest, HandlesFollowTheirPointAndBoundingSphereReachesEveryPoint
     ASSERT_TRUE(path->GetBoundingVolume(&volume));
     EXPECT_EQ(volume.GetKind(), BoundingVolume::kSphere);
     EXPECT_EQ(volume.GetRadius(), 1.0f);
-    ExpectNear(volume.GetCentre(), V(0, 0, 0));
+    ExpectNear4(volume.GetCentre(), V(0, 0, 0));
     path->AddPoint(MakePoint(97.0f, {}));
     path->AddPoint(MakePoint(104.0f, {}));
     ASSERT_TRUE(path->GetBoundingVolume(&volume));

@@ -29,8 +29,8 @@ protected:
     }
 };
 
-struct Reader {
-    explicit Reader(const std::vector<uint8_t>& bytes) : source(bytes) {
+struct TrajectoryReader {
+    explicit TrajectoryReader(const std::vector<uint8_t>& bytes) : source(bytes) {
         stream.Attach(&source, source.Size());
         stream.SetLoaderContext(&context);
     }
@@ -45,8 +45,6 @@ struct Reader {
     BinaryStream stream;
     DataLoader::Context context;
 };
-
-Bytes& Vec(Bytes& b, float x, float y, float z, float w) { return b.f32(x).f32(y).f32(z).f32(w); }
 
 // The fast-load record of a point at (x, y, 0), turned by degrees about z.
 Bytes PointRecord(float x, float y, float degrees, uint32_t linkedCount = 0) {
@@ -94,7 +92,7 @@ TEST_F(FastLoadCurves, LoadCloneEvaluateRoundTrip) {
     const Bytes bytes = ComponentRecord();
     auto* loaded = static_cast<Trajectory*>(Engine::CreateInstance<Trajectory>(0, nullptr));
     {
-        Reader reader(bytes.data);
+        TrajectoryReader reader(bytes.data);
         ASSERT_TRUE(reader.stream.LoadBody(Trajectory::GetStaticClassDescriptor(), loaded));
         EXPECT_EQ(reader.stream.Remaining(), 0u);
         reader.RunInitializers();
@@ -153,7 +151,7 @@ TEST_F(FastLoadCurves, LinkedPointsTakeTheirStorageFromTheLoadBlock) {
     const Bytes bytes = PointRecord(1, 2, 0, 2);
     auto* point = static_cast<TrajectoryPoint*>(Engine::CreateInstance<TrajectoryPoint>(0, nullptr));
     {
-        Reader reader(bytes.data);
+        TrajectoryReader reader(bytes.data);
         reader.stream.SetLoadBlock(&block);
         ASSERT_TRUE(reader.stream.LoadBody(TrajectoryPoint::GetStaticClassDescriptor(), point));
     }
@@ -172,7 +170,7 @@ TEST_F(FastLoadCurves, TruncatedOrCorruptRecordsFailCleanly) {
         SCOPED_TRACE(n);
         LoadedObjectMap::Get()->Clear();
         auto* component = static_cast<Trajectory*>(Engine::CreateInstance<Trajectory>(0, nullptr));
-        Reader reader(std::vector<uint8_t>(bytes.data.begin(), bytes.data.begin() + long(n)));
+        TrajectoryReader reader(std::vector<uint8_t>(bytes.data.begin(), bytes.data.begin() + long(n)));
         EXPECT_FALSE(reader.stream.LoadBody(Trajectory::GetStaticClassDescriptor(), component));
         EXPECT_TRUE(reader.stream.Failed());
         Object::Delete(component);
@@ -197,7 +195,7 @@ TEST_F(FastLoadCurves, TruncatedOrCorruptRecordsFailCleanly) {
         else
             data[c.offset] = uint8_t(c.value);
         auto* component = static_cast<Trajectory*>(Engine::CreateInstance<Trajectory>(0, nullptr));
-        Reader reader(data);
+        TrajectoryReader reader(data);
         EXPECT_FALSE(reader.stream.LoadBody(Trajectory::GetStaticClassDescriptor(), component));
         Object::Delete(component);
     }
@@ -210,7 +208,7 @@ TEST_F(FastLoadCurves, ALoadedTimePointNotifiesInStoredOrder) {
     b.u32(2).u8(BinaryStream::kTagByID).u32(0x502).u8(BinaryStream::kTagByID).u32(0x501).f32(2.0f);
     auto* point = static_cast<TimePoint*>(Engine::CreateInstance<TimePoint>(0, nullptr));
     {
-        Reader reader(b.data);
+        TrajectoryReader reader(b.data);
         ASSERT_TRUE(reader.stream.LoadBody(TimePoint::GetStaticClassDescriptor(), point));
         EXPECT_EQ(reader.stream.Remaining(), 0u);
     }
@@ -234,7 +232,7 @@ TEST_F(FastLoadCurves, ALoadedTimePointNotifiesInStoredOrder) {
     Bytes twice;
     twice.u32(2).u8(BinaryStream::kTagByID).u32(0x503).u8(BinaryStream::kTagByID).u32(0x503).f32(1.0f);
     point = static_cast<TimePoint*>(Engine::CreateInstance<TimePoint>(0, nullptr));
-    Reader reader(twice.data);
+    TrajectoryReader reader(twice.data);
     ASSERT_TRUE(reader.stream.LoadBody(TimePoint::GetStaticClassDescriptor(), point));
     point->ReleaseListeners();
     EXPECT_EQ(point->GetListeningClips().GetSize(), 0u);
@@ -250,7 +248,7 @@ TEST_F(FastLoadCurves, ModifierRecord) {
     b.f32(3.0f).u8(1).f32(0.25f);
     auto* modifier = static_cast<TrajectoryModifier*>(Engine::CreateInstance<TrajectoryModifier>(0, nullptr));
     {
-        Reader reader(b.data);
+        TrajectoryReader reader(b.data);
         ASSERT_TRUE(reader.stream.LoadBody(TrajectoryModifier::GetStaticClassDescriptor(), modifier));
         EXPECT_EQ(reader.stream.Remaining(), 0u);
         uint32_t registered = 0;
@@ -271,7 +269,7 @@ TEST_F(FastLoadCurves, ModifierRecord) {
     TrackedObjectRemovedEvent event;
     Bytes id;
     id.u32(0x1234);
-    Reader reader(id.data);
+    TrajectoryReader reader(id.data);
     ASSERT_TRUE(reader.stream.LoadBody(TrackedObjectRemovedEvent::GetStaticClassDescriptor(), &event));
     EXPECT_EQ(event.GetObjectID(), 0x1234u);
 }

@@ -106,16 +106,16 @@ protected:
         System::ThreadLocal::ResetReservations();
         System::Thread::InitRoles();
         System::Thread::InitRoleProcessors();
-        ASSERT_EQ(Loading::GetThread(), nullptr);
+        ASSERT_EQ(LoadingControl::GetThread(), nullptr);
         ASSERT_TRUE(LoadingThread::Start());
-        thread = Loading::GetThread();
+        thread = LoadingControl::GetThread();
         ASSERT_NE(thread, nullptr);
         EXPECT_EQ(System::Thread::GetRoleThread(LoadingThread::kRole), thread);
     }
     void TearDown() override {
-        Loading::SetPublishPendingHook(nullptr);
-        Loading::Shutdown();
-        EXPECT_EQ(Loading::GetThread(), nullptr);
+        LoadingControl::SetPublishPendingHook(nullptr);
+        LoadingControl::Shutdown();
+        EXPECT_EQ(LoadingControl::GetThread(), nullptr);
         System::Thread::ShutdownRoles();
         System::ThreadLocal::ResetReservations();
         m_errors.ShutDown();
@@ -271,10 +271,10 @@ TEST_F(LoadingThreadIdle, DeferredDeleteThatCannotBeQueuedKeepsTheObjectAlive) {
 }
 
 TEST(Loading, ReleaseWaitersWithoutALoadingThreadDoesNothing) {
-    ASSERT_EQ(Loading::GetThread(), nullptr);
-    Loading::ReleaseWaiters();
-    Loading::Shutdown();
-    EXPECT_EQ(Loading::GetThread(), nullptr);
+    ASSERT_EQ(LoadingControl::GetThread(), nullptr);
+    LoadingControl::ReleaseWaiters();
+    LoadingControl::Shutdown();
+    EXPECT_EQ(LoadingControl::GetThread(), nullptr);
 }
 
 TEST_F(LoadingThreadRunning, PriorityRequestsRunBeforeEarlierNormalOnes) {
@@ -368,12 +368,12 @@ TEST_F(LoadingThreadRunning, QueueCallbackFromFourThreads) {
     for (int t = 0; t < 4; ++t) {
         workers.emplace_back([&] {
             for (int i = 0; i < 500; ++i)
-                Loading::QueueCallback(&Count, &ran);
+                LoadingControl::QueueCallback(&Count, &ran);
         });
     }
     for (std::thread& w : workers)
         w.join();
-    Loading::WaitUntilIdle();
+    LoadingControl::WaitUntilIdle();
     EXPECT_EQ(ran.load(), 2000);
 }
 
@@ -398,16 +398,16 @@ std::atomic<int> IdleProbe::submitted{0};
 std::atomic<bool> IdleProbe::early{false};
 
 TEST_F(LoadingThreadRunning, WaitUntilIdleNeverReturnsWhileARequestIsCurrent) {
-    Loading::SetPublishPendingHook(&IdleProbe::Publish);
+    LoadingControl::SetPublishPendingHook(&IdleProbe::Publish);
     IdleProbe::publishes = 0;
-    Loading::WaitUntilIdle();  // nothing queued: returns at once, after publishing
+    LoadingControl::WaitUntilIdle();  // nothing queued: returns at once, after publishing
     EXPECT_EQ(IdleProbe::publishes.load(), 1);
     for (int round = 0; round < 50; ++round) {
         IdleProbe::done = 0;
         IdleProbe::submitted = 20;
         for (int i = 0; i < 20; ++i)
-            Loading::QueueCallback(&IdleProbe::Work, nullptr);
-        Loading::WaitUntilIdle();
+            LoadingControl::QueueCallback(&IdleProbe::Work, nullptr);
+        LoadingControl::WaitUntilIdle();
         EXPECT_EQ(IdleProbe::done.load(), 20);
     }
     EXPECT_FALSE(IdleProbe::early.load());
@@ -417,24 +417,24 @@ TEST_F(LoadingThreadRunning, WaitUntilIdleNeverReturnsWhileARequestIsCurrent) {
 TEST_F(LoadingThreadRunning, DeferredDeletesWaitForTheirRelease) {
     Counted::destroyed = 0;
     const int n = 2500;  // the queue grows twice by 1024
-    Loading::Lock();
+    LoadingControl::Lock();
     for (int i = 0; i < n; ++i)
-        EXPECT_TRUE(Loading::DeferDelete(System::Memory::NewObject<Counted>(nullptr)));
-    Loading::ReleaseDeferredDeletes();
-    Loading::Unlock();
-    Loading::WaitForDeletes();
+        EXPECT_TRUE(LoadingControl::DeferDelete(System::Memory::NewObject<Counted>(nullptr)));
+    LoadingControl::ReleaseDeferredDeletes();
+    LoadingControl::Unlock();
+    LoadingControl::WaitForDeletes();
     EXPECT_EQ(Counted::destroyed.load(), n);
-    EXPECT_FALSE(Loading::IsDeleting());
+    EXPECT_FALSE(LoadingControl::IsDeleting());
     EXPECT_EQ(thread->GetPendingDeletions(), 0);
 
     // Deferred but never released: nothing happens, even when the thread wakes.
-    ASSERT_TRUE(Loading::DeferDelete(System::Memory::NewObject<Counted>(nullptr)));
+    ASSERT_TRUE(LoadingControl::DeferDelete(System::Memory::NewObject<Counted>(nullptr)));
     std::atomic<int> ran{0};
-    Loading::QueueCallback(&Count, &ran);
-    Loading::WaitUntilIdle();
+    LoadingControl::QueueCallback(&Count, &ran);
+    LoadingControl::WaitUntilIdle();
     EXPECT_EQ(Counted::destroyed.load(), n);
-    Loading::ReleaseDeferredDeletes();
-    Loading::WaitForDeletes();
+    LoadingControl::ReleaseDeferredDeletes();
+    LoadingControl::WaitForDeletes();
     EXPECT_EQ(Counted::destroyed.load(), n + 1);
 }
 
@@ -444,8 +444,8 @@ void ReadVisibilityMask(void* user) {
 
 TEST_F(LoadingThreadRunning, SeesUnpublishedObjects) {
     std::atomic<uintptr_t> mask{0};
-    Loading::QueueCallback(&ReadVisibilityMask, &mask);
-    Loading::WaitUntilIdle();
+    LoadingControl::QueueCallback(&ReadVisibilityMask, &mask);
+    LoadingControl::WaitUntilIdle();
     EXPECT_EQ(mask.load(), ~uintptr_t(0));
     EXPECT_EQ(Engine::ThreadContext::GetVisibilityMask(), 0u); // the caller's stays closed
 }
@@ -497,7 +497,7 @@ TEST_F(LoadingThreadRunning, ReleaseWaitersEndsEveryWaitForASequence) {
     std::atomic<int> loaded{0};
     auto waiter = std::async(std::launch::async, [&] { thread->LoadAndWait(&Count, &loaded); });
     EXPECT_EQ(waiter.wait_for(20ms), std::future_status::timeout);
-    Loading::ReleaseWaiters();
+    LoadingControl::ReleaseWaiters();
     ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(thread->GetCompletedSequence(), LoadingThread::kAllCompleted);
     thread->LoadAndWait(&Count, &loaded);  // ends at once as well
@@ -512,7 +512,7 @@ TEST_F(LoadingThreadRunning, StopWaitsForTheRequestInFlight) {
     Submit(&Gate::Run, &gate, 0);
     ASSERT_TRUE(WaitFor([&] { return gate.entered.load(); }));
     std::atomic<int> later{0};
-    Loading::QueueCallback(&Count, &later);
+    LoadingControl::QueueCallback(&Count, &later);
     auto stopper = std::async(std::launch::async, [&] { return thread->Stop(); });
     EXPECT_EQ(stopper.wait_for(20ms), std::future_status::timeout);
     EXPECT_TRUE(WaitFor([&] { return thread->IsStopping(); }));

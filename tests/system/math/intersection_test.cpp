@@ -1,4 +1,5 @@
 #include "system/math/intersection.h"
+#include "system/math/mathtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,9 @@ namespace {
 using V = zefVector4;
 using namespace Math;
 
-V P(float x, float y, float z) { return V::Set3(x, y, z); }
+using MathTesting::P;
 
-void ExpectNear(const V& a, const V& b, float tol = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using MathTesting::ExpectNear;
 
 zefMatrix44 Frame(const V& r0, const V& r1, const V& r2, const V& t) {
     zefMatrix44 m;

@@ -1,6 +1,7 @@
 #include "system/math/lcgrandom.h"
 
 #include "kestle/memory/mempagemarker.h"
+#include "system/math/mathtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,7 @@
 
 namespace {
 
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
+using MathTesting::Bits;
 
 TEST(LcgRandom, StepAndConversions) {
     Math::LcgRandom r(5u);

@@ -1,5 +1,6 @@
 #include "system/math/matrix33.h"
 #include "system/math/matrix44.h"
+#include "system/math/mathtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,7 @@
 
 namespace {
 
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
+using MathTesting::Bits;
 
 zefMatrix44 RandomMatrix(std::mt19937& rng) {
     std::uniform_real_distribution<float> d(-10.0f, 10.0f);

@@ -1,4 +1,5 @@
 #include "system/math/polygongeometry.h"
+#include "system/math/mathtesting.h"
 #include "system/math/segmentgeometry.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,14 @@ namespace {
 using V = zefVector4;
 using namespace SegmentGeometry;
 
-V P(float x, float y, float z = 0.0f) { return V::Set3(x, y, z); }
+using MathTesting::P;
 
 void Fill(PolygonBuffer* b, std::initializer_list<V> points) {
     for (const V& p : points)
         b->PushBack(p);
 }
 
-void ExpectNear(const V& a, const V& b, float tol = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using MathTesting::ExpectNear;
 
 TEST(PolygonGeometry, SegmentParametersAndFrames) {
     const V seg[2] = {P(0, 0, 0), P(4, 1, 9)};

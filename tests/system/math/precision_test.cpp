@@ -6,6 +6,7 @@
 #include "system/math/matrix44.h"
 #include "system/math/quaternion.h"
 #include "system/math/vector.h"
+#include "system/math/mathtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,7 @@ static_assert(sizeof(zefMatrix33) == 36 && alignof(zefMatrix33) == 4);
 static_assert(sizeof(zefMatrix44) == 64 && alignof(zefMatrix44) == 16);
 static_assert(offsetof(zefVector4, w) == 12 && offsetof(zefQuaternion, w) == 12);
 
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
+using MathTesting::Bits;
 
 // Distance in units in the last place between a float and a double reference.
 double Ulps(float got, double want) {
@@ -38,12 +35,7 @@ double Ulps(float got, double want) {
     return std::fabs(static_cast<double>(got) - want) / (ulp > 0 ? ulp : 1e-45);
 }
 
-zefQuaternion RandomUnitQuaternion(std::mt19937& rng) {
-    std::normal_distribution<float> d;
-    zefQuaternion q = zefQuaternion::Set(d(rng), d(rng), d(rng), d(rng));
-    q.Normalize();
-    return q;
-}
+using MathTesting::RandomUnitQuaternion;
 
 TEST(Precision, RotateVectorMatchesItsScalarModel) {
     std::mt19937 rng(21);

@@ -1,5 +1,6 @@
 #include "system/math/matrix44.h"
 #include "system/math/quaternion.h"
+#include "system/math/mathtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,9 @@
 
 namespace {
 
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
+using MathTesting::Bits;
 
-zefQuaternion RandomUnitQuaternion(std::mt19937& rng) {
-    std::normal_distribution<float> d;
-    zefQuaternion q = zefQuaternion::Set(d(rng), d(rng), d(rng), d(rng));
-    q.Normalize();
-    return q;
-}
+using MathTesting::RandomUnitQuaternion;
 
 // Double reference of the Hamilton product a ⊗ b.
 void HamiltonD(const zefQuaternion& a, const zefQuaternion& b, double r[4]) {

@@ -1,5 +1,6 @@
 #include "system/math/pointonsegment2d.h"
 #include "system/math/segmentgeometry.h"
+#include "system/math/mathtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 using V = zefVector4;
 using namespace SegmentGeometry;
 
-V P(float x, float y, float z = 0.0f) { return V::Set3(x, y, z); }
+using MathTesting::P;
 
 TEST(SegmentGeometry, ClosestPointAndProjection) {
     const V seg[2] = {P(0, 0), P(2, 0)};

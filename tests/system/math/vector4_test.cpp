@@ -1,4 +1,5 @@
 #include "system/math/vector.h"
+#include "system/math/mathtesting.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,7 @@
 
 namespace {
 
-uint32_t Bits(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
+using MathTesting::Bits;
 
 // Scalar float models that add in the fixed orders.
 float Dot4Model(const zefVector4& a, const zefVector4& b) {
