@@ -26,6 +26,9 @@ function(kv_fuzz_target name)
     add_test(NAME fuzz_${name} COMMAND fuzz_${name} ${A_CORPUS})
     set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 120)
   endif()
+  # The replay driver tests whether the target defines its optional initializer;
+  # one unity source would make that test constant.
+  set_target_properties(fuzz_${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS})
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 endfunction()

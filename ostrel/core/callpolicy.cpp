@@ -6,7 +6,7 @@ namespace Ostrel {
 
 void SingleThreadCallPolicy::Enter() {
     if (m_nesting.load(std::memory_order_relaxed) == 0)
-        m_owner.store(Platform::GetCurrentThreadId(), std::memory_order_relaxed);
+        m_owner.store(::Platform::GetCurrentThreadId(), std::memory_order_relaxed);
     m_nesting.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -17,7 +17,7 @@ uint32_t SingleThreadCallPolicy::Leave() {
 }
 
 bool SingleThreadCallPolicy::IsCurrentThread() const {
-    return m_owner.load(std::memory_order_relaxed) == Platform::GetCurrentThreadId();
+    return m_owner.load(std::memory_order_relaxed) == ::Platform::GetCurrentThreadId();
 }
 
 } // namespace Ostrel

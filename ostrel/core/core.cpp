@@ -57,7 +57,7 @@ private:
     }
 };
 
-CoreWaitDriver s_waitDriver;
+CoreWaitDriver s_coreWaitDriver;
 
 // Enters when locking is on at construction and leaves when it is on at destruction; the
 // core's change of locking mode adds the one enter or leave that keeps it balanced.
@@ -101,8 +101,8 @@ Core::Core() : m_singleton(InstanceControlTable::kCore) {
 
     m_scheduler = new ("Core", kSchedulerLine) Scheduler(Scheduler::kDispatchLockNumber);
     Scheduler::SetCurrent(m_scheduler);
-    Job::SetWaitDriver(&s_waitDriver);
-    SystemComponent::SetWaitDriver(&s_waitDriver);
+    Job::SetWaitDriver(&s_coreWaitDriver);
+    SystemComponent::SetWaitDriver(&s_coreWaitDriver);
     if (Ostrel::GetThreadedScheduling() && m_scheduler != nullptr) {
         TraceLog* log = TraceLog::GetInstance();
         if (log->HasAnyFlag(TraceLog::TRACE_INIT))

@@ -11,7 +11,7 @@
 namespace Ostrel {
 
 namespace {
-constexpr int kArrayLine = 40;
+constexpr int kTableArrayLine = 40;
 constexpr int kTableLine = 60;
 } // namespace
 
@@ -36,7 +36,7 @@ bool InstanceTable::Prepare(uint32_t count) {
     Free();
     if (count == 0)
         return true;
-    void* p = MemoryManager::AllocateArrayTagged(sizeof(InstanceControlTable*) * count, "InstanceTable", kArrayLine);
+    void* p = MemoryManager::AllocateArrayTagged(sizeof(InstanceControlTable*) * count, "InstanceTable", kTableArrayLine);
     if (p == nullptr)
         return false;
     std::memset(p, 0, sizeof(InstanceControlTable*) * count);

@@ -10,7 +10,7 @@
 namespace Ostrel {
 
 namespace {
-std::atomic<Job::WaitDriver*> s_waitDriver{nullptr};
+std::atomic<Job::WaitDriver*> s_jobWaitDriver{nullptr};
 
 // Allowed targets of each state, one bit per state.
 constexpr uint32_t Bit(uint32_t state) { return 1u << state; }
@@ -24,8 +24,8 @@ constexpr uint32_t kAllowed[] = {
 };
 } // namespace
 
-void Job::SetWaitDriver(WaitDriver* driver) { s_waitDriver.store(driver, std::memory_order_release); }
-Job::WaitDriver* Job::GetWaitDriver() { return s_waitDriver.load(std::memory_order_acquire); }
+void Job::SetWaitDriver(WaitDriver* driver) { s_jobWaitDriver.store(driver, std::memory_order_release); }
+Job::WaitDriver* Job::GetWaitDriver() { return s_jobWaitDriver.load(std::memory_order_acquire); }
 
 Job::Job(const char* name) : m_name(name) {}
 Job::~Job() = default;

@@ -38,7 +38,7 @@ bool FaultFilter(int signal, const void* address) {
     ObjectThreadRoot* thread = t_current;
     if (thread == nullptr || !s_catchExceptions.load(std::memory_order_relaxed))
         return false;
-    if (signal == Platform::FaultSignalTrap() && !s_catchBreakpoints.load(std::memory_order_relaxed))
+    if (signal == ::Platform::FaultSignalTrap() && !s_catchBreakpoints.load(std::memory_order_relaxed))
         return false;
     if (!s_exitOnException.load(std::memory_order_relaxed))
         return false;
@@ -46,13 +46,13 @@ bool FaultFilter(int signal, const void* address) {
     std::snprintf(information, sizeof information, "signal %d at address %p", signal, address);
     if (StackTracer* tracer = StackTracer::GetStackTracer())
         tracer->TraceException(thread->GetName().CStr(), information, true);
-    Platform::WriteStandardError("Object thread ");
-    Platform::WriteStandardError(thread->GetName().CStr() ? thread->GetName().CStr() : "");
-    Platform::WriteStandardError(" ended by ");
-    Platform::WriteStandardError(information);
-    Platform::WriteStandardError("\n");
+    ::Platform::WriteStandardError("Object thread ");
+    ::Platform::WriteStandardError(thread->GetName().CStr() ? thread->GetName().CStr() : "");
+    ::Platform::WriteStandardError(" ended by ");
+    ::Platform::WriteStandardError(information);
+    ::Platform::WriteStandardError("\n");
     s_exceptionEndedThread.store(true, std::memory_order_relaxed);
-    Platform::TerminateProcessNow(1);
+    ::Platform::TerminateProcessNow(1);
 }
 
 } // namespace
@@ -60,12 +60,12 @@ bool FaultFilter(int signal, const void* address) {
 ObjectThreadRoot::ObjectThreadRoot(const char* name)
     : m_name(name), m_priority(s_defaultPriority.load(std::memory_order_relaxed)) {
     StackTracer::GetStackTracer(); // made now, not on the fault path
-    Platform::InstallFaultFilter(&FaultFilter);
+    ::Platform::InstallFaultFilter(&FaultFilter);
 }
 
 ObjectThreadRoot::~ObjectThreadRoot() {
     if (m_handle != nullptr)
-        Platform::CloseThread(m_handle);
+        ::Platform::CloseThread(m_handle);
 }
 
 bool ObjectThreadRoot::Launch() {
@@ -76,17 +76,17 @@ bool ObjectThreadRoot::Launch() {
     m_started.store(false, std::memory_order_release);
     m_released.store(false, std::memory_order_release);
     m_launching.store(true, std::memory_order_release);
-    Platform::ThreadHandle* handle = Platform::CreateThread(&ObjectThreadRoot::Entry, this, 0);
+    ::Platform::ThreadHandle* handle = ::Platform::CreateThread(&ObjectThreadRoot::Entry, this, 0);
     if (handle == nullptr) {
         SystemError::SignalError(__FILE__, __LINE__, SystemError::kSystemCallFailed, 0);
         return false;
     }
     m_handle = handle;
-    m_threadId.store(Platform::GetThreadId(handle), std::memory_order_release);
-    Platform::ResumeThread(handle);
+    m_threadId.store(::Platform::GetThreadId(handle), std::memory_order_release);
+    ::Platform::ResumeThread(handle);
     m_released.store(true, std::memory_order_release);
     while (!m_started.load(std::memory_order_acquire) && !m_finished.load(std::memory_order_acquire))
-        Platform::SleepMilliseconds(kPollInterval);
+        ::Platform::SleepMilliseconds(kPollInterval);
     return true;
 }
 
@@ -104,11 +104,11 @@ void ObjectThreadRoot::Main() {
     uint64_t mask = s_affinityMask.load(std::memory_order_relaxed);
     if (mask != 0)
         SetAffinity(mask);
-    Platform::SetThreadPriority(m_handle, m_priority); // refused without the right: ignored
+    ::Platform::SetThreadPriority(m_handle, m_priority); // refused without the right: ignored
     TraceLog* log = TraceLog::GetInstance();
     if (log->HasAnyFlag(TraceLog::TRACE_INIT))
         log->Print("Thread %s has been created", m_name.CStr() ? m_name.CStr() : "");
-    uint32_t id = Platform::GetCurrentThreadId();
+    uint32_t id = ::Platform::GetCurrentThreadId();
     if (log->HasAnyFlag(TraceLog::TRACE_INIT))
         log->Print("Thread %s has the ID : 0x%x", m_name.CStr() ? m_name.CStr() : "", id);
     m_threadId.store(id, std::memory_order_release);
@@ -122,11 +122,11 @@ void ObjectThreadRoot::Main() {
 bool ObjectThreadRoot::WaitForTermination(uint32_t milliseconds) {
     if (m_handle == nullptr)
         return true;
-    if (!Platform::JoinThread(m_handle, milliseconds)) {
+    if (!::Platform::JoinThread(m_handle, milliseconds)) {
         SystemError::SignalError(__FILE__, __LINE__, SystemError::kTimeout, 0);
         return false;
     }
-    Platform::CloseThread(m_handle);
+    ::Platform::CloseThread(m_handle);
     m_handle = nullptr;
     return true;
 }
@@ -134,14 +134,14 @@ bool ObjectThreadRoot::WaitForTermination(uint32_t milliseconds) {
 void ObjectThreadRoot::SetPriority(int32_t priority) {
     m_priority = priority;
     if (m_handle != nullptr)
-        Platform::SetThreadPriority(m_handle, priority);
+        ::Platform::SetThreadPriority(m_handle, priority);
 }
 
 uint64_t ObjectThreadRoot::SetAffinity(uint64_t mask) {
     uint64_t previous = 0;
     TraceLog* log = TraceLog::GetInstance();
-    bool ok = m_handle != nullptr && Platform::GetThreadAffinity(m_handle, &previous) &&
-              Platform::SetThreadAffinity(m_handle, mask);
+    bool ok = m_handle != nullptr && ::Platform::GetThreadAffinity(m_handle, &previous) &&
+              ::Platform::SetThreadAffinity(m_handle, mask);
     if (log->HasAnyFlag(TraceLog::TRACE_INIT)) {
         if (ok)
             log->Print("Thread ID : 0x%x is using affinity mask %llu , Old affinity mask is %llu", GetThreadId(),

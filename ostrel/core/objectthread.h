@@ -64,7 +64,7 @@ private:
     void Main();
 
     String m_name;
-    Platform::ThreadHandle* m_handle = nullptr;
+    ::Platform::ThreadHandle* m_handle = nullptr;
     std::atomic<uint32_t> m_threadId{0};
     int32_t m_priority;
     std::atomic<bool> m_launching{false};

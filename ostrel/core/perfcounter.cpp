@@ -25,11 +25,6 @@ CounterRegistry& Registry() {
 
 uint32_t Bucket(const Time& time) { return static_cast<uint32_t>((time.GetValue() / PerfCounter::kBucketLength) % PerfCounter::kBucketCount); }
 
-Time Now() {
-    Time now;
-    Time::GetTime(now);
-    return now;
-}
 
 } // namespace
 
@@ -149,7 +144,7 @@ float PerfCounter::GetAverage(const Time& time) {
 }
 
 int32_t PerfCounter::GetValueOfKind(uint32_t kind) {
-    Time now = Now();
+    Time now = Time::Now();
     switch (kind) {
     case kCurrent: return GetCurrent(now);
     case kAverage: return static_cast<int32_t>(GetAverage(now) + 0.5f);
@@ -181,7 +176,7 @@ void PerfCounter::Trace(uint32_t flags, const Time& time) {
 }
 
 void PerfCounter::Print() {
-    Time now = Now();
+    Time now = Time::Now();
     int32_t current, total;
     uint32_t minimum, maximum;
     float average;
@@ -201,7 +196,7 @@ void PerfCounter::Print() {
 void PerfCounter::PrintAll(bool onlyUsed) {
     CounterRegistry& registry = Registry();
     ScopedCS hold(registry.lock);
-    Time now = Now();
+    Time now = Time::Now();
     for (PerfCounter* counter = registry.head; counter != nullptr; counter = counter->m_next) {
         if (onlyUsed) {
             counter->UpdateLocked(0, now);
@@ -215,7 +210,7 @@ void PerfCounter::PrintAll(bool onlyUsed) {
 void PerfCounter::ResetAll() {
     CounterRegistry& registry = Registry();
     ScopedCS hold(registry.lock);
-    Time now = Now();
+    Time now = Time::Now();
     for (PerfCounter* counter = registry.head; counter != nullptr; counter = counter->m_next)
         counter->Reset(now);
 }

@@ -20,15 +20,10 @@ struct UnitRegistry {
 };
 
 namespace {
-Time Now() {
-    Time now;
-    Time::GetTime(now);
-    return now;
-}
 } // namespace
 
 ProfilingUnit::ProfilingUnit(const char* name, uint32_t reportPeriod, const char* text)
-    : m_start(Now()), m_reportPeriod(reportPeriod), m_name(name), m_text(text) {
+    : m_start(Time::Now()), m_reportPeriod(reportPeriod), m_name(name), m_text(text) {
     UnitRegistry& registry = UnitRegistry::Get();
     ScopedCS hold(registry.lock);
     m_id = registry.nextId++;
@@ -61,7 +56,7 @@ void ProfilingUnit::Clear() {
     m_sumOfSquares = m_total = m_maximum = m_last = 0;
     m_minimum = ~uint64_t(0);
     m_count = 0;
-    m_start = Now();
+    m_start = Time::Now();
 }
 
 void ProfilingUnit::AddSample(uint64_t v) {
@@ -74,7 +69,7 @@ void ProfilingUnit::AddSample(uint64_t v) {
     ++m_count;
     m_last = v;
     if (m_reportPeriod != 0) {
-        auto index = static_cast<uint16_t>(Now().GetValue() / m_reportPeriod);
+        auto index = static_cast<uint16_t>(Time::Now().GetValue() / m_reportPeriod);
         if (index != m_periodIndex) {
             m_periodIndex = index;
             if (m_reportOnChange)
@@ -93,7 +88,7 @@ double ProfilingUnit::GetVariance() const {
 }
 
 void ProfilingUnit::Report() {
-    uint64_t elapsed = Now() - m_start;
+    uint64_t elapsed = Time::Now() - m_start;
     if (m_count == 0 || elapsed == 0)
         return;
     Log::Print(Log::kInfo, "Profiling Unit %s: ", m_name.CStr());

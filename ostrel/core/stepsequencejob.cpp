@@ -14,11 +14,6 @@ constexpr int kCallbackLine = 56;
 constexpr int kStepLine = 60;
 constexpr uint32_t kComponentRetry = 50;
 
-Time Now() {
-    Time now;
-    Time::GetTime(now);
-    return now;
-}
 
 bool SchedulerLogsJobs() {
     Core* core = Core::GetCore();
@@ -62,7 +57,7 @@ StepSequenceJob::Step* StepSequenceJob::NewStep(const Step& step) {
 }
 
 void StepSequenceJob::SetStep(const Step& step) {
-    m_stepStart = Now();
+    m_stepStart = Time::Now();
     m_step = step;
 }
 

@@ -12,11 +12,11 @@
 namespace Ostrel {
 
 namespace {
-std::atomic<SystemComponent::WaitDriver*> s_waitDriver{nullptr};
+std::atomic<SystemComponent::WaitDriver*> s_componentWaitDriver{nullptr};
 }
 
-void SystemComponent::SetWaitDriver(WaitDriver* driver) { s_waitDriver.store(driver, std::memory_order_release); }
-SystemComponent::WaitDriver* SystemComponent::GetWaitDriver() { return s_waitDriver.load(std::memory_order_acquire); }
+void SystemComponent::SetWaitDriver(WaitDriver* driver) { s_componentWaitDriver.store(driver, std::memory_order_release); }
+SystemComponent::WaitDriver* SystemComponent::GetWaitDriver() { return s_componentWaitDriver.load(std::memory_order_acquire); }
 
 SystemComponent::SystemComponent(const char* name) : m_name(name) {}
 

@@ -17,6 +17,11 @@ public:
     explicit Time(uint64_t value) : m_value(value) {}
 
     static void GetTime(Time& out);
+    static Time Now() {
+        Time now;
+        GetTime(now);
+        return now;
+    }
     static Time OneSecond() { return Time(1000); }
     // Now plus milliseconds; 0 (no time) for kInfinite.
     static Time FromNow(uint32_t milliseconds);

@@ -71,7 +71,7 @@ void StackTracer::RecordActivity(const char* text) {
     StringStream line;
     line << "Thread ";
     line.HexOn().PrefixOn();
-    line << static_cast<uint32_t>(Platform::GetCurrentThreadId());
+    line << static_cast<uint32_t>(::Platform::GetCurrentThreadId());
     line.HexOff().PrefixOff();
     line << " at " << now << ": " << (text ? text : "");
     Ring& ring = GetRing();

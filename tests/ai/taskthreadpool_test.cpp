@@ -27,14 +27,14 @@ protected:
     }
 };
 
-struct Probe {
+struct PoolProbe {
     std::atomic<int> index{-1}, role{-1};
     std::atomic<bool> kitMemory{false};
     Kestle::Event done;
 };
 
 void Look(void* p) {
-    auto* probe = static_cast<Probe*>(p);
+    auto* probe = static_cast<PoolProbe*>(p);
     probe->index = int(System::ThreadLocal::Get(System::Thread::kTaskIndexWord));
     probe->role = int(System::ThreadLocal::Get(System::Thread::kRoleWord));
     probe->kitMemory = PhysKit::ThreadMemory::Current() != nullptr;
@@ -58,9 +58,9 @@ TEST_F(Pool, CreatesClampedThreadsWithKitMemoryAndTearsThemDown) {
     }
 
     // A device task pinned to the graphics task thread runs there in the Graphic role.
-    Probe probe;
+    PoolProbe probe;
     probe.done.Create(false, true);
-    System::CallbackTask task("Graphic::Probe");
+    System::CallbackTask task("Graphic::PoolProbe");
     task.SetCallback(System::Delegate::Function(&Look, &probe));
     task.SetPinnedThread(pool.GetGraphicsTaskThread());
     task.SetThreadRole(1);

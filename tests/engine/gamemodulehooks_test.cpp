@@ -20,7 +20,7 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using HookLog = std::vector<std::string>;
 
 std::string Arg(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
 std::string Arg(float v) { return std::to_string(v); }
@@ -28,7 +28,7 @@ std::string Arg(float v) { return std::to_string(v); }
 class RecordingHerder : public CrowdHerder {
 public:
     explicit RecordingHerder(World* world) : CrowdHerder(world) {}
-    Log* log = nullptr;
+    HookLog* log = nullptr;
     void AttachToAIEngine(AIEngineBase* e) override { log->push_back("herder.attach " + Arg(e)); }
     void RegisterWithAIEngine(AIEngineBase* e) override { log->push_back("herder.register " + Arg(e)); }
     void GlobalUpdateBegin(float v) override { log->push_back("herder.globalBegin " + Arg(v)); }
@@ -42,8 +42,8 @@ public:
 template <typename Base>
 class RecordingAIManager : public Base {
 public:
-    RecordingAIManager(Log* l, const char* t) : log(l), tag(t) {}
-    Log* log;
+    RecordingAIManager(HookLog* l, const char* t) : log(l), tag(t) {}
+    HookLog* log;
     std::string tag;
     void SetUpForAIEngine(AIEngineBase* e) override { log->push_back(tag + ".setUp " + Arg(e)); }
     void GlobalUpdate(float v) override { log->push_back(tag + ".global " + Arg(v)); }
@@ -65,29 +65,29 @@ public:
 
 class RecordingPhysicQuery : public PhysicQueryStep {
 public:
-    explicit RecordingPhysicQuery(Log* l) : log(l) {}
-    Log* log;
+    explicit RecordingPhysicQuery(HookLog* l) : log(l) {}
+    HookLog* log;
     void SetUpForAIEngine(AIEngineBase* e) override { log->push_back("physicQuery.setUp " + Arg(e)); }
 };
 
 class RecordingNavigationMesh : public NavigationMeshUpdate {
 public:
-    explicit RecordingNavigationMesh(Log* l) : log(l) {}
-    Log* log;
+    explicit RecordingNavigationMesh(HookLog* l) : log(l) {}
+    HookLog* log;
     void GlobalUpdate(float v) override { log->push_back("navMesh.global " + Arg(v)); }
 };
 
 class RecordingWayPoints : public WayPointHandling {
 public:
-    explicit RecordingWayPoints(Log* l) : log(l) {}
-    Log* log;
+    explicit RecordingWayPoints(HookLog* l) : log(l) {}
+    HookLog* log;
     void HandleWayPoint(Object* w) override { log->push_back("wayPoints " + Arg(w)); }
 };
 
 class RecordingProgression : public PlayerProgression {
 public:
-    explicit RecordingProgression(Log* l) : log(l) {}
-    Log* log;
+    explicit RecordingProgression(HookLog* l) : log(l) {}
+    HookLog* log;
     void OnProgressionEvent(Object* o, uint32_t a, uint32_t b) override {
         log->push_back("progression.event " + Arg(o) + " " + std::to_string(a) + " " + std::to_string(b));
     }
@@ -95,7 +95,7 @@ public:
 };
 
 // The start-up routines record through this pointer; routines are plain functions.
-Log* g_routineLog = nullptr;
+HookLog* g_routineLog = nullptr;
 
 template <int N>
 void RoutineUp() {
@@ -138,7 +138,7 @@ protected:
 
     GameModule* module = nullptr;
     RecordingHerder* herder = nullptr;
-    Log log;
+    HookLog log;
 };
 
 TEST_F(GameModuleHooks, StartUpAndShutdownRunTheManagerRoutinesInOrder) {
@@ -159,7 +159,7 @@ TEST_F(GameModuleHooks, StartUpAndShutdownRunTheManagerRoutinesInOrder) {
     module->ShutdownGame();
     EXPECT_EQ(nullptr, module->GetAIComponentService());
     EXPECT_EQ(nullptr, module->GetGameState());
-    EXPECT_EQ((Log{"up 1", "up 2", "up 3", "down 3", "down 1"}), log);
+    EXPECT_EQ((HookLog{"up 1", "up 2", "up 3", "down 3", "down 1"}), log);
 }
 
 TEST_F(GameModuleHooks, FrameHooksReachTheManagersInTableOrder) {
@@ -184,7 +184,7 @@ TEST_F(GameModuleHooks, FrameHooksReachTheManagersInTableOrder) {
     module->SoundUpdateEnd();                       // 18
     module->OnWayPointLinksUpdated(wayPoint);       // 20
 
-    const Log expected = {
+    const HookLog expected = {
         "herder.attach " + e, "herder.register " + e, "physicQuery.setUp " + e, "ambience.setUp " + e,
         "coordinator.setUp " + e, "status.setUp " + e, "objectList.setUp " + e, "statecharts.setUp " + e,
         "statecharts.global " + v, "status.global " + v, "coordinator.global " + v, "herder.globalBegin " + v,

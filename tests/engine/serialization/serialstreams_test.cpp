@@ -346,14 +346,14 @@ TEST(BinarySerializerBackend, LengthsOutsideNodesAreBoundedByTheStream) {
         std::vector<uint8_t> bytes = {uint8_t(c.length), uint8_t(c.length >> 8), uint8_t(c.length >> 16),
                                       uint8_t(c.length >> 24)};
         bytes.insert(bytes.end(), tail, tail + sizeof tail);
-        Reader r(bytes);
+        SerialReader r(bytes);
         LargestAllocation probe;
         c.read(r.backend);
         EXPECT_TRUE(r.backend->HasFailed());
         EXPECT_LT(probe.largest, size_t(4096));
     }
     // A text that fits what is left still reads outside nodes.
-    Reader fits({3, 0, 0, 0, 'a', 'b', 'c', 0});
+    SerialReader fits({3, 0, 0, 0, 'a', 'b', 'c', 0});
     String text;
     fits.backend->String(&text);
     EXPECT_FALSE(fits.backend->HasFailed());

@@ -10,8 +10,8 @@ using TaskTest::RecordTask;
 namespace {
 
 // A task whose working count the test sets.
-struct Probe : Task {
-    Probe(int32_t queueClass, uint32_t maxWorkers, const char* name) : Task(queueClass, maxWorkers, name) {}
+struct ProbeTask : Task {
+    ProbeTask(int32_t queueClass, uint32_t maxWorkers, const char* name) : Task(queueClass, maxWorkers, name) {}
     bool IsEmpty() override { return false; }
     void SetWorking(int32_t n) { m_working = n; }
 };
@@ -53,7 +53,7 @@ TEST_F(Scheduler, LowestScoreWinsAndFullTasksAreNotHandedOut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.workingA << "/" << c.maxA << " " << c.workingB << "/" << c.maxB);
-        Probe a(1, c.maxA, "A"), b(1, c.maxB, "B");
+        ProbeTask a(1, c.maxA, "A"), b(1, c.maxB, "B");
         a.Start();
         b.Start();
         a.SetWorking(c.workingA);

@@ -17,13 +17,13 @@ using namespace Ostrel;
 
 namespace {
 
-struct GameCore {
-    explicit GameCore(bool threaded = false) {
+struct StepGameCore {
+    explicit StepGameCore(bool threaded = false) {
         SetThreadedScheduling(threaded);
         SetThreadSafety(true);
         Core::AcquireCore();
     }
-    ~GameCore() {
+    ~StepGameCore() {
         Core::ReleaseCore();
         SetThreadedScheduling(true);
     }
@@ -67,7 +67,7 @@ struct Completer : PeriodicJob {
 TEST(StepSequenceJob, LoginWaitsOnACallThatAPeriodicJobCompletes) {
     OstrelTest::ScriptedTime time(1000);
     OstrelTest::ScopedTimeProvider use(&time);
-    GameCore game;
+    StepGameCore game;
     auto* call = new CallContext();
     auto* login = new LoginJob(call);
     login->AcquireRef();
@@ -107,7 +107,7 @@ struct Retrying : StepSequenceJob {
 };
 
 TEST(StepSequenceJob, WaitZeroRerunsAtTheNextDispatchAndFirstRunIsTraced) {
-    GameCore game;
+    StepGameCore game;
     auto* job = new Retrying();
     job->AcquireRef();
     job->SetTraceFlags(TraceLog::TRACE_ALWAYS);
@@ -129,7 +129,7 @@ TEST(StepSequenceJob, WaitZeroRerunsAtTheNextDispatchAndFirstRunIsTraced) {
 }
 
 TEST(StepSequenceJob, CancelledContextResumesWithTheGivenStepAndDroppedCallbacksLetGo) {
-    GameCore game;
+    StepGameCore game;
     auto* call = new CallContext();
     auto* login = new LoginJob(call);
     login->AcquireRef();

@@ -44,16 +44,16 @@ CommandLine Words(std::vector<const char16_t*> words)
     return CommandLine(all);
 }
 
-class LineCapture : public LoggerBackend {
+class ProxyLineCapture : public LoggerBackend {
 public:
-    LineCapture() : LoggerBackend(false)
+    ProxyLineCapture() : LoggerBackend(false)
     {
         Logger* logger = Logger::GetLoggers();
         myLevel = logger->GetLevel();
         logger->AddBackend(this);
         logger->SetLevel(LOG_DEBUG);
     }
-    ~LineCapture() override
+    ~ProxyLineCapture() override
     {
         Logger::GetLoggers()->SetLevel(myLevel);
         Logger::GetLoggers()->RemoveBackend(this);
@@ -126,7 +126,7 @@ TEST(HttpProxyConfig, SwitchesAndStaticSetting)
         HttpProxyConfig config(words);
         if (c.settingsProxy)
             config.SetStaticProxy(c.settingsProxy);
-        LineCapture capture;
+        ProxyLineCapture capture;
         Str8 proxy("old");
         EXPECT_EQ(config.GetProxyForHost("example.test", proxy), c.useProxy);
         EXPECT_STREQ(proxy.GetBuffer(), c.proxy);
@@ -143,7 +143,7 @@ TEST(HttpProxyConfig, DirectTestAgainstListeningAndClosedPorts)
     theEnvironment = {{"http_proxy", "proxy.lan:3128"}};
     config.SetEnvironmentLookup(FakeEnvironment);
     config.SetDirectTest(listening.port(), 2000);
-    LineCapture capture;
+    ProxyLineCapture capture;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         Str8 proxy("old");
@@ -187,7 +187,7 @@ TEST(HttpProxyConfig, UnresolvableHostsAndSocketShortageUseNoProxy)
         CommandLine words = Words({});
         HttpProxyConfig config(words);
         config.SetResolver(&resolver);
-        LineCapture capture;
+        ProxyLineCapture capture;
         for (const char* host : {"nowhere.test", "127.0.0.1:8080"}) {
             SCOPED_TRACE(host);
             Str8 proxy("old");

@@ -56,16 +56,16 @@ private:
     std::vector<std::string> myLines;
 };
 
-class LineCapture : public qv::common::LoggerBackend {
+class IoLineCapture : public qv::common::LoggerBackend {
 public:
-    LineCapture() : LoggerBackend(false)
+    IoLineCapture() : LoggerBackend(false)
     {
         qv::common::Logger* logger = qv::common::Logger::GetLoggers();
         myLevel = logger->GetLevel();
         logger->AddBackend(this);
         logger->SetLevel(qv::common::LOG_DEBUG4);
     }
-    ~LineCapture() override
+    ~IoLineCapture() override
     {
         qv::common::Logger::GetLoggers()->SetLevel(myLevel);
         qv::common::Logger::GetLoggers()->RemoveBackend(this);
@@ -111,7 +111,7 @@ TEST(IoCore, IdlePollWaitsAboutAPollPeriodWithoutLogging)
 {
     IoCore manual(nullptr);
     ASSERT_TRUE(manual.Start(2));
-    LineCapture capture;
+    IoLineCapture capture;
     auto start = std::chrono::steady_clock::now();
     manual.Poll();
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -125,7 +125,7 @@ TEST(IoCore, NullRecordIsLoggedAndDropped)
     IoCore core(nullptr);
     ASSERT_TRUE(core.Start(2));
     Trace trace;
-    LineCapture capture;
+    IoLineCapture capture;
     ASSERT_TRUE(Platform::Iocp::PostCompletion(core.GetPort(), 0, reinterpret_cast<uintptr_t>(&trace), nullptr));
     for (int i = 0; i < 100 && capture.Lines().empty(); ++i)
         Event().Wait(5);
@@ -179,7 +179,7 @@ TEST(IoCore, FailedRegistrationIsLogged)
     IoCore core(nullptr);
     ASSERT_TRUE(core.Start(2));
     Trace trace;
-    LineCapture capture;
+    IoLineCapture capture;
     EXPECT_FALSE(core.RegisterSocket(&trace, -1));
     core.Shutdown();
     auto lines = capture.Lines();

@@ -186,9 +186,9 @@ unsigned int FakeSocket(int* error)
     return unsigned(1000 + made);
 }
 
-class LineCapture : public qv::common::LoggerBackend {
+class ResolverLineCapture : public qv::common::LoggerBackend {
 public:
-    LineCapture() : LoggerBackend(false) {}
+    ResolverLineCapture() : LoggerBackend(false) {}
     void Flush() override {}
     void Write(const char* line) override
     {
@@ -204,7 +204,7 @@ public:
 TEST(TcpSocketPreAllocator, RefillsToTheWantedSizeAndRetriesAFailure)
 {
     TcpSocketPreAllocator::SetSocketFactory(FakeSocket);
-    LineCapture capture;
+    ResolverLineCapture capture;
     qv::common::Logger* logger = qv::common::Logger::GetLoggers();
     int level = logger->GetLevel();
     logger->AddBackend(&capture);

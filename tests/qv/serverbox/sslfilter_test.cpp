@@ -97,16 +97,16 @@ struct Pair {
     std::string clientPlain;
 };
 
-class LineCapture : public qv::common::LoggerBackend {
+class SslLineCapture : public qv::common::LoggerBackend {
 public:
-    LineCapture() : LoggerBackend(false)
+    SslLineCapture() : LoggerBackend(false)
     {
         auto* logger = qv::common::Logger::GetLoggers();
         myLevel = logger->GetLevel();
         logger->AddBackend(this);
         logger->SetLevel(qv::common::LOG_INFO);
     }
-    ~LineCapture() override
+    ~SslLineCapture() override
     {
         qv::common::Logger::GetLoggers()->SetLevel(myLevel);
         qv::common::Logger::GetLoggers()->RemoveBackend(this);
@@ -181,7 +181,7 @@ TEST(SslFilter, ServerKeyPin)
     } cases[] = {{"right value", expected, true}, {"no check", 0, true}, {"value + 1", expected + 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LineCapture capture;
+        SslLineCapture capture;
         Pair pair(c.value);
         EXPECT_EQ(pair.Handshake(), c.established);
         bool logged = false;

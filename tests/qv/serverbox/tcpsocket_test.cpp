@@ -83,7 +83,7 @@ SockAddrIn Loopback(uint16_t port)
     return address;
 }
 
-WriteBufferChain Chain(const std::string& bytes)
+WriteBufferChain SocketChain(const std::string& bytes)
 {
     qv::common::WriteableMemoryStream stream;
     stream.Write(bytes.data(), uint32_t(bytes.size()));
@@ -137,7 +137,7 @@ TEST_F(TCPSocketTest, SendBeforeConnectEchoesAndOptionsAreSet)
     socket = TCPSocket::Create(Loopback(echo.port()), false, AsListener(), 0);
     EXPECT_STREQ(socket->GetRemoteText(), ("127.0.0.1:" + std::to_string(echo.port())).c_str());
     listener->wanted = 5;
-    socket->Send(Chain("early"));
+    socket->Send(SocketChain("early"));
     ASSERT_TRUE(listener->connectedEvent.Wait(5000));
     ASSERT_TRUE(listener->dataEvent.Wait(5000));
     EXPECT_EQ(listener->Data(), "early");
@@ -263,7 +263,7 @@ TEST_F(TCPSocketTest, TlsEchoWithPin)
     qvtest::EchoServer echo(certificates.serverContext());
     socket = TCPSocket::Create(Loopback(echo.port()), true, AsListener(), 0, "localhost");
     listener->wanted = 9;
-    socket->Send(Chain("encrypted"));
+    socket->Send(SocketChain("encrypted"));
     ASSERT_TRUE(listener->connectedEvent.Wait(5000));
     ASSERT_TRUE(listener->dataEvent.Wait(5000));
     EXPECT_EQ(listener->Data(), "encrypted");

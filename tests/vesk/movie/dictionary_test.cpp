@@ -24,8 +24,8 @@ std::string Hex(const std::string& text) {
     return out;
 }
 
-std::string Word(uint32_t v) { return Hex(std::string{char(v & 0xFF), char(v >> 8)}); }
-std::string Text(const std::string& s) { return Hex(s) + "00"; }
+std::string WordHex(uint32_t v) { return Hex(std::string{char(v & 0xFF), char(v >> 8)}); }
+std::string TextHex(const std::string& s) { return Hex(s) + "00"; }
 
 struct Fixture {
     VeskTest::LibraryScope library;
@@ -98,9 +98,9 @@ TEST(Dictionary, ChainsDuplicatesAndAliases) {
 
 TEST(Dictionary, ExportAssets) {
     // Export 3 before it is defined, then 4 as "b" and "c", then a lying count.
-    Fixture f("raw 56 " + Word(1) + Word(3) + Text("early") + "\n" +   //
-              "raw 56 " + Word(2) + Word(4) + Text("b") + Word(4) + Text("c") + "\n" + //
-              "raw 56 " + Word(9) + Word(4) + Text("moved") + Word(7) + "6E6F7A65726F\n" + //
+    Fixture f("raw 56 " + WordHex(1) + WordHex(3) + TextHex("early") + "\n" +   //
+              "raw 56 " + WordHex(2) + WordHex(4) + TextHex("b") + WordHex(4) + TextHex("c") + "\n" + //
+              "raw 56 " + WordHex(9) + WordHex(4) + TextHex("moved") + WordHex(7) + "6E6F7A65726F\n" + //
               "end\n");
     Define(f.movie, 4, CharacterDef::kSprite);
     CharacterDef* seven = Define(f.movie, 7, CharacterDef::kShape);
@@ -156,8 +156,8 @@ TEST(Dictionary, FontNamesByStyle) {
 }
 
 TEST(Dictionary, InitActionsRunOnceAndButtonCxform) {
-    Fixture f("raw 59 " + Word(8) + "0700\nraw 59 " + Word(8) + "0700\nraw 59 " + Word(9) + "00\nraw 59\n" +
-              "raw 23 " + Word(12) + "00\nraw 23 " + Word(12) + "11\nend\n");
+    Fixture f("raw 59 " + WordHex(8) + "0700\nraw 59 " + WordHex(8) + "0700\nraw 59 " + WordHex(9) + "00\nraw 59\n" +
+              "raw 23 " + WordHex(12) + "00\nraw 23 " + WordHex(12) + "11\nend\n");
     Define(f.movie, 8, CharacterDef::kSprite);
     Define(f.movie, 9, CharacterDef::kShape);
     CharacterDef* button = Define(f.movie, 12, CharacterDef::kButton);
@@ -174,7 +174,7 @@ TEST(Dictionary, InitActionsRunOnceAndButtonCxform) {
 
 TEST(Dictionary, ImportsResolveIntoAliasesAndQueueTheSourcesInitActions) {
     // The source exports sprite 3 as "clip" and has a DoInitAction for it.
-    Fixture source("raw 56 " + Word(1) + Word(3) + Text("clip") + "\nraw 59 " + Word(3) + "9900\nend\n");
+    Fixture source("raw 56 " + WordHex(1) + WordHex(3) + TextHex("clip") + "\nraw 59 " + WordHex(3) + "9900\nend\n");
     Define(source.movie, 3, CharacterDef::kSprite);
     source.Run();
     source.player.actions.entries.Clear();
@@ -183,8 +183,8 @@ TEST(Dictionary, ImportsResolveIntoAliasesAndQueueTheSourcesInitActions) {
 
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(SwfGen::Compile("raw 71 " + Text("lib.swf") + "0100" + Word(2) + Word(10) + Text("clip") + Word(11) +
-                                    Text("missing") + "\nend\n",
+    ASSERT_TRUE(SwfGen::Compile("raw 71 " + TextHex("lib.swf") + "0100" + WordHex(2) + WordHex(10) + TextHex("clip") + WordHex(11) +
+                                    TextHex("missing") + "\nend\n",
                                 &bytes, &error))
         << error;
     CorePlayer& player = source.player;

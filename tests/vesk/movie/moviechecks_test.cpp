@@ -4,6 +4,7 @@
 #include "vesk/movie/inflatestream.h"
 #include "vesk/support/hostmemory.h"
 #include "swfgen.h"
+#include "vesk/support/swfcompile.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,6 @@ namespace {
 
 using namespace Vesk;
 
-std::vector<uint8_t> Compile(const std::string& text) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(SwfGen::Compile(text, &bytes, &error)) << error;
-    return bytes;
-}
 
 const uint8_t* U(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
 

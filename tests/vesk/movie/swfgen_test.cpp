@@ -1,5 +1,6 @@
 // The test-movie generator that the movie tests build their input with.
 #include "swfgen.h"
+#include "vesk/support/swfcompile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,6 @@
 
 namespace {
 
-std::vector<uint8_t> Compile(const std::string& text) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(SwfGen::Compile(text, &bytes, &error)) << error;
-    return bytes;
-}
 
 TEST(SwfGen, SmallMovieMatchesHandAssembledBytes) {
     const std::vector<uint8_t> golden{'F', 'W', 'S', 7, 0x11, 0, 0, 0, // header, 17 bytes in all

@@ -35,7 +35,7 @@ struct Level {
 };
 
 // Three frames; frame k places one object and runs action k.
-const char* const kThreeFrames = R"(
+const char* const kTimelineThreeFrames = R"(
 raw 26 0600010001000000
 raw 12 00
 showframe
@@ -49,7 +49,7 @@ end
 )";
 
 TEST(Timeline, LevelMoviePlacesFrameZeroOnce) {
-    Level l(kThreeFrames);
+    Level l(kTimelineThreeFrames);
     EXPECT_EQ(l.movie.GotoFrame(0, false), ScriptThread::kStatusOk);
     EXPECT_EQ(l.movie.currentFrame, 0);
     EXPECT_EQ(l.player.display.CountOf(DisplayRoot::kPlace), 1u);
@@ -63,7 +63,7 @@ TEST(Timeline, LevelMoviePlacesFrameZeroOnce) {
 }
 
 TEST(Timeline, GotoAndStopBackwardsRebuildsAndRunsOnlyTheTargetFrame) {
-    Level l(kThreeFrames);
+    Level l(kTimelineThreeFrames);
     l.movie.Play(false);
     EXPECT_EQ(l.movie.GotoFrame(2, false), ScriptThread::kStatusOk);
     EXPECT_EQ(l.Actions(), "012");
@@ -82,7 +82,7 @@ TEST(Timeline, GotoAndStopBackwardsRebuildsAndRunsOnlyTheTargetFrame) {
 
 TEST(Timeline, AdvanceLoopsOrStopsAtTheEnd) {
     {
-        Level l(kThreeFrames);
+        Level l(kTimelineThreeFrames);
         l.movie.threadFlags |= ScriptThread::kLoops;
         l.movie.Play(false);
         for (int i = 0; i < 3; ++i)
@@ -109,7 +109,7 @@ TEST(Timeline, AdvanceLoopsOrStopsAtTheEnd) {
 }
 
 TEST(Timeline, ReplayCurrentRebuildsTheFrame) {
-    Level l(kThreeFrames);
+    Level l(kTimelineThreeFrames);
     l.movie.GotoFrame(1, false);
     EXPECT_EQ(l.Actions(), "01");
     EXPECT_EQ(l.movie.Advance(1, true), ScriptThread::kStatusOk);
@@ -144,7 +144,7 @@ TEST(Timeline, PartialDataWaitsAndMalformedStops) {
     VeskTest::LibraryScope library;
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(SwfGen::Compile(kThreeFrames, &bytes, &error));
+    ASSERT_TRUE(SwfGen::Compile(kTimelineThreeFrames, &bytes, &error));
     CorePlayer player;
     MovieStream movie(&player);
     movie.BeginStream(bytes.data(), 40); // frame 0 ends at byte 36
