@@ -333,6 +333,11 @@ uint32_t Statechart::GetQueuedCount() const {
     return data ? uint32_t(data->ringCount) : 0u;
 }
 
+uint32_t Statechart::GetDroppedCount() const {
+    const StatechartDispatchData* data = m_root->m_dispatchData;
+    return data ? data->droppedCount : 0u;
+}
+
 bool Statechart::SendEvent(uint16_t id, void* argument) {
     if (id == 0)
         return false;
@@ -395,8 +400,12 @@ void Statechart::PostEvent(StatechartEventRef* event, Statechart*, DispatchCache
     // A root that never started still queues what its own handlers send.
     SetupDispatchData();
     StatechartDispatchData* data = m_dispatchData;
-    if (!data || data->ringCount >= data->ringCapacity)
-        return; // full: dropped
+    if (!data)
+        return;
+    if (data->ringCount >= data->ringCapacity) {
+        ++data->droppedCount; // full: dropped without notice to the sender
+        return;
+    }
     data->ringItems[data->ringTail] = event->Duplicate();
     data->ringTail = (data->ringTail + 1) % data->ringCapacity;
     ++data->ringCount;
@@ -441,11 +450,14 @@ bool Statechart::DispatchWalk(StatechartEventRef* event, DispatchCache* cache) {
     root->m_dispatchDepth.fetch_add(1);
     const uint32_t key = event->Key;
     bool handled = false;
+    DispatchCursor cursor{-1, root};
+    bool registered = false;
+    try {
     if (StatechartDispatchData* data = root->m_dispatchData) {
         StatechartReactionTable& table = data->table;
         table.Commit(false);
-        DispatchCursor cursor{-1, root};
         table.AddCursor(&cursor);
+        registered = true;
 
         int32_t position;
         if (cache && (cache->position & DispatchCache::kPositionMask) != DispatchCache::kEmpty &&
@@ -506,12 +518,20 @@ bool Statechart::DispatchWalk(StatechartEventRef* event, DispatchCache* cache) {
             handledOrder = record.order;
             handled = true;
         }
-        table.RemoveCursor(&cursor);
+        registered = false;
+        ReactionDispatch::Detach(root, &cursor);
         if (root->m_dispatchData && !root->m_dispatchData->eventless.IsEmpty())
             root->RunEventlessTransitions();
     }
     if (!handled)
         handled = HandleEvent(uint16_t(key), event->Payload);
+    } catch (...) {
+        // A throwing handler leaves the tree able to take events again.
+        if (registered)
+            ReactionDispatch::Detach(root, &cursor);
+        root->m_dispatchDepth.fetch_sub(1);
+        throw;
+    }
     root->m_dispatchDepth.fetch_sub(1);
     return handled;
 }
@@ -527,6 +547,7 @@ int Statechart::SendMethod(uint32_t methodId, void* argument) {
     root->m_dispatchDepth.fetch_add(1);
     table.AddCursor(&cursor);
     int result = kMethodNoAnswer;
+    try {
     while (cursor.position >= 0 && uint32_t(cursor.position) < table.GetSortedCount()) {
         const Record record = table.GetRecord(uint32_t(cursor.position));
         ++cursor.position;
@@ -552,15 +573,24 @@ int Statechart::SendMethod(uint32_t methodId, void* argument) {
         if (result != kMethodNotHandled)
             break;
     }
+    } catch (...) {
+        ReactionDispatch::End(root, &cursor);
+        throw;
+    }
     ReactionDispatch::End(root, &cursor);
     return result;
 }
 
 void ReactionDispatch::End(Statechart* root, DispatchCursor* cursor) {
+    // Detached first, so queued events that throw cannot leave it listed.
+    if (cursor)
+        Detach(root, cursor);
     if (root->m_dispatchDepth.fetch_sub(1) == 1 && root->IsRunning())
         root->ProcessQueuedEvents();
-    if (cursor && root->m_dispatchData)
-        root->m_dispatchData->table.RemoveCursor(cursor);
+}
+
+bool ReactionDispatch::Detach(Statechart* root, DispatchCursor* cursor) {
+    return root->m_dispatchData && root->m_dispatchData->table.RemoveCursor(cursor);
 }
 
 void Statechart::RunEventlessTransitions() {

@@ -38,16 +38,22 @@ struct StatechartDispatchData {
     int32_t ringTail = 0;
     int32_t ringHead = 0;
     int32_t ringCapacity = 0; // 0 when the ring could not be allocated: every queued event is dropped
+    uint32_t droppedCount = 0; // events dropped on a full ring; read by debugging tools only
     StatechartReactionTable table;
     SmallArray<StatechartReactionRecord> eventless; // records of active event-less transitions
 };
 
+// What the ring carries.
+using StatechartEventMessage = StatechartEventRef;
+
 // The walk of an interface-method send over a root's reaction table.
 struct ReactionDispatch {
-    // Ends it: lowers the root's dispatch depth, runs the queued events when
-    // that reaches zero while the root has active states, then removes the
-    // walk's cursor when one was registered.
+    // Ends it: removes the walk's cursor when one was registered, lowers the
+    // root's dispatch depth and runs the queued events when that reaches zero
+    // while the root has active states. Also run when a handler throws.
     static void End(Statechart* root, DispatchCursor* cursor);
+    // Removes a registered cursor from the root's table; false when it was not listed.
+    static bool Detach(Statechart* root, DispatchCursor* cursor);
 };
 
 class Statechart : public Object {
@@ -87,6 +93,8 @@ public:
 
     bool IsDispatching() const;
     uint32_t GetQueuedCount() const;
+    // Events this root's full ring dropped.
+    uint32_t GetDroppedCount() const;
 
     // ---- sends and dispatch ----
     static void SendEvent(Statechart* target, uint16_t eventId, DispatchCache* cache);

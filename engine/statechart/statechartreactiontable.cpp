@@ -203,11 +203,17 @@ uint32_t StatechartReactionTable::LowerBound(uint32_t id) const {
 
 void StatechartReactionTable::AddCursor(DispatchCursor* cursor) { m_cursors.PushBack(cursor); }
 
-void StatechartReactionTable::RemoveCursor(DispatchCursor* cursor) {
+bool StatechartReactionTable::RemoveCursor(DispatchCursor* cursor) {
     for (uint32_t i = 0; i < m_cursors.GetSize(); ++i) {
         if (m_cursors[i] == cursor) {
             m_cursors.RemoveAt(i);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+int32_t StatechartReactionTable::FindFirst(uint32_t id) const {
+    const uint32_t found = LowerBound(id);
+    return found < GetSortedCount() ? int32_t(found) : -1;
 }

@@ -47,6 +47,16 @@ struct StatechartReactionRecord {
     static uint32_t MakeKey(uint32_t id, uint32_t kind) { return ((id & kIdMask) << 3) | kind; }
 };
 
+// The record kinds under the names the engine's interface code uses.
+enum StatechartReactionKind : uint32_t {
+    REACTION_KIND_CONTEXT_HANDLER = StatechartReactionRecord::kSniffer,
+    REACTION_KIND_TRANSITION = StatechartReactionRecord::kTransition,
+    REACTION_KIND_REACTION = StatechartReactionRecord::kReaction,
+    REACTION_KIND_CONNECTED_HANDLER = StatechartReactionRecord::kListener,
+    REACTION_KIND_STATE_METHOD = StatechartReactionRecord::kStateMethod,
+    REACTION_KIND_STATECHART_HANDLER = StatechartReactionRecord::kFunction,
+};
+
 // A walk in progress: the index of the next record to visit (-1 = finished).
 struct DispatchCursor {
     int32_t position;
@@ -64,6 +74,7 @@ struct DispatchCache {
     uint32_t position = kEmpty; // low 24 bits; the high 8 keep their value
     uint16_t generation = 0;
 };
+using ReactionLookupCache = DispatchCache;
 
 class StatechartReactionTable {
 public:
@@ -90,10 +101,13 @@ public:
 
     // The first record of the sorted part whose id is not below id.
     uint32_t LowerBound(uint32_t id) const;
+    // The index of that record, or -1 when no record of the sorted part has an id not below id.
+    int32_t FindFirst(uint32_t id) const;
 
     void AddCursor(DispatchCursor* cursor);
-    // Nothing when the cursor is not listed.
-    void RemoveCursor(DispatchCursor* cursor);
+    // False (and nothing changed) when the cursor is not listed.
+    bool RemoveCursor(DispatchCursor* cursor);
+    uint32_t GetCursorCount() const { return m_cursors.GetSize(); }
 
     uint32_t GetSize() const { return m_records.GetSize(); }
     uint32_t GetSortedCount() const { return uint32_t(m_sortedCount); }

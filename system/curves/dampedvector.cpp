@@ -1,7 +1,7 @@
 #include "system/curves/dampedvector.h"
 
 #include "camera/dampingmethod.h"
-#include "camera/timer.h"
+#include "engine/statechart/timer.h"
 
 #include <cmath>
 
