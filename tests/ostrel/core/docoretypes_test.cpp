@@ -252,6 +252,10 @@ TEST(DOCoreTypes, HostileCountsAreRefusedWithoutAllocation) {
     std::unique_ptr<ByteStream> stream(StreamOf({0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3}));
     Ostrel::qVector<uint8_t> bytes;
     Ostrel::EventLog::ThresholdScope quiet(Ostrel::Log::kFatal);
+    {
+        std::unique_ptr<ByteStream> warmUp(StreamOf({0xFF, 0xFF, 0xFF, 0xFF}));
+        Core::ExtractList(*warmUp, bytes); // the log's counters are made on first use
+    }
     const uint64_t before = OstrelTest::g_hookAllocations.load();
     EXPECT_FALSE(Core::ExtractList(*stream, bytes));
     EXPECT_EQ(OstrelTest::g_hookAllocations.load(), before);
