@@ -183,6 +183,40 @@ void Buffer::Trace(uint32_t flags) const {
         log->Print("[%d] = %x (%c)", static_cast<int>(i), m_data[i], static_cast<char>(m_data[i]));
 }
 
+uint8_t Buffer::ComputeChecksum(uint32_t length, uint8_t seed) const {
+    const uint32_t available = m_contentSize <= m_capacity ? m_contentSize : m_capacity;
+    if (length > available)
+        length = available;
+    uint32_t words = 0;
+    const uint32_t whole = length / 4;
+    for (uint32_t i = 0; i < whole; ++i) {
+        const uint8_t* p = m_data + 4 * i;
+        words += static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    }
+    uint32_t tail = seed;
+    for (uint32_t i = whole * 4; i < length; ++i)
+        tail += m_data[i];
+    return static_cast<uint8_t>(tail + (words & 0xFF) + ((words >> 8) & 0xFF) + ((words >> 16) & 0xFF) + (words >> 24));
+}
+
+void Buffer::AppendChecksum(uint8_t seed) {
+    const uint8_t sum = ComputeChecksum(GetContentSize(), seed);
+    Write(&sum, 1);
+}
+
+bool Buffer::CheckChecksum(uint8_t seed) {
+    const uint32_t size = GetContentSize();
+    if (size == 0)
+        return false;
+    return m_data[size - 1] == ComputeChecksum(size - 1, seed);
+}
+
+void Buffer::RemoveChecksum() {
+    if (m_contentSize != 0)
+        --m_contentSize;
+}
+
 qBuffer::qBuffer(uint32_t capacity, uint32_t frontRoom) {
     if (capacity == 0)
         capacity = kDefaultCapacity;

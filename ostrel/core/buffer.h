@@ -43,6 +43,12 @@ public:
     String ToHexText() const;
     void Trace(uint32_t flags) const;
 
+    // The one-byte packet checksum over the first length bytes, and its trailing byte.
+    uint8_t ComputeChecksum(uint32_t length, uint8_t seed) const;
+    void AppendChecksum(uint8_t seed);
+    bool CheckChecksum(uint8_t seed);
+    void RemoveChecksum();
+
 private:
     void GrowFor(uint64_t size);
 
