@@ -2,7 +2,7 @@
 
 #include "ostrel/transport/md5.h"
 
-#include <openssl/crypto.h>
+#include "platform/crypto/securebytes.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@ namespace Ostrel {
 
 void WipeBuffer(Buffer& buffer) {
     if (buffer.GetData() != nullptr && buffer.GetBufferSize() != 0)
-        OPENSSL_cleanse(buffer.GetData(), buffer.GetBufferSize());
+        Platform::Crypto::Wipe(buffer.GetData(), buffer.GetBufferSize());
 }
 
 uint8_t ChecksumAlgorithm::SetTruncatedLength(uint8_t length) {
@@ -88,7 +88,7 @@ bool MD5Checksum::Compute(Buffer& input, Buffer& output) {
     uint8_t bytes[MD5::kDigestSize];
     digest.raw_digest(bytes);
     const bool ok = output.Write(bytes, sizeof(bytes));
-    OPENSSL_cleanse(bytes, sizeof(bytes));
+    Platform::Crypto::Wipe(bytes, sizeof(bytes));
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "ostrel/transport/md5.h"
 
 #include "ostrel/core/log.h"
+#include "platform/crypto/securebytes.h"
 
 #include <cstring>
 
@@ -39,8 +40,8 @@ void EncodeWords(uint8_t* out, const uint32_t* words, size_t count) {
 
 MD5::~MD5() {
     // The block may hold secret input.
-    std::memset(m_buffer, 0, sizeof(m_buffer));
-    __asm__ __volatile__("" : : "r"(m_buffer) : "memory");
+    Platform::Crypto::Wipe(m_buffer, sizeof(m_buffer));
+    Platform::Crypto::Wipe(m_digest, sizeof(m_digest));
 }
 
 void MD5::init() {
