@@ -79,8 +79,11 @@ String Convert(const char* text, Conversion conversion) {
 
 // Writes a present text: uint16 N then N bytes with the terminator.
 bool AddTextBytes(ByteStream& stream, const char* text) {
-    const String converted = Convert(text, OutgoingConversion());
-    const char* bytes = converted.CStr() ? converted.CStr() : "";
+    const Conversion conversion = OutgoingConversion();
+    String converted;
+    if (conversion != Conversion::kNone)
+        converted = Convert(text, conversion);
+    const char* bytes = conversion == Conversion::kNone ? text : (converted.CStr() ? converted.CStr() : "");
     const size_t n = std::strlen(bytes) + 1;
     if (n > 0xFFFF) {
         stream.RaiseErrorFlag();
@@ -100,6 +103,8 @@ bool ExtractTextBytes(ByteStream& stream, String& out, uint16_t& n) {
         out = String();
         return true;
     }
+    const Conversion conversion = Opposite(OutgoingConversion());
+    // Without a conversion the bytes go straight into the target's new block.
     String raw;
     raw.Reserve(static_cast<uint32_t>(n) + 1);
     char* bytes = const_cast<char*>(raw.CStr());
@@ -107,7 +112,10 @@ bool ExtractTextBytes(ByteStream& stream, String& out, uint16_t& n) {
         return false;
     stream.Read(bytes, n);
     bytes[n] = '\0';
-    out = Convert(bytes, Opposite(OutgoingConversion()));
+    if (conversion == Conversion::kNone)
+        out.Swap(raw);
+    else
+        out = Convert(bytes, conversion);
     return true;
 }
 
@@ -222,7 +230,7 @@ bool Extract(ByteStream& stream, String& value) {
     String text;
     if (!ExtractTextBytes(stream, text, n))
         return false;
-    value = text;
+    value.Swap(text);
     return true;
 }
 
@@ -241,6 +249,19 @@ bool Extract(ByteStream& stream, qBuffer& value) {
 bool Extract(ByteStream& stream, Buffer& value) {
     value.Clear();
     stream.ReadRest(value);
+    return true;
+}
+
+bool Add(ByteStream& stream, const StationURL& value) {
+    StationURL copy(value); // formatting a stale text changes the URL
+    return Add(stream, copy.GetURL());
+}
+
+bool Extract(ByteStream& stream, StationURL& value) {
+    String text;
+    if (!Extract(stream, text))
+        return false;
+    value.SetURL(text.CStr());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "ostrel/core/bytestream.h"
 #include "ostrel/core/datetime.h"
 #include "ostrel/core/result.h"
+#include "ostrel/core/stationurl.h"
 #include "ostrel/core/string.h"
 #include "ostrel/core/time.h"
 
@@ -34,6 +35,8 @@ bool Add(ByteStream& stream, const DateTime& value);
 bool Add(ByteStream& stream, const String& value);
 bool Add(ByteStream& stream, const qBuffer& value);
 bool Add(ByteStream& stream, const Buffer& value);
+// Its text form, as a String.
+bool Add(ByteStream& stream, const StationURL& value);
 
 bool Extract(ByteStream& stream, bool& value);
 bool Extract(ByteStream& stream, int8_t& value);
@@ -53,6 +56,8 @@ bool Extract(ByteStream& stream, String& value);
 bool Extract(ByteStream& stream, qBuffer& value);
 // Takes every byte up to the end of the stream.
 bool Extract(ByteStream& stream, Buffer& value);
+// The text is parsed when a field is first asked for.
+bool Extract(ByteStream& stream, StationURL& value);
 
 inline bool AddString(ByteStream& stream, const String& value) { return Add(stream, value); }
 inline bool ExtractString(ByteStream& stream, String& value) { return Extract(stream, value); }

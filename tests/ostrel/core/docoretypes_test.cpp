@@ -102,6 +102,13 @@ TEST(DOCoreTypes, GoldenBytes) {
          },
          {2, 0, 9, 8}},
         {"Buffer", [](ByteStream& s) { Core::Add(s, Buffer("0A0B")); }, {0x0A, 0x0B}},
+        {"station url",
+         [](ByteStream& s) {
+             Ostrel::StationURL url;
+             url.SetPort(3074);
+             Core::Add(s, url);
+         },
+         {17, 0, 'p', 'r', 'u', 'd', 'p', ':', '/', 'p', 'o', 'r', 't', '=', '3', '0', '7', '4', 0}},
         {"structure",
          [](ByteStream& s) {
              Sample sample{7, "x", {1, 2}};
@@ -155,6 +162,15 @@ TEST(DOCoreTypes, RoundTripUnderEveryEncoding) {
             EXPECT_FALSE(stream.GetErrorFlag());
         }
     }
+}
+
+TEST(DOCoreTypes, StationUrlIsReadAsText) {
+    ByteStream stream;
+    Core::Add(stream, String("udp:/address=1.2.3.4;port=3074"));
+    Ostrel::StationURL url;
+    EXPECT_TRUE(Core::Extract(stream, url));
+    EXPECT_EQ(url.GetType(), Ostrel::StationURL::kUdp);
+    EXPECT_EQ(url.GetPort(), 3074);
 }
 
 TEST(DOCoreTypes, Latin1TravelsAsUtf8AndBack) {
