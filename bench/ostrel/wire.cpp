@@ -30,6 +30,7 @@ struct PlainRecord {
 };
 
 void WireCoding(benchmark::State& state) {
+    Ostrel::SetCharacterMode(1); // the game's setting: UTF-8 texts travel unchanged
     Record in;
     for (uint32_t i = 0; i < 16; ++i)
         in.ints[i] = i * 977;
