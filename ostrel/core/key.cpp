@@ -1,6 +1,8 @@
 #include "ostrel/core/key.h"
 
+#include "ostrel/core/log.h"
 #include "ostrel/core/memorymanager.h"
+#include "ostrel/core/string.h"
 #include "ostrel/core/systemerror.h"
 
 #include "platform/crypto/securebytes.h"
@@ -100,6 +102,33 @@ Key Key::CreateRandom(size_t length) {
         SystemError::SignalError(nullptr, 0, SystemError::kSystemCallFailed, 0);
     }
     return key;
+}
+
+void Key::Trace(uint32_t flags) const {
+    TraceLog* log = TraceLog::GetInstance();
+    if (!log->HasAnyFlag(flags))
+        return;
+    if (m_length == 0) {
+        log->Print("Empty key");
+        return;
+    }
+#ifdef OSTREL_TRACE_KEY_BYTES
+    static const char kDigits[] = "0123456789abcdef";
+    String text;
+    text.Reserve(static_cast<uint32_t>(m_length * 2 + 1));
+    char* out = const_cast<char*>(text.CStr());
+    if (out == nullptr)
+        return;
+    for (size_t i = 0; i < m_length; ++i) {
+        out[2 * i] = kDigits[m_bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[m_bytes[i] & 0xF];
+    }
+    out[2 * m_length] = '\0';
+    log->Print("%s", out);
+    Platform::Crypto::Wipe(out, m_length * 2);
+#else
+    log->Print("Key of %zu bytes", m_length);
+#endif
 }
 
 } // namespace Ostrel

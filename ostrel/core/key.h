@@ -32,6 +32,10 @@ public:
     // thread's last error when it cannot deliver.
     static Key CreateRandom(size_t length);
 
+    // "Empty key", or the key's length; the bytes themselves (lower-case hexadecimal) only
+    // in builds made with OSTREL_TRACE_KEY_BYTES, so no release log holds key material.
+    void Trace(uint32_t flags) const;
+
 private:
     void Clear();
 

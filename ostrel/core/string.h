@@ -52,6 +52,12 @@ public:
     static void FreeWide(char16_t* buffer);
 
     void Trace(uint32_t flags) const;
+    // Exchanges the texts without copying.
+    void Swap(String& other) {
+        char* text = m_text;
+        m_text = other.m_text;
+        other.m_text = text;
+    }
 
     static uint32_t GetCharacterMode();
     static uint32_t GetCodePage();

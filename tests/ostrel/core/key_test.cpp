@@ -1,5 +1,8 @@
 #include "ostrel/core/key.h"
 
+#include "ostrel/core/log.h"
+#include "ostrel/support.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -68,4 +71,17 @@ TEST(Key, SharedByReference) {
     key->ReleaseRef();
     EXPECT_EQ(key->GetRefCount(), 1);
     key->ReleaseRef(); // the last release deletes it (ASan checks)
+}
+
+TEST(Key, TraceShowsTheLengthNotTheBytes) {
+    const uint8_t secret[] = {0xAB, 0xCD};
+    OstrelTest::Capture().Take();
+    Key().Trace(Ostrel::TraceLog::TRACE_ALWAYS);
+    Key(secret, 2).Trace(Ostrel::TraceLog::TRACE_ALWAYS);
+    Key(secret, 2).Trace(0); // flags that share no bit: nothing
+    const auto lines = OstrelTest::Capture().Take();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("Empty key"), std::string::npos);
+    EXPECT_NE(lines[1].find("Key of 2 bytes"), std::string::npos);
+    EXPECT_EQ(lines[1].find("abcd"), std::string::npos);
 }
