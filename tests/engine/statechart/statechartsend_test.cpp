@@ -144,12 +144,12 @@ TEST_F(StatechartSend, NestedCommitsDoNotMakeASendSkipOrRepeatHandlers) {
     chart.Stop();
 }
 
-struct Burst {
+struct RingBurst {
     std::vector<uint16_t> events;
-} g_burst;
-void SendBurst(StatechartState* state, StatechartEventRef* event) {
+} g_sendBurst;
+void SendRingBurst(StatechartState* state, StatechartEventRef* event) {
     LogAction(state, event);
-    for (uint16_t id : g_burst.events)
+    for (uint16_t id : g_sendBurst.events)
         Statechart::SendEvent(state->GetStatechart(), id, nullptr);
 }
 
@@ -159,7 +159,7 @@ TEST_F(StatechartSend, AFullRingDropsAndCountsWhatDoesNotFit) {
     for (int i = 1; i <= 66; ++i)
         ids.push_back(Event("t" + std::to_string(i)));
     StatechartStateDesc* root = tree.AddState("Root", nullptr);
-    tree.AddReaction(root, go, go)->Action.Function = &SendBurst;
+    tree.AddReaction(root, go, go)->Action.Function = &SendRingBurst;
     tree.AddReaction(root, ids.front(), ids.back());
     tree.Finish();
     struct Case {
@@ -170,7 +170,7 @@ TEST_F(StatechartSend, AFullRingDropsAndCountsWhatDoesNotFit) {
     const Case cases[] = {{63, 63, 0}, {64, 64, 0}, {65, 64, 1}, {66, 64, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);
-        g_burst.events.assign(ids.begin(), ids.begin() + std::ptrdiff_t(c.sent));
+        g_sendBurst.events.assign(ids.begin(), ids.begin() + std::ptrdiff_t(c.sent));
         TestChart chart(&tree, "c");
         chart.Start();
         trace.clear();

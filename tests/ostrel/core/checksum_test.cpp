@@ -29,7 +29,7 @@ Buffer Of(const std::vector<uint8_t>& bytes) {
     buffer.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     return buffer;
 }
-std::vector<uint8_t> BytesOf(const Key& key) { return std::vector<uint8_t>(key.GetBytes(), key.GetBytes() + key.GetLength()); }
+std::vector<uint8_t> KeyBytesOf(const Key& key) { return std::vector<uint8_t>(key.GetBytes(), key.GetBytes() + key.GetLength()); }
 } // namespace
 
 TEST(PacketChecksum, SeedTable) {
@@ -145,7 +145,7 @@ TEST(MD5Checksum, TruncationVerifyAndKeys) {
     Key key;
     md5.ComputeKey(key, "abc", 2);
     const std::vector<uint8_t> once = ReferenceMd5("abc", 3);
-    EXPECT_EQ(BytesOf(key), ReferenceMd5(once.data(), 16));
+    EXPECT_EQ(KeyBytesOf(key), ReferenceMd5(once.data(), 16));
     md5.ComputeKey(key, "abc", 0);
-    EXPECT_EQ(BytesOf(key), (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(KeyBytesOf(key), (std::vector<uint8_t>{'a', 'b', 'c'}));
 }

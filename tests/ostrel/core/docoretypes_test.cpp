@@ -17,7 +17,7 @@ using Ostrel::Buffer;
 using Ostrel::ByteStream;
 using Ostrel::qBuffer;
 using Ostrel::String;
-namespace Core = Ostrel::DOCoreTypes;
+namespace Wire = Ostrel::DOCoreTypes;
 
 namespace {
 
@@ -56,10 +56,10 @@ struct Sample {
     bool operator==(const Sample& o) const { return number == o.number && name == o.name && values == o.values; }
 };
 bool Add(ByteStream& stream, const Sample& s) {
-    return Core::Add(stream, s.number) && Core::Add(stream, s.name) && Core::AddList(stream, s.values);
+    return Wire::Add(stream, s.number) && Wire::Add(stream, s.name) && Wire::AddList(stream, s.values);
 }
 bool Extract(ByteStream& stream, Sample& s) {
-    return Core::Extract(stream, s.number) && Core::Extract(stream, s.name) && Core::ExtractList(stream, s.values);
+    return Wire::Extract(stream, s.number) && Wire::Extract(stream, s.name) && Wire::ExtractList(stream, s.values);
 }
 
 } // namespace
@@ -73,40 +73,40 @@ TEST(DOCoreTypes, GoldenBytes) {
     const Case cases[] = {
         {"bool u16 i32",
          [](ByteStream& s) {
-             Core::Add(s, true);
-             Core::Add(s, static_cast<uint16_t>(0x1234));
-             Core::Add(s, static_cast<int32_t>(-2));
+             Wire::Add(s, true);
+             Wire::Add(s, static_cast<uint16_t>(0x1234));
+             Wire::Add(s, static_cast<int32_t>(-2));
          },
          {0x01, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF}},
-        {"null string", [](ByteStream& s) { Core::Add(s, NullString()); }, {0, 0}},
-        {"empty string", [](ByteStream& s) { Core::Add(s, String("")); }, {1, 0, 0}},
-        {"abc", [](ByteStream& s) { Core::AddString(s, String("abc")); }, {4, 0, 'a', 'b', 'c', 0}},
-        {"u64", [](ByteStream& s) { Core::Add(s, static_cast<uint64_t>(0x0102030405060708ull)); },
+        {"null string", [](ByteStream& s) { Wire::Add(s, NullString()); }, {0, 0}},
+        {"empty string", [](ByteStream& s) { Wire::Add(s, String("")); }, {1, 0, 0}},
+        {"abc", [](ByteStream& s) { Wire::AddString(s, String("abc")); }, {4, 0, 'a', 'b', 'c', 0}},
+        {"u64", [](ByteStream& s) { Wire::Add(s, static_cast<uint64_t>(0x0102030405060708ull)); },
          {8, 7, 6, 5, 4, 3, 2, 1}},
-        {"double", [](ByteStream& s) { Core::Add(s, 1.0); }, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
-        {"float", [](ByteStream& s) { Core::Add(s, -2.0f); }, {0, 0, 0, 0xC0}},
-        {"result", [](ByteStream& s) { Core::Add(s, Ostrel::Result(0x80010002)); }, {2, 0, 1, 0x80}},
-        {"time", [](ByteStream& s) { Core::Add(s, Ostrel::Time(0x100000002ull)); }, {2, 0, 0, 0, 1, 0, 0, 0}},
-        {"datetime", [](ByteStream& s) { Core::Add(s, Ostrel::DateTime(5, 6)); }, {5, 0, 0, 0, 6, 0, 0, 0}},
+        {"double", [](ByteStream& s) { Wire::Add(s, 1.0); }, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+        {"float", [](ByteStream& s) { Wire::Add(s, -2.0f); }, {0, 0, 0, 0xC0}},
+        {"result", [](ByteStream& s) { Wire::Add(s, Ostrel::Result(0x80010002)); }, {2, 0, 1, 0x80}},
+        {"time", [](ByteStream& s) { Wire::Add(s, Ostrel::Time(0x100000002ull)); }, {2, 0, 0, 0, 1, 0, 0, 0}},
+        {"datetime", [](ByteStream& s) { Wire::Add(s, Ostrel::DateTime(5, 6)); }, {5, 0, 0, 0, 6, 0, 0, 0}},
         {"string list",
          [](ByteStream& s) {
              Ostrel::qVector<String> list{String("a"), String(""), NullString()};
-             Core::AddList(s, list);
+             Wire::AddList(s, list);
          },
          {3, 0, 0, 0, 2, 0, 'a', 0, 1, 0, 0, 0, 0}},
         {"qBuffer",
          [](ByteStream& s) {
              qBuffer q(4, 0);
              q.Append("\x09\x08", 2);
-             Core::Add(s, q);
+             Wire::Add(s, q);
          },
          {2, 0, 9, 8}},
-        {"Buffer", [](ByteStream& s) { Core::Add(s, Buffer("0A0B")); }, {0x0A, 0x0B}},
+        {"Buffer", [](ByteStream& s) { Wire::Add(s, Buffer("0A0B")); }, {0x0A, 0x0B}},
         {"station url",
          [](ByteStream& s) {
              Ostrel::StationURL url;
              url.SetPort(3074);
-             Core::Add(s, url);
+             Wire::Add(s, url);
          },
          {17, 0, 'p', 'r', 'u', 'd', 'p', ':', '/', 'p', 'o', 'r', 't', '=', '3', '0', '7', '4', 0}},
         {"structure",
@@ -133,12 +133,12 @@ TEST(DOCoreTypes, RoundTripUnderEveryEncoding) {
             const Sample sample{-9, "text", {3, 0xFFFF}};
             Ostrel::qVector<Sample> list{sample, Sample{}, sample};
             ByteStream stream;
-            Core::Add(stream, true);
-            Core::Add(stream, static_cast<int8_t>(-5));
-            Core::Add(stream, static_cast<int64_t>(-1234567890123ll));
-            Core::Add(stream, 2.5);
-            Core::AddList(stream, list);
-            Core::Add(stream, String("end"));
+            Wire::Add(stream, true);
+            Wire::Add(stream, static_cast<int8_t>(-5));
+            Wire::Add(stream, static_cast<int64_t>(-1234567890123ll));
+            Wire::Add(stream, 2.5);
+            Wire::AddList(stream, list);
+            Wire::Add(stream, String("end"));
 
             bool flag = false;
             int8_t small = 0;
@@ -146,12 +146,12 @@ TEST(DOCoreTypes, RoundTripUnderEveryEncoding) {
             double real = 0;
             Ostrel::qVector<Sample> back{Sample{}};
             String end;
-            EXPECT_TRUE(Core::Extract(stream, flag));
-            EXPECT_TRUE(Core::Extract(stream, small));
-            EXPECT_TRUE(Core::Extract(stream, big));
-            EXPECT_TRUE(Core::Extract(stream, real));
-            EXPECT_TRUE(Core::ExtractList(stream, back));
-            EXPECT_TRUE(Core::Extract(stream, end));
+            EXPECT_TRUE(Wire::Extract(stream, flag));
+            EXPECT_TRUE(Wire::Extract(stream, small));
+            EXPECT_TRUE(Wire::Extract(stream, big));
+            EXPECT_TRUE(Wire::Extract(stream, real));
+            EXPECT_TRUE(Wire::ExtractList(stream, back));
+            EXPECT_TRUE(Wire::Extract(stream, end));
             EXPECT_TRUE(flag);
             EXPECT_EQ(small, -5);
             EXPECT_EQ(big, -1234567890123ll);
@@ -166,9 +166,9 @@ TEST(DOCoreTypes, RoundTripUnderEveryEncoding) {
 
 TEST(DOCoreTypes, StationUrlIsReadAsText) {
     ByteStream stream;
-    Core::Add(stream, String("udp:/address=1.2.3.4;port=3074"));
+    Wire::Add(stream, String("udp:/address=1.2.3.4;port=3074"));
     Ostrel::StationURL url;
-    EXPECT_TRUE(Core::Extract(stream, url));
+    EXPECT_TRUE(Wire::Extract(stream, url));
     EXPECT_EQ(url.GetType(), Ostrel::StationURL::kUdp);
     EXPECT_EQ(url.GetPort(), 3074);
 }
@@ -177,19 +177,19 @@ TEST(DOCoreTypes, Latin1TravelsAsUtf8AndBack) {
     {
         EncodingScope scope(1, 0); // Latin-1 program texts, UTF-8 on the wire
         ByteStream stream;
-        Core::Add(stream, String("\xE9"));
+        Wire::Add(stream, String("\xE9"));
         EXPECT_EQ(Bytes(stream), (std::vector<uint8_t>{3, 0, 0xC3, 0xA9, 0}));
         String back;
-        EXPECT_TRUE(Core::Extract(stream, back));
+        EXPECT_TRUE(Wire::Extract(stream, back));
         EXPECT_STREQ(back.CStr(), "\xE9");
     }
     {
         EncodingScope scope(0, 1); // UTF-8 program texts, Latin-1 on the wire
         ByteStream stream;
-        Core::Add(stream, String("\xC3\xA9"));
+        Wire::Add(stream, String("\xC3\xA9"));
         EXPECT_EQ(Bytes(stream), (std::vector<uint8_t>{2, 0, 0xE9, 0}));
         String back;
-        EXPECT_TRUE(Core::Extract(stream, back));
+        EXPECT_TRUE(Wire::Extract(stream, back));
         EXPECT_STREQ(back.CStr(), "\xC3\xA9");
     }
 }
@@ -198,7 +198,7 @@ TEST(DOCoreTypes, StringReaderFailuresAndReuse) {
     OstrelTest::Capture().Take();
     std::unique_ptr<ByteStream> shortLength(StreamOf({10, 0, 'a', 'b', 'c', 'd'}));
     String kept("kept");
-    EXPECT_FALSE(Core::Extract(*shortLength, kept));
+    EXPECT_FALSE(Wire::Extract(*shortLength, kept));
     EXPECT_TRUE(shortLength->GetErrorFlag());
     EXPECT_STREQ(kept.CStr(), "kept");
     bool logged = false;
@@ -207,15 +207,15 @@ TEST(DOCoreTypes, StringReaderFailuresAndReuse) {
     EXPECT_TRUE(logged);
 
     std::unique_ptr<ByteStream> oneByte(StreamOf({1}));
-    EXPECT_FALSE(Core::Extract(*oneByte, kept)); // no length: a failure, not a success
+    EXPECT_FALSE(Wire::Extract(*oneByte, kept)); // no length: a failure, not a success
     EXPECT_TRUE(oneByte->GetErrorFlag());
 
     std::unique_ptr<ByteStream> nullString(StreamOf({0, 0}));
-    EXPECT_TRUE(Core::Extract(*nullString, kept)); // a reused target does not keep old text
+    EXPECT_TRUE(Wire::Extract(*nullString, kept)); // a reused target does not keep old text
     EXPECT_TRUE(kept == String());
 
     std::unique_ptr<ByteStream> noNul(StreamOf({3, 0, 'x', 'y', 'z'}));
-    EXPECT_TRUE(Core::Extract(*noNul, kept));
+    EXPECT_TRUE(Wire::Extract(*noNul, kept));
     EXPECT_STREQ(kept.CStr(), "xyz");
 }
 
@@ -236,29 +236,29 @@ TEST(DOCoreTypes, BoundedText) {
     for (const Case& c : cases) {
         std::unique_ptr<ByteStream> stream(StreamOf(c.bytes));
         char text[4] = {'o', 'l', 'd', 0};
-        EXPECT_EQ(Core::ExtractText(*stream, text, c.capacity), c.ok);
+        EXPECT_EQ(Wire::ExtractText(*stream, text, c.capacity), c.ok);
         EXPECT_STREQ(text, c.text);
         EXPECT_EQ(stream->GetErrorFlag(), c.errorFlag);
         EXPECT_EQ(stream->GetRemaining(), 0u);
     }
     ByteStream out;
-    EXPECT_FALSE(Core::AddText(out, "abcd", 4));
+    EXPECT_FALSE(Wire::AddText(out, "abcd", 4));
     EXPECT_TRUE(out.GetErrorFlag());
     EXPECT_EQ(out.GetContentSize(), 0u);
-    EXPECT_TRUE(Core::AddText(out, "abc", 4));
+    EXPECT_TRUE(Wire::AddText(out, "abc", 4));
 }
 
 TEST(DOCoreTypes, EveryTruncationFailsCleanly) {
     ByteStream full;
     Sample sample{1, "name", {4, 5, 6}};
     Ostrel::qVector<Sample> list{sample, sample};
-    Core::AddList(full, list);
+    Wire::AddList(full, list);
     const std::vector<uint8_t> bytes = Bytes(full);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         std::unique_ptr<ByteStream> stream(StreamOf(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut)));
         Ostrel::qVector<Sample> back{sample};
-        EXPECT_FALSE(Core::ExtractList(*stream, back));
+        EXPECT_FALSE(Wire::ExtractList(*stream, back));
         EXPECT_TRUE(back.empty());
         EXPECT_TRUE(stream->GetErrorFlag());
     }
@@ -270,10 +270,10 @@ TEST(DOCoreTypes, HostileCountsAreRefusedWithoutAllocation) {
     Ostrel::EventLog::ThresholdScope quiet(Ostrel::Log::kFatal);
     {
         std::unique_ptr<ByteStream> warmUp(StreamOf({0xFF, 0xFF, 0xFF, 0xFF}));
-        Core::ExtractList(*warmUp, bytes); // the log's counters are made on first use
+        Wire::ExtractList(*warmUp, bytes); // the log's counters are made on first use
     }
     const uint64_t before = OstrelTest::g_hookAllocations.load();
-    EXPECT_FALSE(Core::ExtractList(*stream, bytes));
+    EXPECT_FALSE(Wire::ExtractList(*stream, bytes));
     EXPECT_EQ(OstrelTest::g_hookAllocations.load(), before);
     EXPECT_TRUE(bytes.empty());
     EXPECT_TRUE(stream->GetErrorFlag());
@@ -282,12 +282,12 @@ TEST(DOCoreTypes, HostileCountsAreRefusedWithoutAllocation) {
 TEST(DOCoreTypes, BuffersAndOversizedByteStrings) {
     std::unique_ptr<ByteStream> stream(StreamOf({2, 0, 7, 8, 9}));
     qBuffer q(4, 0);
-    EXPECT_TRUE(Core::Extract(*stream, q));
+    EXPECT_TRUE(Wire::Extract(*stream, q));
     EXPECT_EQ(q.Size(), 2u);
     Buffer rest(1);
-    EXPECT_TRUE(Core::Extract(*stream, rest));
+    EXPECT_TRUE(Wire::Extract(*stream, rest));
     EXPECT_EQ(rest.GetContentSize(), 1u);
-    EXPECT_TRUE(Core::Extract(*stream, rest)); // nothing left: empty
+    EXPECT_TRUE(Wire::Extract(*stream, rest)); // nothing left: empty
     EXPECT_EQ(rest.GetContentSize(), 0u);
 
     qBuffer big(65536, 0);
@@ -295,7 +295,7 @@ TEST(DOCoreTypes, BuffersAndOversizedByteStrings) {
     big.Append(fill.data(), 65536);
     ByteStream out;
     OstrelTest::Capture().Take();
-    EXPECT_FALSE(Core::Add(out, big));
+    EXPECT_FALSE(Wire::Add(out, big));
     EXPECT_TRUE(out.GetErrorFlag());
     EXPECT_EQ(out.GetContentSize(), 0u);
     bool logged = false;
