@@ -303,6 +303,7 @@ bool BinaryStream::ReadObjectMember(const ClassDescriptor* valueClass, Object* o
         return true;
     if (dataClass && flag) {
         auto* managed = static_cast<ManagedObject*>(object);
+        managed->SetEmbedded(true);
         ObjectManager::Get()->RegisterID(managed, id);
         HandleManager::Get()->BindObjectByID(id, managed);
         return true;

@@ -445,7 +445,9 @@ void HandleManager::FlushDeferredReleases() {
             container->ClearBits(HandleContainer::kQueued);
             continue;
         }
-        if (ManagedObject* object = container->ReadRaw()) {
+        // An embedded object is its holder's to end; freeing the container
+        // below only lets go of it.
+        if (ManagedObject* object = container->ReadRaw(); object && !object->IsEmbedded()) {
             object->Detach();
             if (deferred && HandOverForDeletion(object))
                 handedOver = true;

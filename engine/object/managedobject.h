@@ -1,8 +1,8 @@
 #pragma once
 // An Object with an identity word that ties it to the object manager and to its
 // handle container. The word's low 18 bits hold the container index plus one;
-// bit 28 marks registration in the object manager; bits 26-29 survive container
-// writes.
+// bit 28 marks registration in the object manager; bit 29 marks an object that
+// lives inside another object's storage; bits 26-29 survive container writes.
 
 #include "engine/object/object.h"
 
@@ -17,6 +17,7 @@ public:
     static constexpr uint32_t kReadMask = 0xC3FFFFFFu;
     static constexpr uint32_t kKeptBits = 0x3C000000u;
     static constexpr uint32_t kRegistered = 0x10000000u;
+    static constexpr uint32_t kEmbedded = 0x20000000u;
 
     ManagedObject() = default;
     // A copy starts without identity: no id, no container.
@@ -52,6 +53,13 @@ public:
     void SetRegistered(bool on) {
         on ? m_state.fetch_or(kRegistered, std::memory_order_acq_rel)
            : m_state.fetch_and(~kRegistered, std::memory_order_acq_rel);
+    }
+    // An embedded value is ended by the object that holds it; a handle container
+    // whose last binding goes only lets go of it.
+    bool IsEmbedded() const { return (m_state.load(std::memory_order_acquire) & kEmbedded) != 0; }
+    void SetEmbedded(bool on) {
+        on ? m_state.fetch_or(kEmbedded, std::memory_order_acq_rel)
+           : m_state.fetch_and(~kEmbedded, std::memory_order_acq_rel);
     }
     uint32_t GetStateWord() const { return m_state.load(std::memory_order_acquire); }
 

@@ -349,9 +349,11 @@ bool ObjectSerializer::EmbeddedObjectProperty(Object* value, const PropertyDescr
     } else if (IsReading()) {
         HeaderValues h;
         ObjectHeader(nullptr, &h);
-        if (h.objectID && IsManaged(value))
+        if (h.objectID && IsManaged(value)) {
+            static_cast<ManagedObject*>(value)->SetEmbedded(true);
             if (ObjectManager* objects = ObjectManager::Get())
                 objects->RegisterID(static_cast<ManagedObject*>(value), h.objectID);
+        }
         if (!Failed())
             value->Serialize(this);
         if (h.objectID && IsManaged(value))

@@ -122,6 +122,52 @@ TEST_F(Handles, DeferredReleaseByMode) {
     manager->SetMode(HandleManager::kModeImmediate);
 }
 
+TEST_F(Handles, LastBindingLetsGoOfAnEmbeddedObjectWithoutEndingIt) {
+    // A value that lives inside its holder's storage, registered and bound
+    // under an id as loaders do: the holder ends it, not the container.
+    for (int32_t mode : {HandleManager::kModeImmediate, HandleManager::kModeDeferred}) {
+        SCOPED_TRACE(mode);
+        manager->SetMode(mode);
+        struct Holding {
+            int32_t before = 0x11111111;
+            alignas(Dog) unsigned char storage[sizeof(Dog)];
+            int32_t after = 0x22222222;
+        } holding;
+        const int32_t live = Dog::s_live.load();
+        Dog* dog = new (holding.storage) Dog();
+        dog->SetEmbedded(true);
+        const ObjectID id = 0x5150 + uint32_t(mode);
+        ObjectManager::Get()->RegisterID(dog, id);
+        manager->BindObjectByID(id, dog);
+        HandleContainer* container = nullptr;
+        {
+            Reference r(dog);
+            container = r.GetContainer();
+            EXPECT_EQ(r.Get(), dog);
+        }
+        manager->FlushAll();
+        EXPECT_EQ(Dog::s_live.load(), live + 1);
+        EXPECT_TRUE(container->state.load() & HandleContainer::kFree);
+        EXPECT_FALSE(dog->HasHandleContainer());
+        EXPECT_TRUE(dog->IsEmbedded());
+        // Still findable by id: a new reference binds it again.
+        {
+            Reference again;
+            again.Acquire(id, nullptr);
+            EXPECT_EQ(again.Get(), dog);
+        }
+        manager->FlushAll();
+        EXPECT_EQ(Dog::s_live.load(), live + 1);
+        dog->Detach();
+        dog->~Dog();
+        EXPECT_EQ(Dog::s_live.load(), live);
+        EXPECT_EQ(holding.before, 0x11111111);
+        EXPECT_EQ(holding.after, 0x22222222);
+        EXPECT_EQ(manager->FindObjectByID(id), nullptr);
+    }
+    manager->SetMode(HandleManager::kModeImmediate);
+}
+
 TEST_F(Handles, ReleaseAtOnceFreesTheContainerWithoutQueuing) {
     struct Case {
         const char* what;
