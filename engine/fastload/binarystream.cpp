@@ -297,11 +297,13 @@ bool BinaryStream::ReadObjectMember(const ClassDescriptor* valueClass, Object* o
     if (Failed() || (dataClass && !ReadValue(flag)) || !ReadValue(id) || !ReadValue(classID))
         return false;
     BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
-    if (!LoadBody(object->GetClassDescriptor(), object))
+    // A value class has no virtual table to ask.
+    const bool valueOnly = valueClass->IsValueClass();
+    if (!LoadBody(valueOnly ? valueClass : object->GetClassDescriptor(), object))
         return false;
     if (id == 0)
         return true;
-    if (dataClass && flag) {
+    if (dataClass && flag && !valueOnly) {
         auto* managed = static_cast<ManagedObject*>(object);
         managed->SetEmbedded(true);
         ObjectManager::Get()->RegisterID(managed, id);

@@ -168,7 +168,7 @@ const PropertyDescriptor* DynamicPropertiesSet::AddProperty(uint32_t propertyID,
     const PropertyTypeInfo info{valueClassID, typeWord};
     const int32_t size = info.GetSize();
     const int32_t alignment = StorageAlignment(info);
-    if (size < 0 || alignment <= 0 || alignment == PropertyTypeInfo::kClassAlignment)
+    if (size < 0 || alignment <= 0 || alignment == PropertyTypeInfo::kClassAlignment || !info.CanConstructValue())
         return nullptr;
     const uint32_t pos = GetDataSize();
     const uint32_t off = RoundUp(pos, uint32_t(alignment));

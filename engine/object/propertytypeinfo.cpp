@@ -181,6 +181,14 @@ bool PropertyTypeInfo::IsBaseObject() const {
     return !IsBitField() && (element == kTypeBaseObjectPtr || element == kTypeBaseObject);
 }
 
+bool PropertyTypeInfo::CanConstructValue() const {
+    const uint32_t code = GetType() == kTypeStaticArray ? GetElementType() : GetType();
+    if ((code != kTypeObject && code != kTypeBaseObject) || IsGenericObjectValue())
+        return true;
+    const ClassDescriptor* d = FindValueClass(valueClassID);
+    return d && (d->create || d->IsValueClass());
+}
+
 void PropertyTypeInfo::ConstructValue(void* value) const {
     const uint32_t type = GetType();
     if (type >= kTypeCount)

@@ -59,6 +59,10 @@ struct PropertyTypeInfo {
 
     // Per-type value rules; the value must be built before Copy, Detach, Release
     // and Destroy.
+    // False for an object value (or static array of them) whose class is
+    // neither a value class nor creatable: its storage could not hold a built
+    // object, so no value of this type may be made.
+    bool CanConstructValue() const;
     void ConstructValue(void* value) const;
     void DetachValue(void* value) const;
     void ReleaseOwnedPointers(void* value) const;

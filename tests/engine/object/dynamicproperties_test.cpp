@@ -117,7 +117,11 @@ TEST_F(DynamicProperties, AdditionsPast2048BytesOrWithoutSizeAreRefused) {
     }
     DynamicPropertiesSet empty;
     EXPECT_EQ(empty.AddProperty(1, 0xBAD, Word(kTypeBaseObject), 0), nullptr);
+    // An abstract class cannot be built in place: its storage would hold no object.
+    EXPECT_EQ(empty.AddProperty(2, Animal::kClassID, Word(kTypeObject), 0), nullptr);
+    EXPECT_EQ(empty.AddProperty(3, Animal::kClassID, Word(kTypeStaticArray, kTypeObject, 2), 0), nullptr);
     EXPECT_EQ(empty.GetLayout(), nullptr);
+    EXPECT_NE(empty.AddProperty(4, Dog::kClassID, Word(kTypeObject), 0), nullptr);
 }
 
 TEST_F(DynamicProperties, EmbeddedObjectsKeepTheirIdsWhenTheBlockMoves) {
