@@ -101,10 +101,15 @@ bool BinaryStream::LoadBody(const ClassDescriptor* descriptor, void* object) {
         return !Failed();
     if (!EnterBody(object))
         return false;
+    ManagedObject* managed = IsManagedClass(descriptor) ? static_cast<ManagedObject*>(object) : nullptr;
+    if (managed)
+        managed->SetBodyUnderLoad(true);
     if (descriptor->loadBinary)
         descriptor->loadBinary(object, this);
     else
         static_cast<Object*>(object)->LoadBinary(this);
+    if (managed)
+        managed->SetBodyUnderLoad(false);
     LeaveBody();
     return !Failed();
 }

@@ -445,9 +445,16 @@ void HandleManager::FlushDeferredReleases() {
             container->ClearBits(HandleContainer::kQueued);
             continue;
         }
+        ManagedObject* object = container->ReadRaw();
+        if (object && object->IsBodyUnderLoad()) {
+            // Ending it would pull the object out from under its loader: it stays
+            // bound, with no bindings, as a freshly loaded object is.
+            container->ClearBits(HandleContainer::kQueued);
+            continue;
+        }
         // An embedded object is its holder's to end; freeing the container
         // below only lets go of it.
-        if (ManagedObject* object = container->ReadRaw(); object && !object->IsEmbedded()) {
+        if (object && !object->IsEmbedded()) {
             object->Detach();
             if (deferred && HandOverForDeletion(object))
                 handedOver = true;

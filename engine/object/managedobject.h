@@ -1,8 +1,9 @@
 #pragma once
 // An Object with an identity word that ties it to the object manager and to its
 // handle container. The word's low 18 bits hold the container index plus one;
-// bit 28 marks registration in the object manager; bit 29 marks an object that
-// lives inside another object's storage; bits 26-29 survive container writes.
+// bit 27 marks an object whose body a loader is reading; bit 28 marks
+// registration in the object manager; bit 29 marks an object that lives inside
+// another object's storage; bits 26-29 survive container writes.
 
 #include "engine/object/object.h"
 
@@ -18,6 +19,7 @@ public:
     static constexpr uint32_t kKeptBits = 0x3C000000u;
     static constexpr uint32_t kRegistered = 0x10000000u;
     static constexpr uint32_t kEmbedded = 0x20000000u;
+    static constexpr uint32_t kBodyUnderLoad = 0x08000000u;
 
     ManagedObject() = default;
     // A copy starts without identity: no id, no container.
@@ -60,6 +62,13 @@ public:
     void SetEmbedded(bool on) {
         on ? m_state.fetch_or(kEmbedded, std::memory_order_acq_rel)
            : m_state.fetch_and(~kEmbedded, std::memory_order_acq_rel);
+    }
+    // While a loader reads the body, a container whose last binding goes keeps
+    // the object instead of ending it under the loader.
+    bool IsBodyUnderLoad() const { return (m_state.load(std::memory_order_acquire) & kBodyUnderLoad) != 0; }
+    void SetBodyUnderLoad(bool on) {
+        on ? m_state.fetch_or(kBodyUnderLoad, std::memory_order_acq_rel)
+           : m_state.fetch_and(~kBodyUnderLoad, std::memory_order_acq_rel);
     }
     uint32_t GetStateWord() const { return m_state.load(std::memory_order_acquire); }
 

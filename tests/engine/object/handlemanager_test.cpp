@@ -168,6 +168,31 @@ TEST_F(Handles, LastBindingLetsGoOfAnEmbeddedObjectWithoutEndingIt) {
     manager->SetMode(HandleManager::kModeImmediate);
 }
 
+TEST_F(Handles, ObjectWhoseBodyIsBeingReadOutlivesItsLastBinding) {
+    for (int32_t mode : {HandleManager::kModeImmediate, HandleManager::kModeDeferred}) {
+        SCOPED_TRACE(mode);
+        manager->SetMode(mode);
+        const int32_t live = Dog::s_live.load();
+        Dog* dog = MakeDog(0);
+        dog->SetBodyUnderLoad(true);
+        HandleContainer* container = nullptr;
+        {
+            Reference r(dog);
+            container = r.GetContainer();
+        }
+        manager->FlushAll();
+        EXPECT_EQ(Dog::s_live.load(), live + 1);
+        EXPECT_EQ(container->ReadRaw(), dog);
+        EXPECT_FALSE(container->state.load() & (HandleContainer::kQueued | HandleContainer::kFree));
+        // Once the loader is done, the next last binding ends it as usual.
+        dog->SetBodyUnderLoad(false);
+        { Reference again(container); }
+        manager->FlushAll();
+        EXPECT_EQ(Dog::s_live.load(), live);
+    }
+    manager->SetMode(HandleManager::kModeImmediate);
+}
+
 TEST_F(Handles, ReleaseAtOnceFreesTheContainerWithoutQueuing) {
     struct Case {
         const char* what;
