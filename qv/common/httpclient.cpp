@@ -1,8 +1,12 @@
 #include "qv/common/httpclient.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/inet/inet.h"
@@ -258,6 +262,133 @@ private:
     Str8& myText;
 };
 
+// The running MD5 of a download, computed on a thread of its own so hashing overlaps
+// the transfer: bytes are copied into blocks that the hasher takes in order. Without
+// its thread it hashes on the caller's.
+class DownloadDigestThread : public Thread {
+public:
+    static constexpr size_t kBlockSize = 1 << 20;
+    static constexpr int kBlockCount = 4;
+
+    DownloadDigestThread()
+    {
+        for (int i = 0; i < kBlockCount; ++i) {
+            myBlocks[i] = std::make_unique<uint8_t[]>(kBlockSize);
+            myFree[i] = i;
+        }
+        myFreeCount = kBlockCount;
+        myThreaded = Start();
+        myCurrent = TakeFreeBlock();
+    }
+    ~DownloadDigestThread() override { Finish(); }
+
+    void Add(const uint8_t* bytes, size_t count)
+    {
+        if (!myThreaded) {
+            myDigest.Update(bytes, count);
+            return;
+        }
+        while (count > 0) {
+            size_t piece = std::min(count, kBlockSize - myUsed);
+            memcpy(myBlocks[myCurrent].get() + myUsed, bytes, piece);
+            myUsed += piece;
+            bytes += piece;
+            count -= piece;
+            if (myUsed == kBlockSize) {
+                Submit();
+                myCurrent = TakeFreeBlock();
+            }
+        }
+    }
+
+    // Hashes what is left and stops the thread; the digest is final afterwards.
+    void Finish()
+    {
+        if (!myThreaded || myFinished)
+            return;
+        myFinished = true;
+        if (myUsed > 0)
+            Submit();
+        {
+            std::lock_guard<std::mutex> lock(myMutex);
+            myEnd = true;
+        }
+        myChanged.notify_all();
+        Join();
+    }
+
+    void HexDigest(char (&text)[33])
+    {
+        Finish();
+        myDigest.HexDigest(text);
+    }
+
+protected:
+    void Run() override
+    {
+        SetName("DownloadDigest");
+        for (;;) {
+            int block;
+            size_t used;
+            {
+                std::unique_lock<std::mutex> lock(myMutex);
+                myChanged.wait(lock, [this] { return myReadyCount > 0 || myEnd; });
+                if (myReadyCount == 0)
+                    return;
+                block = myReady[myReadyHead].block;
+                used = myReady[myReadyHead].used;
+                myReadyHead = (myReadyHead + 1) % kBlockCount;
+                --myReadyCount;
+            }
+            myDigest.Update(myBlocks[block].get(), used);
+            {
+                std::lock_guard<std::mutex> lock(myMutex);
+                myFree[myFreeCount++] = block;
+            }
+            myChanged.notify_all();
+        }
+    }
+
+private:
+    struct ReadyBlock {
+        int block;
+        size_t used;
+    };
+
+    int TakeFreeBlock()
+    {
+        std::unique_lock<std::mutex> lock(myMutex);
+        myChanged.wait(lock, [this] { return myFreeCount > 0; });
+        return myFree[--myFreeCount];
+    }
+
+    void Submit()
+    {
+        {
+            std::lock_guard<std::mutex> lock(myMutex);
+            myReady[(myReadyHead + myReadyCount) % kBlockCount] = ReadyBlock{myCurrent, myUsed};
+            ++myReadyCount;
+        }
+        myChanged.notify_all();
+        myUsed = 0;
+    }
+
+    std::unique_ptr<uint8_t[]> myBlocks[kBlockCount];
+    std::mutex myMutex;
+    std::condition_variable myChanged;
+    int myFree[kBlockCount];
+    int myFreeCount = 0;
+    ReadyBlock myReady[kBlockCount] = {};
+    int myReadyHead = 0;
+    int myReadyCount = 0;
+    bool myEnd = false;
+    bool myThreaded = false;
+    bool myFinished = false;
+    int myCurrent = 0;
+    size_t myUsed = 0;
+    MD5 myDigest;
+};
+
 class FileRequest : public BlockingRequest {
 public:
     FileRequest(IDownloadProgressListener* listener, uint64_t total, uint64_t running)
@@ -266,7 +397,7 @@ public:
     }
     void OnReceiveData(const uint8_t* bytes, int count, int) override
     {
-        myDigest.Update(bytes, size_t(count));
+        myDigest.Add(bytes, size_t(count));
         myBytes += uint64_t(count);
         if (myListener) {
             myRunning += uint64_t(count);
@@ -274,7 +405,7 @@ public:
         }
     }
 
-    MD5 myDigest;
+    DownloadDigestThread myDigest;
     uint64_t myBytes = 0;
     IDownloadProgressListener* myListener;
     uint64_t myTotal;
