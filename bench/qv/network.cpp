@@ -314,3 +314,4 @@ void BM_TCPConnectionRoundTrip(benchmark::State& state)
 BENCHMARK(BM_TCPConnectionRoundTrip)->Args({64, 0})->Args({64, 1})->Args({1 << 20, 0})->Args({1 << 20, 1})->UseRealTime();
 
 } // namespace
+
