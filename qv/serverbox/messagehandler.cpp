@@ -78,9 +78,9 @@ void MessageHandler::OnResolved(const char* name, const SockAddrIn* address, int
         return;
     }
     mySocket = socket;
-    WriteBufferChain queued = myOutgoing.TakeAll();
-    lock.Unlock();
-    socket->Send(queued);
+    // Handed on under the lock: a send made as soon as the socket is visible must not
+    // overtake what was queued before it.
+    socket->Send(myOutgoing.TakeAll());
 }
 
 bool MessageHandler::SendMessage(WriteableMemoryStream& writer)
@@ -173,14 +173,31 @@ void MessageHandler::OnSocketConnected()
     lock.Unlock();
     if (socket)
         socket->Send(writer.TakeBuffers());
+    // Messages that arrived before the connection was reported.
+    myMutex.Lock();
+    ProcessFrames();
 }
 
 void MessageHandler::OnSocketData(SharedPtr<WriteBuffer> chain)
 {
     SharedPtr<MessageHandler> self(this);
-    SharedPtr<TCPSocket> closing;
     myMutex.Lock();
     myIncoming.AppendChain(chain);
+    ProcessFrames();
+}
+
+void MessageHandler::ProcessFrames()
+{
+    QV_ASSERT(myMutex.IsHeldByCurrentThread());
+    // Data may arrive before the connection is reported: it waits for OnConnected.
+    // One thread at a time hands out messages, so they are handled in order; frames
+    // added meanwhile are picked up by the thread already at it.
+    if (myState != kConnected || myProcessing) {
+        myMutex.Unlock();
+        return;
+    }
+    myProcessing = true;
+    SharedPtr<TCPSocket> closing;
     bool failed = false;
     int handled = 0;
     while (mySocket && myState != kDisconnected) {
@@ -210,6 +227,7 @@ void MessageHandler::OnSocketData(SharedPtr<WriteBuffer> chain)
             break;
         }
     }
+    myProcessing = false;
     if (failed) {
         closing = std::move(mySocket);
         myState = kDisconnected;

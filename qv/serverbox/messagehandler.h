@@ -67,6 +67,8 @@ private:
     qv::common::SharedPtr<ITCPSocketListener> AsListener() { return &myListenerPart; }
     // Calls OnDisconnected once and drops the reference held while connected.
     void ReportEnd();
+    // Entered with the mutex held, left with it released: hands out buffered messages.
+    void ProcessFrames();
     // Under the mutex, with no socket: the end needs no callback, only the reference.
     qv::common::SharedPtr<MessageHandler> TakeConnectedReference();
 
@@ -82,6 +84,7 @@ private:
     uint16_t myPort = 0;
     uint32_t myExpectedKeyValue = 0;
     bool myEndReported = false;
+    bool myProcessing = false;
     std::atomic<int> myReferences{1};
     SocketListenerPart<MessageHandler> myListenerPart{this};
 };

@@ -102,9 +102,9 @@ void TCPConnection::OnResolved(const char* name, const SockAddrIn* address, int)
         return;
     }
     mySocket = socket;
-    WriteBufferChain queued = myQueued.TakeAll();
-    lock.Unlock();
-    socket->Send(queued);
+    // Handed on under the lock: a send made as soon as the socket is visible must not
+    // overtake what was queued before it.
+    socket->Send(myQueued.TakeAll());
 }
 
 void TCPConnection::Send(WriteableMemoryStream& writer)
