@@ -193,7 +193,13 @@ bool LocalizationParser::ReadFile(const char* path, Table& table)
     std::string bytes;
     if (!ReadWholeLocalizedFile(path, bytes))
         return false;
-    std::u16string text = DecodeLocalizedUtf8(bytes);
+    ReadBytes(bytes.data(), bytes.size(), table);
+    return true;
+}
+
+void LocalizationParser::ReadBytes(const char* bytes, size_t size, Table& table)
+{
+    std::u16string text = DecodeLocalizedUtf8(std::string(bytes, size));
     std::u16string line;
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t c = text[i];
@@ -212,7 +218,6 @@ bool LocalizationParser::ReadFile(const char* path, Table& table)
     }
     if (!line.empty())
         ParseLocalizedLine(line, table);
-    return true;
 }
 
 const char16_t* LocalizationParser::GetText(const char16_t* key)

@@ -4,6 +4,7 @@
 // line is a key, blanks or tabs, and the text; "\n" in a text is a line feed; a key
 // without text maps to itself; a later line of the same key wins.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "qv/common/hashtable.h"
@@ -39,10 +40,11 @@ public:
 
     // Reads one file into table; false when it cannot be opened.
     static bool ReadFile(const char* path, Table& table);
-
-private:
+    // The same from a file's bytes.
+    static void ReadBytes(const char* bytes, size_t size, Table& table);
     static void Clear(Table& table);
 
+private:
     Table myDefault;
     Table myProduct;
     qv::common::Str8 myLanguage;
