@@ -1,6 +1,7 @@
 // A 100 MB loopback download through the launcher's helper beside libcurl's own
-// transfer loop writing to a file (what "curl -o" does), and completion-port round
-// trips and bulk transfer beside a plain blocking socket pair.
+// transfer loop writing to a file (what "curl -o" does), and completion-port and
+// framed-connection round trips and bulk transfer (TLS off and on) beside a plain
+// blocking socket pair.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -20,7 +22,12 @@
 #include "qv/common/httpclient.h"
 #include "qv/common/md5.h"
 #include "qv/httpproxy/httpproxyconfig.h"
+#include "qv/serverbox/messageframes.h"
+#include "qv/serverbox/resolver.h"
+#include "qv/serverbox/tcpconnection.h"
+#include "qv/support/echoserver.h"
 #include "qv/support/scriptedhttpserver.h"
+#include "qv/support/testcertificates.h"
 
 namespace {
 
@@ -256,4 +263,55 @@ void BM_BlockingRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_BlockingRoundTrip)->Arg(64)->Arg(1 << 20)->UseRealTime();
 
+bool BenchLookup(const char* name, uint32_t* address)
+{
+    if (std::string(name) != "localhost")
+        return false;
+    *address = htonl(INADDR_LOOPBACK);
+    return true;
+}
+
+// One round of range(0) bytes in framed messages of at most 65535 body bytes, sent at
+// once and read back from an echo peer; range(1) turns TLS on.
+void BM_TCPConnectionRoundTrip(benchmark::State& state)
+{
+    size_t size = size_t(state.range(0));
+    bool tls = state.range(1) != 0;
+    qv::serverbox::Resolver::SetLookup(BenchLookup);
+    qvtest::TestCertificates& certificates = qvtest::SharedTestCertificates();
+    qvtest::EchoServer echo(tls ? certificates.serverContext() : nullptr);
+    qv::serverbox::TCPConnection* connection = qv::serverbox::TCPConnection::Create();
+    connection->Connect("localhost", echo.port(), tls, 0);
+    std::vector<uint8_t> body(qv::serverbox::kMaxFrameBodyLength, 7);
+    std::vector<uint8_t> in(qv::serverbox::kMaxFrameBodyLength);
+    qv::common::MessageWriter writer;
+    writer.SetMessageLimit(qv::serverbox::TCPConnection::kMaxMessageLength);
+    for (auto _ : state) {
+        size_t left = size;
+        int messages = 0;
+        while (left > 0) {
+            size_t piece = std::min(left, body.size());
+            writer.BeginMessage(1);
+            writer.WriteRaw(body.data(), uint32_t(piece));
+            left -= piece;
+            ++messages;
+        }
+        connection->Send(writer);
+        for (int i = 0; i < messages; ++i) {
+            qv::common::MessageReader message;
+            bool timedOut = false;
+            if (!connection->WaitForMessageTimeout(5000, message, timedOut)) {
+                state.SkipWithError("no echo");
+                break;
+            }
+            message.GetSource()->Read(in.data(), message.GetBodySize());
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size) * 2);
+    connection->CloseAndRelease();
+    qv::serverbox::Resolver::SetLookup(nullptr);
+}
+BENCHMARK(BM_TCPConnectionRoundTrip)->Args({64, 0})->Args({64, 1})->Args({1 << 20, 0})->Args({1 << 20, 1})->UseRealTime();
+
 } // namespace
+

@@ -29,6 +29,9 @@ public:
     bool HasSwitch(const char* name) const;
     // The value of the first switch of that name, or null.
     const char* GetSwitchValue(const char* name) const;
+    // The same lookups under the launcher's names.
+    bool HasArgument(const char* name) const { return HasSwitch(name); }
+    const char* GetArgument(const char* name) const { return GetSwitchValue(name); }
     bool GetSwitchString(const char* name, Str8& out) const;
     bool GetSwitchInt(const char* name, int& out) const;
     bool GetSwitchFloat(const char* name, float& out) const;

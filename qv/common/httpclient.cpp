@@ -1,11 +1,16 @@
 #include "qv/common/httpclient.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/inet/inet.h"
+#include "qv/common/assert.h"
 #include "qv/common/event.h"
 #include "qv/common/httpresponsehead.h"
 #include "qv/common/md5.h"
@@ -37,6 +42,179 @@ bool IsRedirectStatus(int status)
     return status == 300 || status == 301 || status == 302 || status == 303 || status == 307;
 }
 
+// Hands a download's bytes to a thread of its own in order, so that slow work on them
+// (hashing, writing the file) overlaps the transfer: bytes are copied into blocks the
+// thread takes one by one. Without its thread the work runs on the caller's. A
+// subclass calls Finish in its destructor.
+class DownloadBlockThread : public Thread {
+public:
+    static constexpr size_t kBlockSize = 1 << 18;
+    static constexpr int kBlockCount = 16;
+
+    explicit DownloadBlockThread(const char* name) : myName(name) {}
+    ~DownloadBlockThread() override { QV_ASSERT(!myThreaded || myFinished); }
+
+    void Add(const uint8_t* bytes, size_t count)
+    {
+        if (!myStartTried) {
+            myStartTried = true;
+            for (int i = 0; i < kBlockCount; ++i) {
+                myBlocks[i] = std::make_unique<uint8_t[]>(kBlockSize);
+                myFree[i] = i;
+            }
+            myFreeCount = kBlockCount;
+            myThreaded = Start();
+            if (myThreaded)
+                myCurrent = TakeFreeBlock();
+        }
+        if (!myThreaded) {
+            Consume(bytes, count);
+            return;
+        }
+        while (count > 0) {
+            size_t piece = std::min(count, kBlockSize - myUsed);
+            memcpy(myBlocks[myCurrent].get() + myUsed, bytes, piece);
+            myUsed += piece;
+            bytes += piece;
+            count -= piece;
+            if (myUsed == kBlockSize) {
+                Submit();
+                myCurrent = TakeFreeBlock();
+            }
+        }
+    }
+
+    // Waits until every byte added has been consumed and stops the thread.
+    void Finish()
+    {
+        if (!myThreaded || myFinished)
+            return;
+        myFinished = true;
+        if (myUsed > 0)
+            Submit();
+        {
+            std::lock_guard<std::mutex> lock(myMutex);
+            myEnd = true;
+        }
+        myChanged.notify_all();
+        Join();
+    }
+
+protected:
+    virtual void Consume(const uint8_t* bytes, size_t count) = 0;
+
+    void Run() override
+    {
+        SetName(myName);
+        for (;;) {
+            int block;
+            size_t used;
+            {
+                std::unique_lock<std::mutex> lock(myMutex);
+                myChanged.wait(lock, [this] { return myReadyCount > 0 || myEnd; });
+                if (myReadyCount == 0)
+                    return;
+                block = myReady[myReadyHead].block;
+                used = myReady[myReadyHead].used;
+                myReadyHead = (myReadyHead + 1) % kBlockCount;
+                --myReadyCount;
+            }
+            Consume(myBlocks[block].get(), used);
+            {
+                std::lock_guard<std::mutex> lock(myMutex);
+                myFree[myFreeCount++] = block;
+            }
+            myChanged.notify_all();
+        }
+    }
+
+private:
+    struct ReadyBlock {
+        int block;
+        size_t used;
+    };
+
+    int TakeFreeBlock()
+    {
+        std::unique_lock<std::mutex> lock(myMutex);
+        myChanged.wait(lock, [this] { return myFreeCount > 0; });
+        return myFree[--myFreeCount];
+    }
+
+    void Submit()
+    {
+        {
+            std::lock_guard<std::mutex> lock(myMutex);
+            myReady[(myReadyHead + myReadyCount) % kBlockCount] = ReadyBlock{myCurrent, myUsed};
+            ++myReadyCount;
+        }
+        myChanged.notify_all();
+        myUsed = 0;
+    }
+
+    const char* myName;
+    std::unique_ptr<uint8_t[]> myBlocks[kBlockCount];
+    std::mutex myMutex;
+    std::condition_variable myChanged;
+    int myFree[kBlockCount] = {};
+    int myFreeCount = 0;
+    ReadyBlock myReady[kBlockCount] = {};
+    int myReadyHead = 0;
+    int myReadyCount = 0;
+    bool myEnd = false;
+    bool myStartTried = false;
+    bool myThreaded = false;
+    bool myFinished = false;
+    int myCurrent = 0;
+    size_t myUsed = 0;
+};
+
+// The running MD5 of a download.
+class DownloadDigest final : public DownloadBlockThread {
+public:
+    DownloadDigest() : DownloadBlockThread("DownloadDigest") {}
+    ~DownloadDigest() override { Finish(); }
+    void HexDigest(char (&text)[33])
+    {
+        Finish();
+        myDigest.HexDigest(text);
+    }
+
+protected:
+    void Consume(const uint8_t* bytes, size_t count) override { myDigest.Update(bytes, count); }
+
+private:
+    MD5 myDigest;
+};
+
+// The target file of a download. A write that fails closes the file and drops the
+// rest, as before: the request itself does not fail for it.
+class DownloadFileWriter final : public DownloadBlockThread {
+public:
+    explicit DownloadFileWriter(std::FILE* file) : DownloadBlockThread("DownloadFile"), myFile(file) {}
+    ~DownloadFileWriter() override { Close(); }
+    void Close()
+    {
+        Finish();
+        if (myFile) {
+            std::fclose(myFile);
+            myFile = nullptr;
+        }
+    }
+
+protected:
+    void Consume(const uint8_t* bytes, size_t count) override
+    {
+        if (myFile && std::fwrite(bytes, 1, count, myFile) != count) {
+            std::fclose(myFile);
+            myFile = nullptr;
+        }
+    }
+
+private:
+    std::FILE* myFile;
+};
+
 } // namespace
 
 // Reads the head, opens the target file once a 200 head without Location is complete,
@@ -53,9 +231,11 @@ public:
             myFileOpened = true;
             // A file that cannot be created does not fail the request: the body still
             // reaches the receive callback.
-            myFile = std::fopen(myClient.myFileName.GetBuffer(), "wb");
-            if (myFile)
-                std::setvbuf(myFile, nullptr, _IOFBF, kFileBufferSize);
+            std::FILE* file = std::fopen(myClient.myFileName.GetBuffer(), "wb");
+            if (file) {
+                std::setvbuf(file, nullptr, _IOFBF, kFileBufferSize);
+                myFile = std::make_unique<DownloadFileWriter>(file);
+            }
         }
         return ok;
     }
@@ -64,10 +244,8 @@ public:
     {
         if (!myHead.IsComplete() || !IsBodyWanted())
             return false;
-        if (myFile && std::fwrite(bytes, 1, count, myFile) != count) {
-            std::fclose(myFile);
-            myFile = nullptr;
-        }
+        if (myFile)
+            myFile->Add(bytes, count);
         while (count > 0) {
             int piece = count > size_t(kChunkSize) ? kChunkSize : int(count);
             if (myClient.myReceive)
@@ -82,8 +260,8 @@ public:
     void CloseFile()
     {
         if (myFile) {
-            std::fclose(myFile);
-            myFile = nullptr;
+            myFile->Close();
+            myFile.reset();
         }
     }
     const HttpResponseHead& GetHead() const { return myHead; }
@@ -92,7 +270,7 @@ private:
     HttpClient& myClient;
     HttpResponseHead myHead;
     bool myFileOpened = false;
-    std::FILE* myFile = nullptr;
+    std::unique_ptr<DownloadFileWriter> myFile;
 };
 
 void HttpClient::SetCaFile(const char* path)
@@ -266,7 +444,7 @@ public:
     }
     void OnReceiveData(const uint8_t* bytes, int count, int) override
     {
-        myDigest.Update(bytes, size_t(count));
+        myDigest.Add(bytes, size_t(count));
         myBytes += uint64_t(count);
         if (myListener) {
             myRunning += uint64_t(count);
@@ -274,7 +452,7 @@ public:
         }
     }
 
-    MD5 myDigest;
+    DownloadDigest myDigest;
     uint64_t myBytes = 0;
     IDownloadProgressListener* myListener;
     uint64_t myTotal;

@@ -24,6 +24,21 @@ public:
     virtual bool HasError() = 0;
     virtual const char* GetErrorText() = 0;
 
+    // The same operations under the names the TCP layer's owners use.
+    bool WaitForMessage(MessageReader& message) { return Receive(message); }
+    bool ReadMessage(MessageReader& message) { return TryReceive(message); }
+    bool WaitForMessageTimeout(uint32_t milliseconds, MessageReader& message, bool& timedOut)
+    {
+        return ReceiveWithin(message, milliseconds, timedOut);
+    }
+    void CloseAndRelease()
+    {
+        Close();
+        Release();
+    }
+    bool IsDisconnected() { return IsClosed(); }
+    const char* GetErrorString() { return GetErrorText(); }
+
 protected:
     virtual ~IConnection() = default;
 };

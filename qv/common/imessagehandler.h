@@ -14,6 +14,11 @@ public:
     // False ends the connection; true sends what was written to reply.
     virtual bool OnMessage(MessageReader& message, WriteableMemoryStream& reply) = 0;
     virtual void OnDisconnected() = 0;
+
+    // The same callbacks under the names the TCP layer uses.
+    bool HandleConnected(WriteableMemoryStream& reply) { return OnConnected(reply); }
+    bool HandleMessage(MessageReader& message, WriteableMemoryStream& reply) { return OnMessage(message, reply); }
+    void HandleDisconnected() { OnDisconnected(); }
 };
 
 } // namespace qv::common

@@ -205,7 +205,7 @@ void NamedPipeConnection::SetMessageHandler(IMessageHandler* handler)
 void NamedPipeConnection::QueueFrame(const MessageReader& header)
 {
     // Called with the lock held; the body follows in the raw buffer.
-    uint16_t record[2] = {header.GetSize(), header.GetType()};
+    uint16_t record[2] = {static_cast<uint16_t>(header.GetSize()), header.GetType()};
     myQueue.Write(record, sizeof record);
     uint8_t piece[kPieceSize];
     uint32_t left = header.GetBodySize();

@@ -164,10 +164,22 @@ void WriteableMemoryStream::BeginMessage(uint16_t type)
     WriteUInt16(type);
 }
 
+void WriteableMemoryStream::BeginControlMessage(uint16_t type)
+{
+    BeginMessage(type);
+    myControl = true;
+}
+
+void WriteableMemoryStream::SetMessageLimit(uint32_t limit)
+{
+    QV_ASSERT(limit >= 2 && limit <= kMaxTcpMessageLength);
+    myMessageLimit = limit;
+}
+
 void WriteableMemoryStream::WriteRaw(const void* bytes, uint32_t count)
 {
     if (myHeaderBuffer) {
-        QV_ASSERT(count <= kMaxMessageLength && myMessageLength + count <= kMaxMessageLength);
+        QV_ASSERT(count <= myMessageLimit && myMessageLength + count <= myMessageLimit);
         myMessageLength += count;
         myMessageTotal += count;
     }
@@ -255,12 +267,13 @@ void WriteableMemoryStream::EndMessage()
         uint16_t body = static_cast<uint16_t>(myMessageLength - 2);
         header[0] = static_cast<uint8_t>(body >> 8);
         header[1] = static_cast<uint8_t>(body & 0xFF);
-        header[2] = myMark ? kMarkFlag : 0;
+        header[2] = myMark || myControl ? kMarkFlag : 0;
         OverwriteReserved(header, kHeaderSize);
         myHeaderBuffer.Reset();
     }
     myMessageLength = 0;
     myMessageTotal = 0;
+    myControl = false;
 }
 
 void WriteableMemoryStream::ForwardMessage(const MessageReader& message)
@@ -307,6 +320,7 @@ void WriteableMemoryStream::ResetMessages()
     myOpenCount = 0;
     myMessageLength = 0;
     myMessageTotal = 0;
+    myControl = false;
 }
 
 } // namespace qv::common

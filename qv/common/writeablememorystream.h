@@ -2,7 +2,8 @@
 // An in-memory byte stream over a chain of write buffers, and the writer of message
 // frames. A frame on the wire (numbers big-endian): body length N (2 bytes), flags
 // (1 byte, 2 when the stream's mark flag is set), type (2 bytes), N body bytes.
-// Type plus body never exceed kMaxMessageLength; a writer that would go past it is an
+// Type plus body never exceed the writer's limit (kMaxMessageLength, raised to
+// kMaxTcpMessageLength for TCP connections); a writer that would go past it is an
 // invariant violation, never a wrapped length on the wire.
 
 #include <cstdint>
@@ -20,6 +21,7 @@ public:
     static constexpr uint32_t kFrameHeaderSize = 5;  // length + flags + type
     static constexpr uint32_t kMaxMessageLength = 32765;  // type + body
     static constexpr uint32_t kMaxBodyLength = kMaxMessageLength - 2;
+    static constexpr uint32_t kMaxTcpMessageLength = 65537;  // a 16-bit body length plus the type
     static constexpr uint8_t kMarkFlag = 2;
 
     WriteableMemoryStream();
@@ -44,6 +46,11 @@ public:
 
     // Messages.
     void BeginMessage(uint16_t type);
+    // A message with the flag bit set, whatever the stream's mark.
+    void BeginControlMessage(uint16_t type);
+    // Type plus body of one message; at most kMaxTcpMessageLength.
+    void SetMessageLimit(uint32_t limit);
+    uint32_t GetMessageLimit() const { return myMessageLimit; }
     void WriteBool(bool value);
     void WriteUInt8(uint8_t value);
     void WriteInt8(int8_t value);
@@ -86,7 +93,12 @@ private:
     uint32_t myOpenCount = 0;
     uint32_t myMessageLength = 0;
     uint64_t myMessageTotal = 0;
+    uint32_t myMessageLimit = kMaxMessageLength;
     bool myMark = false;
+    bool myControl = false;
 };
+
+// What an owner writes messages into.
+using MessageWriter = WriteableMemoryStream;
 
 } // namespace qv::common

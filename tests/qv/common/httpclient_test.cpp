@@ -297,6 +297,32 @@ TEST_F(HttpClientTest, FileHelperRetries408AndDigestsTheBody)
     unlink(path);
 }
 
+TEST_F(HttpClientTest, FileHelperDigestSpansManyHashBlocks)
+{
+    // More than the hasher's blocks in flight, so each is reused several times.
+    std::string body = Repeat(9 * 1048576 + 3);
+    for (size_t i = 0; i < body.size(); i += 4093)
+        body[i] = char(i / 4093);
+    ScriptedHttpServer server;
+    server.add(ScriptedHttpServer::ok(body));
+    char path[] = "/tmp/qvhttpXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    char md5Text[33] = {};
+    uint64_t count = 0;
+    EXPECT_TRUE(ToFileDownloader(server.url("/many").c_str(), path, md5Text, nullptr, 0, &count, nullptr));
+    EXPECT_EQ(count, body.size());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    ASSERT_EQ(EVP_Digest(body.data(), body.size(), digest, &digestSize, EVP_md5(), nullptr), 1);
+    char expected[33];
+    for (int i = 0; i < 16; ++i)
+        snprintf(expected + 2 * i, 3, "%02x", digest[i]);
+    EXPECT_STREQ(md5Text, expected);
+    unlink(path);
+}
+
 TEST(HttpResponseHead, ReadsStatusAndLocationAndRefusesGarbage)
 {
     struct Case {

@@ -11,12 +11,12 @@
 
 namespace qvtest {
 
-EchoServer::EchoServer(SSL_CTX* tls) : myTls(tls)
+EchoServer::EchoServer(SSL_CTX* tls, uint32_t bindAddress) : myTls(tls)
 {
     myListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(bindAddress);
     socklen_t length = sizeof(address);
     if (bind(myListener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(myListener, 128) != 0 ||
         getsockname(myListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -109,6 +109,27 @@ void EchoServer::echo(int client)
     if (tls)
         SSL_free(tls);
     close(client);
+}
+
+uint16_t ListenOnLoopback(int* listener)
+{
+    *listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (*listener < 0 || bind(*listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(*listener, 16) != 0 || getsockname(*listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+int AcceptWithin(int listener, int milliseconds)
+{
+    pollfd waiter{listener, POLLIN, 0};
+    if (poll(&waiter, 1, milliseconds) <= 0)
+        return -1;
+    return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
 } // namespace qvtest

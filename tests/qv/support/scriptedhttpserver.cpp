@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 
 #include <cerrno>
+#include <utility>
 #include <chrono>
 #include <cstring>
 
@@ -167,7 +168,7 @@ void ScriptedHttpServer::handleStream(Receive& receive, Transmit& transmit, int 
         std::lock_guard<std::mutex> lock(myMutex);
         myRequests.push_back(request);
         if (!myAnswers.empty()) {
-            answer = myAnswers.front();
+            answer = std::move(myAnswers.front());
             myAnswers.pop_front();
         }
     }

@@ -1,0 +1,31 @@
+// A profile file's bytes, read for a few keys and then rewritten with one key set: the
+// rewrite must read back as the value written.
+#include "platform/profile/profile.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = "/tmp/fuzz_profilefile_" + std::to_string(getpid()) + ".ini";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    char buffer[64];
+    const char* sections[] = {"Settings", "a", ""};
+    for (const char* section : sections)
+        Platform::Profile::ReadString(path.c_str(), section, "Username", "d", buffer, sizeof(buffer));
+    if (Platform::Profile::WriteString(path.c_str(), "Settings", "Username", "fuzz", 0600)) {
+        Platform::Profile::ReadString(path.c_str(), "Settings", "Username", "d", buffer, sizeof(buffer));
+        if (strcmp(buffer, "fuzz") != 0)
+            __builtin_trap();
+    }
+    unlink(path.c_str());
+    return 0;
+}
