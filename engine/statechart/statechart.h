@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 class Handle;
@@ -127,13 +128,15 @@ public:
     // handlers, (StatechartState*, Args...) for state methods, (Statechart*,
     // Args...) for statechart functions). 3 when the slot is null.
     template <typename... Args>
-    static int SendTyped(Statechart* const* slot, uint32_t methodId, Args... args);
+    static int SendTyped(Statechart* const* slot, uint32_t methodId, Args&&... args);
     // Connects a handler of a typed interface event (kind 4); its argument list
     // must be the one of the event's typed send.
     template <typename... Args>
     const StatechartReactionRecord* ConnectHandler(uint16_t priority, uint32_t methodId, void* object,
                                                    int (*handler)(void*, Args...)) {
-        return AddListener(priority, methodId, object, reinterpret_cast<ListenerHandler>(handler));
+        // Stored untyped; the typed send calls it back through its own type.
+        return AddListener(priority, methodId, object,
+                           reinterpret_cast<ListenerHandler>(reinterpret_cast<void (*)()>(handler)));
     }
 
 #include "engine/statechart/statechartinterfacesends.inc"
@@ -254,9 +257,9 @@ namespace StatechartTypedSend {
 
 template <typename... Args>
 int Invoke(uint32_t kind, void* object, uintptr_t function, void* context) {
-    auto& arguments = *static_cast<std::tuple<Args&...>*>(context);
+    auto& arguments = *static_cast<std::tuple<const Args&...>*>(context);
     return std::apply(
-        [&](Args&... a) -> int {
+        [&](const Args&... a) -> int {
             switch (kind) {
             case StatechartReactionRecord::kListener:
                 return reinterpret_cast<int (*)(void*, Args...)>(function)(object, a...);
@@ -274,13 +277,14 @@ int Invoke(uint32_t kind, void* object, uintptr_t function, void* context) {
 } // namespace StatechartTypedSend
 
 template <typename... Args>
-int Statechart::SendTyped(Statechart* const* slot, uint32_t methodId, Args... args) {
-    // Arguments passed by value (a Handle) are held here for the whole send;
-    // every handler receives its own copy.
+int Statechart::SendTyped(Statechart* const* slot, uint32_t methodId, Args&&... args) {
+    // The caller's arguments stay where they are for the whole send (a Handle
+    // taken by value by a generated send is its one reference); every handler
+    // receives its own copy.
     if (!slot || !*slot)
         return kMethodNoAnswer;
-    std::tuple<Args&...> arguments(args...);
-    return (*slot)->WalkMethod(methodId, &StatechartTypedSend::Invoke<Args...>, &arguments);
+    std::tuple<const std::decay_t<Args>&...> arguments(args...);
+    return (*slot)->WalkMethod(methodId, &StatechartTypedSend::Invoke<std::decay_t<Args>...>, &arguments);
 }
 
 template <typename T>

@@ -345,8 +345,7 @@ std::string GenerateInterfaceSource(const std::vector<Interface>& all, const cha
     std::ostringstream out;
     out << "// Generated from " << tablePath << " by kv_gameclasslist; edit the table, not this file.\n";
     out << "#include \"engine/statechart/statechartinterfaces.h\"\n\n#include \"engine/object/handle.h\"\n"
-           "#include \"engine/statechart/statechart.h\"\n#include \"engine/statechart/statechartmanager.h\"\n\n"
-           "#include <utility>\n\n";
+           "#include \"engine/statechart/statechart.h\"\n#include \"engine/statechart/statechartmanager.h\"\n\n";
     for (const Interface& i : all) {
         out << "StatechartDesc* " << i.name << "::s_desc = nullptr;\n";
         for (const InterfaceId& id : i.ids)
@@ -413,7 +412,7 @@ std::string GenerateInterfaceSource(const std::vector<Interface>& all, const cha
             out << "int Statechart::SendEvent_" << Hex8(id.constant) << "(" << SendParameters(id) << ") {\n";
             out << "    return SendTyped(slot, " << i.name << "::" << CellName(id);
             for (size_t a = 0; a < id.args.size(); ++a)
-                out << (id.args[a] == "handle" ? ", std::move(a" : ", a") << a + 1 << (id.args[a] == "handle" ? ")" : "");
+                out << ", a" << a + 1;
             out << ");\n}\n\n";
         }
 
