@@ -15,6 +15,9 @@
 #include "engine/statechart/systemstatechart1.h"
 #include "engine/statechart/systemstatechart2.h"
 #include "engine/statechart/systemstatechart3.h"
+#include "kestle/memory/engineallocators.h"
+#include "kestle/memory/memhook.h"
+#include "kestle/memory/memoryinterface.h"
 #include "system/math/crc32.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +160,32 @@ TEST_F(RegisterClassesStep, WithoutAGameModuleTheGameStepsAreSkipped) {
     Engine::Init::RegisterClasses();
     EXPECT_TRUE(ClassManager::Get()->IsValidated());
     EXPECT_EQ(DescNames().size(), 22u);
+}
+
+struct RegisterClassesScopeLayer : Kestle::MemoryInterface {
+    RegisterClassesScopeLayer() { InsertAbove(Kestle::GetMemoryInterface()); }
+    ~RegisterClassesScopeLayer() override { Remove(); }
+    void PushScope(const char* name) override { names.push_back(name ? name : ""); }
+    void PopScope() override { ++pops; }
+    std::vector<std::string> names;
+    int pops = 0;
+};
+
+TEST_F(RegisterClassesStep, ProfilingScopesOpenOnlyInModeTwo) {
+    GameModule::Create();
+    {
+        RegisterClassesScopeLayer layer;
+        Engine::Init::RegisterClasses();
+        EXPECT_TRUE(layer.names.empty());
+    }
+    RegisterClassesScopeLayer layer;
+    System::Memory::SetProfilingMode(System::Memory::kProfileScopes);
+    Lists::System();
+    Lists::Engine();
+    GameModule::Get()->RegisterStatecharts();
+    System::Memory::SetProfilingMode(0);
+    EXPECT_EQ(layer.names, (std::vector<std::string>{"System", "Engine", "Kestrin2"}));
+    EXPECT_EQ(layer.pops, 3);
 }
 
 } // namespace
