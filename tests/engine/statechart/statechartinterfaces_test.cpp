@@ -4,6 +4,7 @@
 #include "statecharttesting.h"
 
 #include "engine/object/handle.h"
+#include "engine/statechart/statechartevents.h"
 #include "engine/statechart/statechartinterfaces.h"
 #include "engine/statechart/statechartmanager.h"
 #include "system/math/crc32.h"
@@ -346,6 +347,37 @@ TEST_F(InterfaceSends, HandleSendOwnsOneReferenceAndGivesEachHandlerACopy) {
     }
     EXPECT_EQ(container->referenceCount.load(), base);
     (void)root;
+}
+
+Object g_groupQueryAnswer;
+int OnGroupQuery(void*, void* out) {
+    *static_cast<Object**>(out) = &g_groupQueryAnswer;
+    return 0;
+}
+
+TEST_F(InterfaceSends, EngineEventGlobalsAreTheInterfaceIds) {
+    StatechartEvents::EventTable table;
+    StatechartEvents::RegisterEngineEvents(&table);
+    EXPECT_EQ(StatechartEvents::g_groupUpdate1, IAIUpdatable::Event_0f346864);
+    EXPECT_EQ(StatechartEvents::g_groupUpdate2, IAIUpdatable::Event_13f64eb8);
+    EXPECT_EQ(StatechartEvents::g_entityAIQuery, ICSrvGroupMember::Event_7258e8a5);
+    EXPECT_EQ(table.Find(StatechartEvents::kEntityAIQueryHash), StatechartEvents::g_entityAIQuery);
+    EXPECT_EQ(table.Find(StatechartEvents::kGroupUpdate1Hash), StatechartEvents::g_groupUpdate1);
+
+    // The engine's own query send and the generated one reach the same handler.
+    tree.AddState("Root", nullptr);
+    tree.Finish();
+    TestChart chart(&tree, "c");
+    chart.Start();
+    chart.ConnectHandler(1, ICSrvGroupMember::Event_7258e8a5, nullptr, &OnGroupQuery);
+    Object* group = nullptr;
+    EXPECT_TRUE(chart.SendEvent_7258e8a5(&group));
+    EXPECT_EQ(group, &g_groupQueryAnswer);
+    group = nullptr;
+    Statechart* slot = &chart;
+    EXPECT_EQ(Statechart::SendEvent_7258e8a5(&slot, &group), 0);
+    EXPECT_EQ(group, &g_groupQueryAnswer);
+    StatechartEvents::ClearEngineEvents();
 }
 
 } // namespace
