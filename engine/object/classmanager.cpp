@@ -91,6 +91,9 @@ void ClassManager::SetEnum(uint32_t id, const EnumDescriptor* descriptor) {
 
 ClassDescriptor* ClassManager::RegisterClass(ClassDescriptor* descriptor) {
     ClassManager* self = s_instance;
+    // A repeated registration keeps the one entry and its index.
+    if (Find(self->m_classes, descriptor->classID) == descriptor)
+        return descriptor;
     descriptor->classIndex = self->m_classes.GetSize();
     Insert(self->m_classes, descriptor->classID, descriptor);
     for (uint32_t i = 0; i < descriptor->propertyCount; ++i)
@@ -192,8 +195,11 @@ void ClassManager::NumberClass(ClassDescriptor* descriptor, SmallArray<ClassPair
             children.PushBack(child);
         }
     }
+    // Before numbering the tree field holds the ordering key: 0x7FFF unless a
+    // class list set one (0x8000 and up follow every unkeyed sibling).
     std::stable_sort(children.begin(), children.end(), [](const ClassDescriptor* a, const ClassDescriptor* b) {
-        return a->treeEntry != b->treeEntry ? a->treeEntry < b->treeEntry : a->classID < b->classID;
+        const uint16_t ka = uint16_t(a->treeEntry), kb = uint16_t(b->treeEntry);
+        return ka != kb ? ka < kb : a->classID < b->classID;
     });
     for (ClassDescriptor* child : children)
         NumberClass(child, pending);

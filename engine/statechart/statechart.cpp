@@ -537,6 +537,11 @@ bool Statechart::DispatchWalk(StatechartEventRef* event, DispatchCache* cache) {
 }
 
 int Statechart::SendMethod(uint32_t methodId, void* argument) {
+    Statechart* const self = this;
+    return SendTyped(&self, methodId, argument);
+}
+
+int Statechart::WalkMethod(uint32_t methodId, MethodInvoker invoke, void* context) {
     Statechart* root = m_root;
     StatechartDispatchData* data = root->m_dispatchData;
     if (!data)
@@ -557,15 +562,13 @@ int Statechart::SendMethod(uint32_t methodId, void* argument) {
             break;
         switch (record.GetKind()) {
         case Record::kListener:
-            result = reinterpret_cast<ListenerHandler>(record.word4)(reinterpret_cast<void*>(record.word3), argument);
+            result = invoke(Record::kListener, reinterpret_cast<void*>(record.word3), record.word4, context);
             break;
         case Record::kStateMethod:
-            result = reinterpret_cast<int (*)(StatechartState*, void*)>(record.word5)(
-                static_cast<StatechartState*>(record.target), argument);
+            result = invoke(Record::kStateMethod, record.target, record.word5, context);
             break;
         case Record::kFunction:
-            result = reinterpret_cast<int (*)(Statechart*, void*)>(record.word3)(static_cast<Statechart*>(record.target),
-                                                                                argument);
+            result = invoke(Record::kFunction, record.target, record.word3, context);
             break;
         default:
             continue; // event records never share an id with a method

@@ -20,7 +20,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
+class Handle;
 class SpawnRequester;
 class StatechartSniffData;
 
@@ -109,6 +113,33 @@ public:
     // state methods, statechart functions) until one answers other than 2;
     // 3 when nothing answered.
     int SendMethod(uint32_t methodId, void* argument);
+
+    // ---- typed sends of interface events ----
+    // Calls one live handler record of a method walk: kind 4 (object = the
+    // listener), 5 (the state object) or 6 (the statechart).
+    using MethodInvoker = int (*)(uint32_t kind, void* object, uintptr_t function, void* context);
+    // The walk behind SendMethod and the typed sends: handlers of the id in table
+    // order until one answers other than 2; 3 when none answered or the root has
+    // no dispatch data. The walk's cursor is registered, so commits made by
+    // nested dispatches move it with its record.
+    int WalkMethod(uint32_t methodId, MethodInvoker invoke, void* context);
+    // The typed send: handlers are called with the arguments in order, each
+    // through its own function type (int (*)(void*, Args...) for connected
+    // handlers, (StatechartState*, Args...) for state methods, (Statechart*,
+    // Args...) for statechart functions). 3 when the slot is null.
+    template <typename... Args>
+    static int SendTyped(Statechart* const* slot, uint32_t methodId, Args&&... args);
+    // Connects a handler of a typed interface event (kind 4); its argument list
+    // must be the one of the event's typed send.
+    template <typename... Args>
+    const StatechartReactionRecord* ConnectHandler(uint16_t priority, uint32_t methodId, void* object,
+                                                   int (*handler)(void*, Args...)) {
+        // Stored untyped; the typed send calls it back through its own type.
+        return AddListener(priority, methodId, object,
+                           reinterpret_cast<ListenerHandler>(reinterpret_cast<void (*)()>(handler)));
+    }
+
+#include "engine/statechart/statechartinterfacesends.inc"
 
     // ---- lifecycle and states ----
     void Initialize();
@@ -221,6 +252,40 @@ private:
     void* m_stateMemory = nullptr;
     uint16_t m_handlerSequence = 0;
 };
+
+namespace StatechartTypedSend {
+
+template <typename... Args>
+int Invoke(uint32_t kind, void* object, uintptr_t function, void* context) {
+    auto& arguments = *static_cast<std::tuple<const Args&...>*>(context);
+    return std::apply(
+        [&](const Args&... a) -> int {
+            switch (kind) {
+            case StatechartReactionRecord::kListener:
+                return reinterpret_cast<int (*)(void*, Args...)>(function)(object, a...);
+            case StatechartReactionRecord::kStateMethod:
+                return reinterpret_cast<int (*)(StatechartState*, Args...)>(function)(
+                    static_cast<StatechartState*>(object), a...);
+            default:
+                return reinterpret_cast<int (*)(Statechart*, Args...)>(function)(static_cast<Statechart*>(object),
+                                                                                 a...);
+            }
+        },
+        arguments);
+}
+
+} // namespace StatechartTypedSend
+
+template <typename... Args>
+int Statechart::SendTyped(Statechart* const* slot, uint32_t methodId, Args&&... args) {
+    // The caller's arguments stay where they are for the whole send (a Handle
+    // taken by value by a generated send is its one reference); every handler
+    // receives its own copy.
+    if (!slot || !*slot)
+        return kMethodNoAnswer;
+    std::tuple<const std::decay_t<Args>&...> arguments(args...);
+    return (*slot)->WalkMethod(methodId, &StatechartTypedSend::Invoke<std::decay_t<Args>...>, &arguments);
+}
 
 template <typename T>
 StatechartState* StatechartState::CreateInPlace(StatechartStateDesc* desc, Statechart* statechart,

@@ -1,6 +1,7 @@
 #include "engine/statechart/statechartevents.h"
 
 #include "engine/statechart/statechartdesc.h"
+#include "engine/statechart/statechartinterfaces.h"
 
 namespace StatechartEvents {
 
@@ -29,15 +30,31 @@ uint16_t EventTable::Find(uint32_t nameHash) const {
     return 0;
 }
 
+bool EventTable::Adopt(uint32_t nameHash, uint16_t id) {
+    if (Find(nameHash))
+        return true;
+    const uint32_t size = m_events.GetSize();
+    if (m_events.GetCapacity() <= size && !m_events.Reserve(m_events.NextCapacity()))
+        return false;
+    m_events.PushBack(Entry{nameHash, id});
+    return true;
+}
+
 void RegisterEngineEvents(EventTable* table) {
-    g_groupUpdate1 = table->Register(kGroupUpdate1Hash);
-    g_groupUpdate2 = table->Register(kGroupUpdate2Hash);
-    g_entityAIQuery = table->Register(kEntityAIQueryHash);
+    IAIUpdatable::Register();
+    ICSrvGroupMember::Register();
+    g_groupUpdate1 = uint16_t(IAIUpdatable::Event_0f346864);
+    g_groupUpdate2 = uint16_t(IAIUpdatable::Event_13f64eb8);
+    g_entityAIQuery = uint16_t(ICSrvGroupMember::Event_7258e8a5);
+    table->Adopt(kGroupUpdate1Hash, g_groupUpdate1);
+    table->Adopt(kGroupUpdate2Hash, g_groupUpdate2);
+    table->Adopt(kEntityAIQueryHash, g_entityAIQuery);
     g_requestGranted = table->Register(kRequestGrantedHash);
     g_requestEnded = table->Register(kRequestEndedHash);
 }
 
 void ClearEngineEvents() {
+    Engine::StatechartInterfaces::ResetAll();
     g_groupUpdate1 = g_groupUpdate2 = g_entityAIQuery = g_requestGranted = g_requestEnded = 0;
 }
 

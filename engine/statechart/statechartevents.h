@@ -32,6 +32,9 @@ public:
     uint16_t Register(uint32_t nameHash);
     // 0 when the hash was never registered.
     uint16_t Find(uint32_t nameHash) const;
+    // Records an id allocated elsewhere (an interface's) under the hash; a hash
+    // already listed keeps its id. False when the table cannot grow.
+    bool Adopt(uint32_t nameHash, uint16_t id);
     uint32_t GetCount() const { return m_events.GetSize(); }
 
 private:
@@ -42,9 +45,13 @@ private:
     SmallArray<Entry> m_events;
 };
 
-// The engine statechart description: registers its events and sets the globals.
+// The engine statechart description: registers its events and sets the
+// globals. The update pair and the group query are the ids of the interfaces
+// IAIUpdatable and ICSrvGroupMember (registered here when they are not yet),
+// so that their typed sends and these globals name the same events.
 void RegisterEngineEvents(EventTable* table);
-// Sets every global back to 0 (shutdown of the runtime).
+// Sets every global back to 0 and forgets the interface registrations
+// (shutdown of the runtime, whose id counter may start again).
 void ClearEngineEvents();
 
 } // namespace StatechartEvents

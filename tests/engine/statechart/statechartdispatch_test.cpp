@@ -4,6 +4,7 @@
 
 #include "statecharttesting.h"
 
+#include "engine/object/initializer.h"
 #include "engine/object/objecttestclasses.h"
 #include "engine/statechart/statechartsniffdata.h"
 
@@ -348,6 +349,60 @@ TEST_F(StatechartDispatch, RecordsOfLeftStatesAreSkippedAndEnteredOnesWaitForThe
     )"),
                           trace));
     EXPECT_EQ(chart.GetActiveStates().GetSize(), 1u);
+}
+
+// A queued object payload is a copy made by the payload's own Clone inside a
+// clone context: it keeps its class and members, references to itself point at
+// the copy, later changes to the original do not reach it, and it is freed
+// once dispatched.
+struct QueuedPayloadSeen {
+    const void* payload = nullptr;
+    int32_t value = 0;
+    const void* peer = nullptr;
+    uint32_t classID = 0;
+};
+QueuedPayloadSeen g_queuedPayloadSeen;
+Node* g_queuedPayloadOriginal = nullptr;
+
+void QueuedPayloadPost(StatechartState* state, StatechartEventRef*) {
+    Statechart::SendEventObject(state->GetStatechart(), g_queuedPayloadOriginal, nullptr);
+    g_queuedPayloadOriginal->value = 8; // after posting: the queued copy keeps 7
+}
+
+void QueuedPayloadRecord(StatechartState*, StatechartEventRef* event) {
+    const auto* node = static_cast<const Node*>(event->Payload);
+    g_queuedPayloadSeen = {node, node->value, node->peer, node->GetClassID()};
+}
+
+TEST_F(StatechartDispatch, QueuedObjectPayloadsAreClonedInACloneContext) {
+    StartTestObjectModel();
+    const uint16_t go = Event("go");
+    const uint16_t nodeKey = uint16_t(Node::GetStaticClassDescriptor()->treeExit);
+    StatechartStateDesc* root = tree.AddState("Root", nullptr);
+    tree.AddReaction(root, go, go)->Action.Function = &QueuedPayloadPost;
+    tree.AddReaction(root, nodeKey, nodeKey)->Action.Function = &QueuedPayloadRecord;
+    tree.Finish();
+    {
+        TestChart chart(&tree, "c");
+        chart.Start();
+        Node original;
+        original.value = 7;
+        original.peer = &original;
+        g_queuedPayloadOriginal = &original;
+        g_queuedPayloadSeen = {};
+        const int32_t depthBefore = Engine::Initializer::GetDepth();
+        Statechart::SendEvent(&chart, go, nullptr);
+        EXPECT_NE(g_queuedPayloadSeen.payload, nullptr);
+        EXPECT_NE(g_queuedPayloadSeen.payload, &original);
+        EXPECT_EQ(g_queuedPayloadSeen.classID, Node::kClassID);
+        EXPECT_EQ(g_queuedPayloadSeen.value, 7);
+        EXPECT_EQ(g_queuedPayloadSeen.peer, g_queuedPayloadSeen.payload);
+        EXPECT_EQ(original.value, 8);
+        EXPECT_EQ(original.peer, &original);
+        EXPECT_EQ(Engine::Initializer::GetDepth(), depthBefore);
+        EXPECT_EQ(chart.GetQueuedCount(), 0u);
+    }
+    StopTestObjectModel();
 }
 
 } // namespace
