@@ -10,7 +10,7 @@ namespace Ostrel {
 
 void WipeBuffer(Buffer& buffer) {
     if (buffer.GetData() != nullptr && buffer.GetBufferSize() != 0)
-        Platform::Crypto::Wipe(buffer.GetData(), buffer.GetBufferSize());
+        ::Platform::Crypto::Wipe(buffer.GetData(), buffer.GetBufferSize());
 }
 
 uint8_t ChecksumAlgorithm::SetTruncatedLength(uint8_t length) {
@@ -88,7 +88,7 @@ bool MD5Checksum::Compute(Buffer& input, Buffer& output) {
     uint8_t bytes[MD5::kDigestSize];
     digest.raw_digest(bytes);
     const bool ok = output.Write(bytes, sizeof(bytes));
-    Platform::Crypto::Wipe(bytes, sizeof(bytes));
+    ::Platform::Crypto::Wipe(bytes, sizeof(bytes));
     return ok;
 }
 

@@ -40,8 +40,8 @@ void EncodeWords(uint8_t* out, const uint32_t* words, size_t count) {
 
 MD5::~MD5() {
     // The block may hold secret input.
-    Platform::Crypto::Wipe(m_buffer, sizeof(m_buffer));
-    Platform::Crypto::Wipe(m_digest, sizeof(m_digest));
+    ::Platform::Crypto::Wipe(m_buffer, sizeof(m_buffer));
+    ::Platform::Crypto::Wipe(m_digest, sizeof(m_digest));
 }
 
 void MD5::init() {
