@@ -1,5 +1,10 @@
 #include "ostrel/core/checksum.h"
 
+#include "ostrel/core/callcontext.h"
+#include "ostrel/core/core.h"
+#include "ostrel/core/scheduler.h"
+#include "ostrel/core/scopeddispatchlock.h"
+#include "ostrel/transport/jobderivekey.h"
 #include "ostrel/transport/md5.h"
 
 #include "platform/crypto/securebytes.h"
@@ -77,6 +82,38 @@ Key& ChecksumAlgorithm::ComputeKey(Key& key, const Buffer& input, uint32_t count
     key = Key(value.GetData(), value.GetContentSize());
     WipeBuffer(value);
     return key;
+}
+
+bool ChecksumAlgorithm::DeriveKey(CallContext* context, ChecksumAlgorithm* checksum, const Buffer& password,
+                                  uint32_t iterations, Key* outKey, DerivedKeyCache* cache) {
+    if (checksum == nullptr)
+        return false;
+    ScopedDispatchLock hold;
+    Core* core = Core::GetCore();
+    Scheduler* scheduler = core ? core->GetScheduler() : nullptr;
+    if (context == nullptr || scheduler == nullptr || !context->Begin()) {
+        delete checksum;
+        return false;
+    }
+    auto* job = new JobDeriveKey(context->GetId(), checksum, password, iterations, outKey, cache);
+    if (job == nullptr) {
+        delete checksum;
+        context->SetStateFailure(Result(Result::kFailure));
+        return false;
+    }
+    scheduler->Queue(job);
+    return true;
+}
+
+bool ChecksumAlgorithm::DeriveKey(CallContext* context, ChecksumAlgorithm* checksum, const char* password,
+                                  uint32_t iterations, Key* outKey, DerivedKeyCache* cache) {
+    const uint32_t length = password ? static_cast<uint32_t>(std::strlen(password)) : 0;
+    Buffer copy(length);
+    if (length != 0)
+        copy.Write(password, length);
+    const bool started = DeriveKey(context, checksum, copy, iterations, outKey, cache);
+    WipeBuffer(copy);
+    return started;
 }
 
 bool MD5Checksum::Compute(Buffer& input, Buffer& output) {
