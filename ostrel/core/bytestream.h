@@ -32,7 +32,8 @@ public:
     bool Get(void* data, uint32_t n) {
         const uint32_t size = m_buffer->PeekContentSize();
         if (size <= m_buffer->GetBufferSize() && m_position <= size && n <= size - m_position) {
-            __builtin_memcpy(data, m_buffer->GetData() + m_position, n);
+            if (n != 0)
+                __builtin_memcpy(data, m_buffer->GetData() + m_position, n);
             m_position += n;
             return true;
         }

@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace Ostrel::DOCoreTypes {
@@ -113,8 +114,27 @@ bool ExtractText(ByteStream& stream, char* text, uint32_t capacity);
 // Lists: a uint32 count, then the elements. The reader empties the target, refuses a
 // count above the bytes left (every element takes at least one byte; an element type
 // that takes none is capped the same way) and leaves the target empty on failure.
+namespace Detail {
+// Lists of plain numbers in contiguous storage are copied whole on little-endian hosts:
+// their wire form is their memory form.
+template <typename List>
+constexpr bool kCopiesWhole = std::endian::native == std::endian::little &&
+                              std::is_arithmetic_v<typename List::value_type> &&
+                              !std::is_same_v<typename List::value_type, bool> &&
+                              requires(List& l) { l.data(); l.resize(0); };
+} // namespace Detail
+
 template <typename List>
 bool AddList(ByteStream& stream, const List& list) {
+    if constexpr (Detail::kCopiesWhole<List>) {
+        const uint64_t bytes = static_cast<uint64_t>(list.size()) * sizeof(typename List::value_type);
+        if (bytes > 0xFFFFFFFFu) {
+            stream.RaiseErrorFlag();
+            return false;
+        }
+        const bool ok = Add(stream, static_cast<uint32_t>(list.size()));
+        return stream.Put(list.data(), static_cast<uint32_t>(bytes)) && ok;
+    }
     bool ok = Add(stream, static_cast<uint32_t>(list.size()));
     for (const auto& element : list)
         ok = Add(stream, element) && ok;
@@ -127,6 +147,13 @@ bool ExtractList(ByteStream& stream, List& list) {
     uint32_t count = 0;
     if (!Extract(stream, count))
         return false;
+    if constexpr (Detail::kCopiesWhole<List>) {
+        const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(typename List::value_type);
+        if (!stream.CanRead(bytes) && !stream.CheckRead(bytes))
+            return false;
+        list.resize(count);
+        return stream.Get(list.data(), static_cast<uint32_t>(bytes));
+    }
     if (!stream.CanRead(count) && !stream.CheckRead(count))
         return false;
     for (uint32_t i = 0; i < count; ++i) {

@@ -94,6 +94,13 @@ TEST(DOCoreTypes, GoldenBytes) {
              Wire::AddList(s, list);
          },
          {3, 0, 0, 0, 2, 0, 'a', 0, 1, 0, 0, 0, 0}},
+        {"number lists",
+         [](ByteStream& s) {
+             Wire::AddList(s, Ostrel::qVector<uint32_t>{1, 0x100});
+             Wire::AddList(s, Ostrel::qList<int16_t>{-2});
+             Wire::AddList(s, Ostrel::qVector<uint8_t>{});
+         },
+         {2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0xFE, 0xFF, 0, 0, 0, 0}},
         {"qBuffer",
          [](ByteStream& s) {
              qBuffer q(4, 0);
