@@ -22,6 +22,17 @@ public:
     ~Buffer() override;
 
     uint8_t* GetData() const { return m_data; }
+    // The content size as stored, without the clamp and trace of GetContentSize.
+    uint32_t PeekContentSize() const { return m_contentSize; }
+    // Appends in place when the capacity allows; false (nothing written) otherwise.
+    bool AppendInPlace(const void* data, uint32_t count) {
+        if (m_contentSize > m_capacity || count > m_capacity - m_contentSize)
+            return false;
+        if (count != 0)
+            __builtin_memcpy(m_data + m_contentSize, data, count);
+        m_contentSize += count;
+        return true;
+    }
     uint32_t GetBufferSize() const { return m_capacity; }
     void SetContentSize(uint32_t size) { m_contentSize = size; }
     void Clear() { m_contentSize = 0; }

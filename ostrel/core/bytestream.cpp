@@ -49,6 +49,15 @@ bool ByteStream::Read(void* data, uint32_t size, uint32_t count) {
     return false;
 }
 
+bool ByteStream::GetSlow(void* data, uint32_t n) {
+    if (!CheckRead(n))
+        return false;
+    if (n != 0)
+        std::memcpy(data, GetCurrent(), n);
+    m_position += n;
+    return true;
+}
+
 bool ByteStream::SetPosition(uint32_t position) {
     if (position > m_buffer->GetContentSize())
         return false;

@@ -21,6 +21,24 @@ public:
     ~ByteStream();
 
     bool Write(const void* data, uint32_t size, uint32_t count = 1);
+    // The typed coders' paths: Put appends n bytes; Get reads n bytes or, when fewer
+    // remain, reads nothing, raises the error flag and answers false (as CheckRead).
+    bool Put(const void* data, uint32_t n) { return m_buffer->AppendInPlace(data, n) || Write(data, n); }
+    // True when n bytes remain, without a log line or the error flag.
+    bool CanRead(uint64_t n) const {
+        const uint32_t size = m_buffer->PeekContentSize();
+        return size <= m_buffer->GetBufferSize() && m_position <= size && n <= size - m_position;
+    }
+    bool Get(void* data, uint32_t n) {
+        const uint32_t size = m_buffer->PeekContentSize();
+        if (size <= m_buffer->GetBufferSize() && m_position <= size && n <= size - m_position) {
+            if (n != 0)
+                __builtin_memcpy(data, m_buffer->GetData() + m_position, n);
+            m_position += n;
+            return true;
+        }
+        return GetSlow(data, n);
+    }
     // A short read copies what remains, moves to the end and answers false.
     bool Read(void* data, uint32_t size, uint32_t count = 1);
     // True when n bytes remain; otherwise logs the limit line and raises the error flag.
@@ -42,6 +60,8 @@ public:
     Buffer* GetBuffer() const { return m_buffer; }
 
 private:
+    bool GetSlow(void* data, uint32_t n);
+
     bool m_error = false;
     Buffer* m_buffer;
     uint32_t m_position = 0;

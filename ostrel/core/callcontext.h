@@ -111,6 +111,16 @@ public:
     ProtocolCallContext() = default;
     ~ProtocolCallContext() override;
 
+    // Begins the call of a method of a protocol; a response is accepted only for these.
+    using CallContext::Begin;
+    bool Begin(uint8_t protocolId, uint32_t methodId) {
+        m_protocolId = protocolId;
+        m_methodId = methodId;
+        return Begin();
+    }
+    uint8_t GetProtocolId() const { return m_protocolId; }
+    uint32_t GetMethodId() const { return m_methodId; }
+
     void OnStateChange(uint32_t state, const Result& result, bool withResult) override;
     void AddOutputParameter(void* where) { m_outputs.push_back(where); }
     void ClearOutputParameters() { m_outputs.clear(); }
@@ -123,6 +133,8 @@ private:
     qVector<void*> m_outputs;
     bool* m_failureFlag = nullptr;
     Result* m_failureResult = nullptr;
+    uint8_t m_protocolId = 0;
+    uint32_t m_methodId = 0;
 };
 
 // The back-end clients' success completion: CallSuccess with 0x00010001, callbacks run.

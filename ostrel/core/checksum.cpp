@@ -1,5 +1,10 @@
 #include "ostrel/core/checksum.h"
 
+#include "ostrel/core/callcontext.h"
+#include "ostrel/core/core.h"
+#include "ostrel/core/scheduler.h"
+#include "ostrel/core/scopeddispatchlock.h"
+#include "ostrel/transport/jobderivekey.h"
 #include "ostrel/transport/md5.h"
 
 #include "platform/crypto/securebytes.h"
@@ -10,7 +15,7 @@ namespace Ostrel {
 
 void WipeBuffer(Buffer& buffer) {
     if (buffer.GetData() != nullptr && buffer.GetBufferSize() != 0)
-        Platform::Crypto::Wipe(buffer.GetData(), buffer.GetBufferSize());
+        ::Platform::Crypto::Wipe(buffer.GetData(), buffer.GetBufferSize());
 }
 
 uint8_t ChecksumAlgorithm::SetTruncatedLength(uint8_t length) {
@@ -79,6 +84,38 @@ Key& ChecksumAlgorithm::ComputeKey(Key& key, const Buffer& input, uint32_t count
     return key;
 }
 
+bool ChecksumAlgorithm::DeriveKey(CallContext* context, ChecksumAlgorithm* checksum, const Buffer& password,
+                                  uint32_t iterations, Key* outKey, DerivedKeyCache* cache) {
+    if (checksum == nullptr)
+        return false;
+    ScopedDispatchLock hold;
+    Core* core = Core::GetCore();
+    Scheduler* scheduler = core ? core->GetScheduler() : nullptr;
+    if (context == nullptr || scheduler == nullptr || !context->Begin()) {
+        delete checksum;
+        return false;
+    }
+    auto* job = new JobDeriveKey(context->GetId(), checksum, password, iterations, outKey, cache);
+    if (job == nullptr) {
+        delete checksum;
+        context->SetStateFailure(Result(Result::kFailure));
+        return false;
+    }
+    scheduler->Queue(job);
+    return true;
+}
+
+bool ChecksumAlgorithm::DeriveKey(CallContext* context, ChecksumAlgorithm* checksum, const char* password,
+                                  uint32_t iterations, Key* outKey, DerivedKeyCache* cache) {
+    const uint32_t length = password ? static_cast<uint32_t>(std::strlen(password)) : 0;
+    Buffer copy(length);
+    if (length != 0)
+        copy.Write(password, length);
+    const bool started = DeriveKey(context, checksum, copy, iterations, outKey, cache);
+    WipeBuffer(copy);
+    return started;
+}
+
 bool MD5Checksum::Compute(Buffer& input, Buffer& output) {
     MD5 digest;
     const uint32_t size = input.GetContentSize();
@@ -88,7 +125,7 @@ bool MD5Checksum::Compute(Buffer& input, Buffer& output) {
     uint8_t bytes[MD5::kDigestSize];
     digest.raw_digest(bytes);
     const bool ok = output.Write(bytes, sizeof(bytes));
-    Platform::Crypto::Wipe(bytes, sizeof(bytes));
+    ::Platform::Crypto::Wipe(bytes, sizeof(bytes));
     return ok;
 }
 

@@ -10,6 +10,9 @@
 
 namespace Ostrel {
 
+class CallContext;
+class DerivedKeyCache;
+
 class ChecksumAlgorithm : public PluginObject {
 public:
     ~ChecksumAlgorithm() override = default;
@@ -27,6 +30,16 @@ public:
     bool VerifyAndStrip(Buffer& buffer);
     // count rounds of the full check value over the input; the input itself for 0.
     Key& ComputeKey(Key& key, const Buffer& input, uint32_t count);
+
+    // Starts the call and queues a derivation job of iterations rounds of checksum over
+    // the password on the current core's scheduler; outKey is filled and the call succeeds
+    // when it is done. The checksum is taken over in every case (the job deletes it).
+    // False when there is no scheduler or the call cannot begin; nothing is queued then.
+    static bool DeriveKey(CallContext* context, ChecksumAlgorithm* checksum, const Buffer& password,
+                          uint32_t iterations, Key* outKey, DerivedKeyCache* cache);
+    // The text's bytes without the terminator.
+    static bool DeriveKey(CallContext* context, ChecksumAlgorithm* checksum, const char* password,
+                          uint32_t iterations, Key* outKey, DerivedKeyCache* cache);
 
 protected:
     uint8_t m_truncatedLength = 0;

@@ -13,30 +13,20 @@ namespace {
 
 template <typename U>
 bool AddUnsigned(ByteStream& stream, U value) {
-    uint8_t bytes[sizeof(U)];
-    for (size_t i = 0; i < sizeof(U); ++i)
-        bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
-    return stream.Write(bytes, sizeof(U));
+    return Detail::PutLittle(stream, value);
 }
 
 template <typename U>
 bool ExtractUnsigned(ByteStream& stream, U& value) {
-    if (!stream.CheckRead(sizeof(U)))
-        return false;
-    uint8_t bytes[sizeof(U)];
-    stream.Read(bytes, sizeof(U));
-    uint64_t result = 0;
-    for (size_t i = 0; i < sizeof(U); ++i)
-        result |= static_cast<uint64_t>(bytes[i]) << (8 * i);
-    value = static_cast<U>(result);
-    return true;
+    return Detail::GetLittle(stream, value);
 }
 
 enum class Conversion { kNone, kLatin1ToUtf8, kUtf8ToLatin1 };
 
 // What an outgoing text becomes; the reader does the opposite.
 Conversion OutgoingConversion() {
-    const uint32_t encoding = SystemSetting::ConnectionEncoding().GetValue();
+    static SystemSetting& setting = SystemSetting::ConnectionEncoding();
+    const uint32_t encoding = setting.GetValue();
     const uint32_t mode = String::GetCharacterMode();
     if (encoding == 1 && mode == 0)
         return Conversion::kLatin1ToUtf8;
@@ -77,20 +67,23 @@ String Convert(const char* text, Conversion conversion) {
     return out;
 }
 
-// Writes a present text: uint16 N then N bytes with the terminator.
-bool AddTextBytes(ByteStream& stream, const char* text) {
-    const Conversion conversion = OutgoingConversion();
-    String converted;
-    if (conversion != Conversion::kNone)
-        converted = Convert(text, conversion);
-    const char* bytes = conversion == Conversion::kNone ? text : (converted.CStr() ? converted.CStr() : "");
+// Writes uint16 N then the N bytes of a present text, terminator included.
+bool AddRawTextBytes(ByteStream& stream, const char* bytes) {
     const size_t n = std::strlen(bytes) + 1;
     if (n > 0xFFFF) {
         stream.RaiseErrorFlag();
         return false;
     }
     AddUnsigned(stream, static_cast<uint16_t>(n));
-    return stream.Write(bytes, static_cast<uint32_t>(n));
+    return stream.Put(bytes, static_cast<uint32_t>(n));
+}
+
+bool AddTextBytes(ByteStream& stream, const char* text) {
+    const Conversion conversion = OutgoingConversion();
+    if (conversion == Conversion::kNone)
+        return AddRawTextBytes(stream, text);
+    const String converted = Convert(text, conversion);
+    return AddRawTextBytes(stream, converted.CStr() ? converted.CStr() : "");
 }
 
 // Reads uint16 N and N bytes into a terminated, converted text. N = 0 gives no text.
@@ -121,17 +114,6 @@ bool ExtractTextBytes(ByteStream& stream, String& out, uint16_t& n) {
 
 } // namespace
 
-bool Add(ByteStream& stream, bool value) { return AddUnsigned(stream, static_cast<uint8_t>(value ? 1 : 0)); }
-bool Add(ByteStream& stream, int8_t value) { return AddUnsigned(stream, static_cast<uint8_t>(value)); }
-bool Add(ByteStream& stream, uint8_t value) { return AddUnsigned(stream, value); }
-bool Add(ByteStream& stream, int16_t value) { return AddUnsigned(stream, static_cast<uint16_t>(value)); }
-bool Add(ByteStream& stream, uint16_t value) { return AddUnsigned(stream, value); }
-bool Add(ByteStream& stream, int32_t value) { return AddUnsigned(stream, static_cast<uint32_t>(value)); }
-bool Add(ByteStream& stream, uint32_t value) { return AddUnsigned(stream, value); }
-bool Add(ByteStream& stream, int64_t value) { return AddUnsigned(stream, static_cast<uint64_t>(value)); }
-bool Add(ByteStream& stream, uint64_t value) { return AddUnsigned(stream, value); }
-bool Add(ByteStream& stream, float value) { return AddUnsigned(stream, std::bit_cast<uint32_t>(value)); }
-bool Add(ByteStream& stream, double value) { return AddUnsigned(stream, std::bit_cast<uint64_t>(value)); }
 bool Add(ByteStream& stream, const Result& value) { return AddUnsigned(stream, value.GetReturnCode()); }
 bool Add(ByteStream& stream, const Time& value) { return AddUnsigned(stream, value.GetValue()); }
 bool Add(ByteStream& stream, const DateTime& value) { return AddUnsigned(stream, value.GetValue()); }
@@ -159,48 +141,6 @@ bool Add(ByteStream& stream, const Buffer& value) {
     return size == 0 || stream.Write(buffer.GetData(), size);
 }
 
-bool Extract(ByteStream& stream, bool& value) {
-    uint8_t byte = 0;
-    if (!ExtractUnsigned(stream, byte))
-        return false;
-    value = byte != 0;
-    return true;
-}
-
-template <typename S, typename U>
-static bool ExtractSigned(ByteStream& stream, S& value) {
-    U raw = 0;
-    if (!ExtractUnsigned(stream, raw))
-        return false;
-    value = static_cast<S>(raw);
-    return true;
-}
-
-bool Extract(ByteStream& stream, int8_t& value) { return ExtractSigned<int8_t, uint8_t>(stream, value); }
-bool Extract(ByteStream& stream, uint8_t& value) { return ExtractUnsigned(stream, value); }
-bool Extract(ByteStream& stream, int16_t& value) { return ExtractSigned<int16_t, uint16_t>(stream, value); }
-bool Extract(ByteStream& stream, uint16_t& value) { return ExtractUnsigned(stream, value); }
-bool Extract(ByteStream& stream, int32_t& value) { return ExtractSigned<int32_t, uint32_t>(stream, value); }
-bool Extract(ByteStream& stream, uint32_t& value) { return ExtractUnsigned(stream, value); }
-bool Extract(ByteStream& stream, int64_t& value) { return ExtractSigned<int64_t, uint64_t>(stream, value); }
-bool Extract(ByteStream& stream, uint64_t& value) { return ExtractUnsigned(stream, value); }
-
-bool Extract(ByteStream& stream, float& value) {
-    uint32_t raw = 0;
-    if (!ExtractUnsigned(stream, raw))
-        return false;
-    value = std::bit_cast<float>(raw);
-    return true;
-}
-
-bool Extract(ByteStream& stream, double& value) {
-    uint64_t raw = 0;
-    if (!ExtractUnsigned(stream, raw))
-        return false;
-    value = std::bit_cast<double>(raw);
-    return true;
-}
-
 bool Extract(ByteStream& stream, Result& value) {
     uint32_t code = 0;
     if (!ExtractUnsigned(stream, code))
@@ -226,6 +166,20 @@ bool Extract(ByteStream& stream, DateTime& value) {
 }
 
 bool Extract(ByteStream& stream, String& value) {
+    if (OutgoingConversion() == Conversion::kNone) {
+        uint16_t n = 0;
+        if (!ExtractUnsigned(stream, n) || (!stream.CanRead(n) && !stream.CheckRead(n)))
+            return false;
+        // A target whose block has room takes the text in place: no allocation per read.
+        const uint32_t room = value.GetBlockCount();
+        if (n != 0 && (room > n || (room == n && stream.GetCurrent()[n - 1] == '\0'))) {
+            char* text = const_cast<char*>(value.CStr());
+            stream.Get(text, n);
+            text[room > n ? n : n - 1] = '\0';
+            return true;
+        }
+        stream.SetPosition(stream.GetPosition() - 2);
+    }
     uint16_t n = 0;
     String text;
     if (!ExtractTextBytes(stream, text, n))

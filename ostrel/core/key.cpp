@@ -125,7 +125,7 @@ void Key::Trace(uint32_t flags) const {
     }
     out[2 * m_length] = '\0';
     log->Print("%s", out);
-    Platform::Crypto::Wipe(out, m_length * 2);
+    ::Platform::Crypto::Wipe(out, m_length * 2);
 #else
     log->Print("Key of %zu bytes", m_length);
 #endif

@@ -9,15 +9,23 @@
 
 namespace Ostrel {
 
+class File;
+
 class MD5 {
 public:
     static constexpr uint32_t kDigestSize = 16;
 
+    static constexpr uint32_t kFileChunk = 1024;
+
     MD5() { init(); }
+    // The digest of the file's bytes from its position to its end; the file is closed.
+    explicit MD5(File& file);
     ~MD5();
 
     void init();
     void update(const void* data, size_t length);
+    // Reads the file in chunks of 1024 bytes to its end, then closes it.
+    void update(File& file);
     void finalize();
     // Copies the 16 digest bytes; false (and a log line) before finalize.
     bool raw_digest(uint8_t* out) const;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <malloc.h>
 
 namespace OstrelTest {
 
@@ -19,8 +20,16 @@ void* CountingAllocate(size_t size) {
     return std::malloc(size);
 }
 
+namespace {
+std::atomic<ReleaseInspector> g_releaseInspector{nullptr};
+}
+
+void SetReleaseInspector(ReleaseInspector inspector) { g_releaseInspector.store(inspector); }
+
 void CountingRelease(void* block) {
     g_hookReleases.fetch_add(1, std::memory_order_relaxed);
+    if (ReleaseInspector inspector = g_releaseInspector.load(); inspector && block)
+        inspector(block, malloc_usable_size(block));
     std::free(block);
 }
 

@@ -40,6 +40,9 @@ extern std::atomic<uint64_t> g_hookAllocations;
 extern std::atomic<uint64_t> g_hookReleases;
 void* CountingAllocate(size_t size);
 void CountingRelease(void* block);
+// Sees every block the hooks release, with its usable size, before it is freed.
+using ReleaseInspector = void (*)(const void* block, size_t size);
+void SetReleaseInspector(ReleaseInspector inspector);
 
 // A time source a test moves by hand; installed through SystemClock, removed at scope end.
 class ScriptedTime : public Ostrel::TimeProvider {

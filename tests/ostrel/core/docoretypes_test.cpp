@@ -94,6 +94,13 @@ TEST(DOCoreTypes, GoldenBytes) {
              Wire::AddList(s, list);
          },
          {3, 0, 0, 0, 2, 0, 'a', 0, 1, 0, 0, 0, 0}},
+        {"number lists",
+         [](ByteStream& s) {
+             Wire::AddList(s, Ostrel::qVector<uint32_t>{1, 0x100});
+             Wire::AddList(s, Ostrel::qList<int16_t>{-2});
+             Wire::AddList(s, Ostrel::qVector<uint8_t>{});
+         },
+         {2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0xFE, 0xFF, 0, 0, 0, 0}},
         {"qBuffer",
          [](ByteStream& s) {
              qBuffer q(4, 0);
@@ -217,6 +224,28 @@ TEST(DOCoreTypes, StringReaderFailuresAndReuse) {
     std::unique_ptr<ByteStream> noNul(StreamOf({3, 0, 'x', 'y', 'z'}));
     EXPECT_TRUE(Wire::Extract(*noNul, kept));
     EXPECT_STREQ(kept.CStr(), "xyz");
+
+    // A target whose block has room is filled in place; the text always ends where the
+    // wire says, terminated, whatever the block held before.
+    struct Reuse {
+        const char* before;
+        std::vector<uint8_t> wire;
+        const char* after;
+    } reuses[] = {
+        {"a much longer earlier text", {3, 0, 'a', 'b', 0}, "ab"},
+        {"abc", {4, 0, 'w', 'x', 'y', 0}, "wxy"},
+        {"abc", {4, 0, 'w', 'x', 'y', 'z'}, "wxyz"},
+        {"abcdef", {4, 0, 'w', 'x', 'y', 'z'}, "wxyz"},
+        {"abc", {4, 0, 'w', 0, 'y', 0}, "w"},
+    };
+    for (const Reuse& r : reuses) {
+        SCOPED_TRACE(r.before);
+        String target(r.before);
+        std::unique_ptr<ByteStream> stream(StreamOf(r.wire));
+        EXPECT_TRUE(Wire::Extract(*stream, target));
+        EXPECT_STREQ(target.CStr(), r.after);
+        EXPECT_EQ(stream->GetRemaining(), 0u);
+    }
 }
 
 TEST(DOCoreTypes, BoundedText) {
