@@ -9,12 +9,16 @@
 #include "system/math/quaternion.h"
 #include "system/math/vector4.h"
 
+#include <atomic>
+#include <cstdint>
+
 class AIComponent;
 class CharacterController;
 class Component;
 class EventListenerComponent;
 class Hierarchy;
 class World;
+struct CullingParameters;
 
 class alignas(16) Entity : public ManagedObject {
     KV_REFLECTED_CLASS(Entity)
@@ -58,6 +62,29 @@ public:
     const EntityDescriptor& GetDescriptor() const { return m_descriptor; }
     void SetDescriptor(const EntityDescriptor& descriptor) { m_descriptor = descriptor; }
 
+    // Joins the world: listed in its entity array, each component put into the update
+    // lists it names and told. False when already in a world.
+    virtual bool AddToWorld(World* world, bool unused1 = false, bool unused2 = false);
+    virtual bool RemoveFromWorld(World* world, bool unused1 = false, bool unused2 = false);
+
+    // Add posts minus remove posts not yet executed (changed at post time).
+    std::atomic<int32_t>& GetPendingAdds() { return m_pendingAdds; }
+    int32_t GetPendingAddCount() const { return m_pendingAdds.load(std::memory_order_acquire); }
+    // When set, queued adds and removes go through regardless of the pending-add count.
+    int32_t GetGuardWord() const { return m_guardWord; }
+    void SetGuardWord(int32_t value) { m_guardWord = value; }
+    uint16_t GetSubArea() const { return m_subArea; }
+    void SetSubArea(uint16_t subArea) { m_subArea = subArea; }
+
+    // Visibility (the position inside the frustum) and size culling from the block.
+    virtual void UpdateCullingFlags(const CullingParameters* parameters);
+    bool IsVisible() const { return m_visible; }
+    bool IsSizeCulled() const { return m_sizeCulled; }
+    uint8_t GetCullingLayer() const { return m_cullingLayer; }
+    void SetCullingLayer(uint8_t layer) { m_cullingLayer = uint8_t(layer & 7); }
+    // The radius size culling weighs against the camera distance.
+    void SetCullingRadius(float radius) { m_cullingRadius = radius; }
+
 private:
     zefMatrix44 m_worldMatrix;
     Hierarchy* m_hierarchy = nullptr;
@@ -66,4 +93,11 @@ private:
     EntityDescriptor m_descriptor;
     bool m_transformDirty = false;
     int32_t m_eventListenerIndex = -1;
+    std::atomic<int32_t> m_pendingAdds{0};
+    int32_t m_guardWord = 0;
+    uint16_t m_subArea = 0xffff;
+    uint8_t m_cullingLayer = 0;
+    bool m_visible = true;
+    bool m_sizeCulled = false;
+    float m_cullingRadius = 1.0f;
 };
