@@ -10,8 +10,8 @@ using namespace Engine;
 
 namespace {
 
-int64_t g_now = 0;
-int64_t Now(void*) { return g_now; }
+int64_t g_periodicNow = 0;
+int64_t Now(void*) { return g_periodicNow; }
 
 struct Entry : PeriodicUpdateEntry {
     void Update() override { ++updates; }
@@ -37,12 +37,12 @@ TEST(PeriodicUpdate, SetDueInTable) {
         Entry entry;
         entry.SetManager(&manager);
         entry.SetDueTime(c.due);
-        g_now = c.now;
+        g_periodicNow = c.now;
         entry.SetDueIn(c.seconds, c.fromPrevious);
         EXPECT_EQ(entry.GetDueTime(), c.expected);
         EXPECT_TRUE(manager.IsUnsorted());
     }
-    g_now = 500;
+    g_periodicNow = 500;
     Entry entry;
     entry.SetManager(&manager);
     entry.SetDueNow();
@@ -73,7 +73,7 @@ TEST(PeriodicUpdate, OnlyEntriesDueStrictlyBeforeNowAreUpdated) {
         entries.back()->Register();
     }
     EXPECT_EQ(manager.GetEntries().GetSize(), 6u) << "registered once";
-    g_now = 200;
+    g_periodicNow = 200;
     RunOnce(manager, thread);
     const int expected[] = {0, 1, 1, 0, 0, 0}; // 200 == now is not due
     for (size_t i = 0; i < entries.size(); ++i)
@@ -92,7 +92,7 @@ TEST(PeriodicUpdate, OnlyEntriesDueStrictlyBeforeNowAreUpdated) {
     EXPECT_EQ(order, (std::vector<int64_t>{0, 100, 200, 300, 500}));
 
     // Nothing due: the update task completes at schedule time, no thread takes it.
-    g_now = 0;
+    g_periodicNow = 0;
     RunOnce(manager, thread);
     EXPECT_EQ(entries[1]->updates, 1);
     EXPECT_EQ(manager.GetUpdateTask()->GetState(), System::Task::kUnscheduled);
@@ -107,7 +107,7 @@ TEST(PeriodicUpdate, ManyEntriesOnTaskThreadsAndManagerDestruction) {
         e->SetManager(manager.get());
         e->Register();
     }
-    g_now = 1;
+    g_periodicNow = 1;
     {
         TaskTest::Threads threads(4);
         TaskTest::Recorder recorder;
