@@ -16,7 +16,7 @@ constinit ClassDescriptor Entity::s_classDescriptor =
 
 void Entity::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 
-Entity::Entity() : m_worldMatrix(*zefMatrix44::Identity()) {}
+Entity::Entity() : m_worldMatrix(*zefMatrix44::Identity()), m_localMatrix(*zefMatrix44::Identity()) {}
 
 const zefMatrix44& Entity::GetWorldMatrix() const {
     // Bringing the matrix up to date changes the cached value only.
@@ -122,4 +122,11 @@ void Entity::UpdateCullingFlags(const CullingParameters* parameters) {
         const float squaredRadius = m_cullingRadius * m_cullingRadius;
         m_sizeCulled = seen > parameters->squaredFarLimit * squaredRadius && seen > parameters->squaredNearLimit;
     }
+}
+
+void Entity::SetParentLink(HierarchyConstraint link, const zefMatrix44* localMatrix, int32_t value) {
+    m_parentLink = link;
+    if (localMatrix)
+        m_localMatrix = *localMatrix;
+    m_parentLinkValue = value;
 }

@@ -3,6 +3,7 @@
 // that its hierarchy node, when it has one, keeps up to date from the parent.
 
 #include "engine/world/entitydescriptor.h"
+#include "engine/world/hierarchy.h"
 #include "engine/object/managedobject.h"
 #include "kestle/containers/smallarray.h"
 #include "system/math/matrix44.h"
@@ -25,6 +26,7 @@ class alignas(16) Entity : public ManagedObject {
 
 public:
     Entity();
+    ~Entity() override = default;
 
     // Brought up to date from the parent link when the entity has a hierarchy node.
     const zefMatrix44& GetWorldMatrix() const;
@@ -76,6 +78,12 @@ public:
     uint16_t GetSubArea() const { return m_subArea; }
     void SetSubArea(uint16_t subArea) { m_subArea = subArea; }
 
+    // The parent link, with the local matrix when given, and its value word.
+    virtual void SetParentLink(HierarchyConstraint link, const zefMatrix44* localMatrix, int32_t value);
+    HierarchyConstraint GetParentLink() const { return m_parentLink; }
+    const zefMatrix44& GetLocalMatrix() const { return m_localMatrix; }
+    int32_t GetParentLinkValue() const { return m_parentLinkValue; }
+
     // Visibility (the position inside the frustum) and size culling from the block.
     virtual void UpdateCullingFlags(const CullingParameters* parameters);
     bool IsVisible() const { return m_visible; }
@@ -100,4 +108,7 @@ private:
     bool m_visible = true;
     bool m_sizeCulled = false;
     float m_cullingRadius = 1.0f;
+    HierarchyConstraint m_parentLink = HierarchyConstraint_ALL;
+    zefMatrix44 m_localMatrix;
+    int32_t m_parentLinkValue = 0;
 };

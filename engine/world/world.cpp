@@ -27,6 +27,7 @@ constexpr float kScreenFactorScale = 2.414213f;
 constexpr float kMinTimeScale = 0.1f;
 constexpr float kMaxTimeScale = 2.0f;
 constexpr float kUnscaledBand = 0.0005f;
+constexpr float kStartTickMilliseconds = 33.0f;
 
 } // namespace
 
@@ -83,6 +84,20 @@ void World::SetGraphicWorld(Graphic::GraphicWorld* graphicWorld) {
     if (m_graphicWorld)
         m_graphicWorld->Release();
     m_graphicWorld = graphicWorld;
+}
+
+void World::Start() {
+    m_state = kStarted;
+    // The first tick so the world's time is not zero when its entities arrive.
+    m_clock.Advance(kStartTickMilliseconds);
+    m_aiUpdate->Start();
+}
+
+void World::Stop() {
+    m_state = kStopped;
+    m_entityManager.Stop();
+    m_aiUpdate->Stop();
+    m_fxManager->Stop();
 }
 
 // --- Update pipeline ---------------------------------------------------------------

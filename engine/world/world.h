@@ -62,6 +62,9 @@ public:
 
     int32_t GetState() const { return m_state; }
     void SetState(int32_t state) { m_state = state; }
+    // Called when the engine starts and stops the world.
+    void Start();
+    void Stop();
 
     // --- Update pipeline ---
     // The calling thread's current world becomes this one, or none.

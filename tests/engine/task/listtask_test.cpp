@@ -15,13 +15,13 @@ namespace {
 
 using namespace System;
 
-struct ListItem {
+struct ListTaskItem {
     std::atomic<int> hits{0};
     void Hit() { hits.fetch_add(1); }
     void HitBy(int n) { hits.fetch_add(n); }
 };
 
-struct CountingJoin : JoinTask {
+struct ListCountingJoin : JoinTask {
     void Schedule() override {
         ++n;
         JoinTask::Schedule();
@@ -30,7 +30,7 @@ struct CountingJoin : JoinTask {
 };
 
 TEST(ListTask, ConstructionDefaults) {
-    ListTask<ListItem> task(&ListItem::Hit);
+    ListTask<ListTaskItem> task(&ListTaskItem::Hit);
     EXPECT_EQ(task.GetQueueClass(), 1);
     EXPECT_EQ(task.GetMaxWorkers(), 8);
     EXPECT_EQ(task.GetBatchSize(), 1);
@@ -41,9 +41,9 @@ TEST(ListTask, ConstructionDefaults) {
 }
 
 TEST(ListTask, EmptyTaskCompletesAtScheduleTimeWithoutAThread) {
-    ListTask<ListItem> task(&ListItem::Hit);
+    ListTask<ListTaskItem> task(&ListTaskItem::Hit);
     JoinTask root;
-    CountingJoin after;
+    ListCountingJoin after;
     root.AddSuccessor(&task)->AddSuccessor(&after);
     root.Start();
     EXPECT_EQ(after.n, 1);
@@ -52,15 +52,15 @@ TEST(ListTask, EmptyTaskCompletesAtScheduleTimeWithoutAThread) {
 }
 
 TEST(ListTask, CopyItemsIntoItselfChangesNothingAndCopyGrowsToTheSourceCapacity) {
-    ListItem items[3];
-    ListTask<ListItem> source(&ListItem::Hit);
-    for (ListItem& item : items)
+    ListTaskItem items[3];
+    ListTask<ListTaskItem> source(&ListTaskItem::Hit);
+    for (ListTaskItem& item : items)
         ASSERT_TRUE(source.AppendRaw(&item));
     ASSERT_TRUE(ListTaskBase::CopyItems(&source, &source));
     EXPECT_EQ(source.GetRemaining(), 3);
     EXPECT_EQ(source.GetItems()[2], &items[2]);
 
-    ListTask<ListItem> target(&ListItem::Hit);
+    ListTask<ListTaskItem> target(&ListTaskItem::Hit);
     ASSERT_TRUE(ListTaskBase::CopyItems(&target, &source));
     EXPECT_EQ(target.GetRemaining(), 3);
     EXPECT_EQ(target.GetCapacity(), source.GetCapacity());
@@ -69,10 +69,10 @@ TEST(ListTask, CopyItemsIntoItselfChangesNothingAndCopyGrowsToTheSourceCapacity)
 }
 
 TEST(ListTask, BorrowedArrayIsNotFreedAndArgumentFormPassesTheWord) {
-    ListItem items[2];
+    ListTaskItem items[2];
     void* pointers[2] = {&items[0], &items[1]};
     {
-        ArgumentListTask<ListItem, int> task(&ListItem::HitBy, 5);
+        ArgumentListTask<ListTaskItem, int> task(&ListTaskItem::HitBy, 5);
         task.Borrow(pointers, 2);
         EXPECT_FALSE(task.OwnsItems());
         JoinTask root;
@@ -106,11 +106,11 @@ TEST(ListTask, EveryItemExactlyOnceAndDependentsAfterTheLastWorker) {
         TaskTest::Threads pool(threads);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << threads << " threads, " << c.items << " items, batch " << c.batch);
-            std::vector<ListItem> items(size_t(c.items));
-            ListTask<ListItem> task(&ListItem::Hit);
+            std::vector<ListTaskItem> items(size_t(c.items));
+            ListTask<ListTaskItem> task(&ListTaskItem::Hit);
             task.SetBatchSize(c.batch);
             task.SetMaxWorkers(c.maxWorkers);
-            for (ListItem& item : items)
+            for (ListTaskItem& item : items)
                 ASSERT_TRUE(task.AppendRaw(&item));
             TaskTest::Recorder recorder;
             TaskTest::RecordTask root(&recorder, "Root");
@@ -121,7 +121,7 @@ TEST(ListTask, EveryItemExactlyOnceAndDependentsAfterTheLastWorker) {
             int workingAtAfter = -1;
             after.extra = [&] {
                 int sum = 0;
-                for (ListItem& item : items)
+                for (ListTaskItem& item : items)
                     sum += item.hits.load();
                 seenAtAfter = sum;
                 workingAtAfter = task.GetWorking();
@@ -132,7 +132,7 @@ TEST(ListTask, EveryItemExactlyOnceAndDependentsAfterTheLastWorker) {
             done.Wait();
             EXPECT_EQ(seenAtAfter, c.items);
             EXPECT_EQ(workingAtAfter, 0);
-            for (ListItem& item : items)
+            for (ListTaskItem& item : items)
                 ASSERT_EQ(item.hits.load(), 1);
             EXPECT_EQ(task.GetRemaining(), 0);
             while (task.GetHandouts() != 0 || after.GetHandouts() != 0 || root.GetHandouts() != 0)
@@ -142,8 +142,8 @@ TEST(ListTask, EveryItemExactlyOnceAndDependentsAfterTheLastWorker) {
 }
 
 TEST(ListTask, ReserveKeepsTheFrontAndGrowsExactly) {
-    ListItem items[4];
-    ListTask<ListItem> task(&ListItem::Hit);
+    ListTaskItem items[4];
+    ListTask<ListTaskItem> task(&ListTaskItem::Hit);
     ASSERT_TRUE(task.AppendRaw(&items[0]));
     ASSERT_TRUE(task.AppendRaw(&items[1]));
     ASSERT_TRUE(task.Reserve(10, 2));

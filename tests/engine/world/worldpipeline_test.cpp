@@ -31,8 +31,8 @@
 
 namespace {
 
-enum Stage { kWorldComponents, kPreAI, kCullFlags, kAI, kAfterUpdate, kAction, kSkeleton, kAfterPhysic, kAfterSkeleton };
-const char* const kStageNames[] = {"WorldComponents", "PreAI",  "CullFlags",   "AI",          "AfterUpdate",
+enum PipelineStage { kStageWorldComponents, kStagePreAI, kStageCullFlags, kStageAI, kStageAfterUpdate, kStageAction, kStageSkeleton, kStageAfterPhysic, kStageAfterSkeleton };
+const char* const kPipelineStageNames[] = {"WorldComponents", "PreAI",  "CullFlags",   "AI",          "AfterUpdate",
                                    "Action",          "Skeleton", "AfterPhysic", "AfterSkeleton"};
 
 struct PipelineLog {
@@ -68,7 +68,7 @@ struct PipelineLog {
             if (std::find(seen.begin(), seen.end(), key) != seen.end())
                 *split = true;
             seen.push_back(key);
-            text += std::string(kStageNames[e.stage]) + ":" + std::to_string(e.world) + " ";
+            text += std::string(kPipelineStageNames[e.stage]) + ":" + std::to_string(e.world) + " ";
         }
         return text;
     }
@@ -90,72 +90,72 @@ struct PipelineLog {
     }
 };
 
-struct Recording {
+struct PipelineRecording {
     PipelineLog* log = nullptr;
     int world = 0;
     World* owner = nullptr;
     void Note(int stage, const char* hook) { log->Note(stage, world, owner, hook); }
 };
 
-struct RecComponent : Component, Recording {
-    void UpdatePreAI() override { Note(kPreAI, "PreAI"); }
-    void UpdatePreAISingleThreaded() override { Note(kPreAI, "PreAISingle"); }
-    void UpdateAfterPhysics() override { Note(kAfterPhysic, "AIAfterPhysics"); }
-    void UpdateAfter() override { Note(kAfterUpdate, "UpdateAfter"); }
-    void DispatchAnimEvents() override { Note(kAction, "DispatchAnimEvents"); }
+struct PipelineRecComponent : Component, PipelineRecording {
+    void UpdatePreAI() override { Note(kStagePreAI, "PreAI"); }
+    void UpdatePreAISingleThreaded() override { Note(kStagePreAI, "PreAISingle"); }
+    void UpdateAfterPhysics() override { Note(kStageAfterPhysic, "AIAfterPhysics"); }
+    void UpdateAfter() override { Note(kStageAfterUpdate, "UpdateAfter"); }
+    void DispatchAnimEvents() override { Note(kStageAction, "DispatchAnimEvents"); }
 };
-struct RecAI : AIComponent, Recording {
-    void UpdateAISingleThreaded() override { Note(kAI, "AISingle"); }
-    void UpdateAIMultiThreaded() override { Note(kAI, "AIMulti"); }
-    void UpdateAIInteraction() override { Note(kAI, "AIInteraction"); }
+struct PipelineRecAI : AIComponent, PipelineRecording {
+    void UpdateAISingleThreaded() override { Note(kStageAI, "AISingle"); }
+    void UpdateAIMultiThreaded() override { Note(kStageAI, "AIMulti"); }
+    void UpdateAIInteraction() override { Note(kStageAI, "AIInteraction"); }
 };
-struct RecAction : ActionComponent, Recording {
-    void UpdateBeginAnimate() override { Note(kAction, "BeginAnimate"); }
-    void AdjustTime() override { Note(kAction, "AdjustTime"); }
-    void UpdateDisplacement() override { Note(kAction, "Displacement"); }
-    void UpdateSynchedDisplacement() override { Note(kAction, "SynchedDisplacement"); }
-    void UpdateEvents() override { Note(kAction, "Events"); }
-    void UpdateBones() override { Note(kAction, "Bones"); }
-    void PostUpdate() override { Note(kAction, "ActionPostUpdate"); }
+struct PipelineRecAction : ActionComponent, PipelineRecording {
+    void UpdateBeginAnimate() override { Note(kStageAction, "BeginAnimate"); }
+    void AdjustTime() override { Note(kStageAction, "AdjustTime"); }
+    void UpdateDisplacement() override { Note(kStageAction, "Displacement"); }
+    void UpdateSynchedDisplacement() override { Note(kStageAction, "SynchedDisplacement"); }
+    void UpdateEvents() override { Note(kStageAction, "Events"); }
+    void UpdateBones() override { Note(kStageAction, "Bones"); }
+    void PostUpdate() override { Note(kStageAction, "ActionPostUpdate"); }
 };
-struct RecAnim : AnimComponent, Recording {
-    void UpdateAnimation() override { Note(kAction, "Animation"); }
+struct PipelineRecAnim : AnimComponent, PipelineRecording {
+    void UpdateAnimation() override { Note(kStageAction, "Animation"); }
 };
-struct RecPhysic : PhysicComponent, Recording {
-    void GatherActionData(ActionComponent*) override { Note(kAction, "GatherActionData"); }
-    void BeforeSimulation() override { Note(kAction, "BeforeSimulation"); }
-    void AfterSimulation() override { Note(kAction, "AfterSimulation"); }
-    void AfterAnimation() override { Note(kAction, "AfterAnimation"); }
-    void UpdateBroadphase() override { Note(kAction, "Broadphase"); }
+struct PipelineRecPhysic : PhysicComponent, PipelineRecording {
+    void GatherActionData(ActionComponent*) override { Note(kStageAction, "GatherActionData"); }
+    void BeforeSimulation() override { Note(kStageAction, "BeforeSimulation"); }
+    void AfterSimulation() override { Note(kStageAction, "AfterSimulation"); }
+    void AfterAnimation() override { Note(kStageAction, "AfterAnimation"); }
+    void UpdateBroadphase() override { Note(kStageAction, "Broadphase"); }
 };
-struct RecSkeleton : SkeletonComponent, Recording {
-    int updateStage = kSkeleton;
+struct PipelineRecSkeleton : SkeletonComponent, PipelineRecording {
+    int updateStage = kStageSkeleton;
     void Update(bool full) override { Note(updateStage, full ? "SkeletonUpdate" : "SkeletonInteraction"); }
-    void PostUpdate1() override { Note(kAfterSkeleton, "Post1"); }
-    void PostUpdate2() override { Note(kAfterSkeleton, "Post2"); }
-    void PostUpdate3() override { Note(kAfterSkeleton, "Post3"); }
-    void PostUpdate4() override { Note(kAfterSkeleton, "Post4"); }
+    void PostUpdate1() override { Note(kStageAfterSkeleton, "Post1"); }
+    void PostUpdate2() override { Note(kStageAfterSkeleton, "Post2"); }
+    void PostUpdate3() override { Note(kStageAfterSkeleton, "Post3"); }
+    void PostUpdate4() override { Note(kStageAfterSkeleton, "Post4"); }
 };
-struct RecLite : LiteRagdollComponent, Recording {
-    void Update() override { Note(kSkeleton, "LiteRagdoll"); }
+struct PipelineRecLite : LiteRagdollComponent, PipelineRecording {
+    void Update() override { Note(kStageSkeleton, "LiteRagdoll"); }
 };
-struct RecParticle : ParticleSystemInstanceData, Recording {
+struct PipelineRecParticle : ParticleSystemInstanceData, PipelineRecording {
     // The shadow test runs without the world hooks.
-    void DoShadowTest() override { log->Note(kAfterSkeleton, world, nullptr, "ShadowTest"); }
+    void DoShadowTest() override { log->Note(kStageAfterSkeleton, world, nullptr, "ShadowTest"); }
 };
-struct RecEntity : Entity, Recording {
-    void UpdateCullingFlags(const CullingParameters*) override { Note(kCullFlags, "CullFlags"); }
+struct PipelineRecEntity : Entity, PipelineRecording {
+    void UpdateCullingFlags(const CullingParameters*) override { Note(kStageCullFlags, "CullFlags"); }
 };
 
 // One world with a recording component in every update list the pipeline reads.
-struct TestWorld {
+struct PipelineWorld {
     World world;
     PipelineLog* log;
     int index;
     std::vector<std::unique_ptr<Component>> components;
-    RecEntity entity;
-    RecSkeleton interactionSkeleton;
-    RecParticle particle;
+    PipelineRecEntity entity;
+    PipelineRecSkeleton interactionSkeleton;
+    PipelineRecParticle particle;
     Graphic::GraphicWorld* graphic = new Graphic::GraphicWorld;
     PhysicWorld physics{nullptr};
     System::Delegate update;
@@ -175,43 +175,43 @@ struct TestWorld {
         return raw;
     }
 
-    TestWorld(PipelineLog* l, int i, bool lists) : log(l), index(i) {
+    PipelineWorld(PipelineLog* l, int i, bool lists) : log(l), index(i) {
         world.SetGraphicWorld(graphic);
         world.SetPhysicWorld(&physics);
-        for (Recording* r : std::initializer_list<Recording*>{&entity, &interactionSkeleton, &particle}) {
+        for (PipelineRecording* r : std::initializer_list<PipelineRecording*>{&entity, &interactionSkeleton, &particle}) {
             r->log = log;
             r->world = index;
             r->owner = &world;
         }
         update = System::Delegate::Function(
             [](void* self) {
-                auto* t = static_cast<TestWorld*>(self);
-                t->log->Note(kWorldComponents, t->index, &t->world, "WorldComponents");
+                auto* t = static_cast<PipelineWorld*>(self);
+                t->log->Note(kStageWorldComponents, t->index, &t->world, "WorldComponents");
             },
             this);
         world.AddToSet(&update);
         view.world = &world;
         if (!lists)
             return;
-        Add<RecComponent>({0, 1, 5, 16, 25, 26});
-        Add<RecAI>({2, 3, 4});
-        Add<RecSkeleton>({6, 7, 8, 9, 10});
-        Add<RecSkeleton>({28})->updateStage = kAction;
-        Add<RecAction>({11, 12, 13, 14, 27});
-        Add<RecAnim>({15});
-        Add<RecPhysic>({17, 18, 19, 20, 24});
-        Add<RecLite>({21});
+        Add<PipelineRecComponent>({0, 1, 5, 16, 25, 26});
+        Add<PipelineRecAI>({2, 3, 4});
+        Add<PipelineRecSkeleton>({6, 7, 8, 9, 10});
+        Add<PipelineRecSkeleton>({28})->updateStage = kStageAction;
+        Add<PipelineRecAction>({11, 12, 13, 14, 27});
+        Add<PipelineRecAnim>({15});
+        Add<PipelineRecPhysic>({17, 18, 19, 20, 24});
+        Add<PipelineRecLite>({21});
         world.AddToEntityArray(&entity);
         interactionSkeleton.log = log;
         entity.AddComponent(&interactionSkeleton);
         world.GetSkeletonInteractionSet().QueueAdd(&entity);
         graphic->GetParticleInstances().PushBack(&particle);
     }
-    ~TestWorld() { world.SetGraphicWorld(nullptr); }
+    ~PipelineWorld() { world.SetGraphicWorld(nullptr); }
 };
 
 // The engine loop's side of a frame: its own tasks and the per-frame chaining.
-struct FrameDriver {
+struct PipelineFrameDriver {
     TaskTest::Recorder recorder;
     System::JoinTask root{"Join"};
     System::JoinTask dispatch{"StepDispatchEvents"};
@@ -223,7 +223,7 @@ struct FrameDriver {
     Kestle::Event done;
     System::Task* managersAfter = nullptr;
 
-    FrameDriver() {
+    PipelineFrameDriver() {
         done.Create(false, true);
         end.extra = [this] { done.Set(); };
     }
@@ -271,7 +271,7 @@ struct FrameDriver {
     }
 };
 
-struct Scenario {
+struct PipelineScenario {
     const char* name;
     int worlds;
     bool lists;
@@ -280,34 +280,34 @@ struct Scenario {
     int currentWorld;  // -1: none
 };
 
-std::string ExpectedBlocks(int worlds, int paused, bool lists) {
+std::string PipelineExpectedBlocks(int worlds, int paused, bool lists) {
     std::string text;
-    for (int stage = 0; stage <= kAfterSkeleton; ++stage)
+    for (int stage = 0; stage <= kStageAfterSkeleton; ++stage)
         for (int w = 0; w < worlds; ++w) {
             if (w == paused)
                 continue;
             // Only the world-components stage runs without listed components.
-            if (!lists && stage != kWorldComponents)
+            if (!lists && stage != kStageWorldComponents)
                 continue;
-            text += std::string(kStageNames[stage]) + ":" + std::to_string(w) + " ";
+            text += std::string(kPipelineStageNames[stage]) + ":" + std::to_string(w) + " ";
         }
     return text;
 }
 
 TEST(WorldPipeline, OneFrameRunsEveryStageInOrderWorldByWorld) {
-    const Scenario scenarios[] = {
+    const PipelineScenario scenarios[] = {
         {"no world", 0, true, -1, false, -1},     {"one world", 1, true, -1, false, 0},
         {"two worlds", 2, true, -1, false, 1},    {"three worlds, no current", 3, true, -1, false, -1},
         {"paused second", 3, true, 1, true, 0},   {"empty lists", 2, false, -1, false, 0},
     };
     for (uint32_t threads : {1u, 2u, 8u}) {
-        for (const Scenario& s : scenarios) {
+        for (const PipelineScenario& s : scenarios) {
             SCOPED_TRACE(testing::Message() << s.name << ", " << threads << " threads");
             PipelineLog log;
-            std::vector<std::unique_ptr<TestWorld>> worlds;
+            std::vector<std::unique_ptr<PipelineWorld>> worlds;
             std::vector<World*> order;
             for (int i = 0; i < s.worlds; ++i) {
-                worlds.push_back(std::make_unique<TestWorld>(&log, i, s.lists));
+                worlds.push_back(std::make_unique<PipelineWorld>(&log, i, s.lists));
                 order.push_back(&worlds.back()->world);
             }
             Graphic::ViewSurface surface;
@@ -318,7 +318,7 @@ TEST(WorldPipeline, OneFrameRunsEveryStageInOrderWorldByWorld) {
                 order[size_t(s.pausedWorld)]->GetClock().Lock();
                 order[size_t(s.pausedWorld)]->GetClock().Advance(33.0f);
             }
-            FrameDriver driver;
+            PipelineFrameDriver driver;
             World* current = s.currentWorld >= 0 ? order[size_t(s.currentWorld)] : nullptr;
             {
                 TaskTest::Threads pool(threads);
@@ -327,7 +327,7 @@ TEST(WorldPipeline, OneFrameRunsEveryStageInOrderWorldByWorld) {
                 driver.Run(order, current);
 
                 bool split = false;
-                EXPECT_EQ(log.Blocks(&split), ExpectedBlocks(s.worlds, s.pausedWorld, s.lists));
+                EXPECT_EQ(log.Blocks(&split), PipelineExpectedBlocks(s.worlds, s.pausedWorld, s.lists));
                 EXPECT_FALSE(split) << "a stage of one world interleaved with another";
                 EXPECT_EQ(log.wrongWorld.load(), 0);
                 for (int i = 0; i < s.worlds; ++i) {
@@ -355,7 +355,7 @@ TEST(WorldPipeline, OneFrameRunsEveryStageInOrderWorldByWorld) {
                     w->GetClock().Unlock();
                     w->GetClock().Advance(33.0f);
                     driver.Run(order, current);
-                    EXPECT_EQ(log.Blocks(&split), ExpectedBlocks(s.worlds, -1, s.lists));
+                    EXPECT_EQ(log.Blocks(&split), PipelineExpectedBlocks(s.worlds, -1, s.lists));
                     EXPECT_EQ(w->GetFXManager()->GetUpdateCount(), 2u) << "its FXUpdate ran, not the paused one twice";
                     EXPECT_EQ(worlds[size_t(s.pausedWorld)]->physics.GetStepCount(), 1u);
                 }
