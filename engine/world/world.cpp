@@ -13,6 +13,8 @@
 #include "graphic/fxmanager.h"
 #include "graphic/graphicworld.h"
 #include "graphic/viewsurface.h"
+#include "graphic/worldambiance.h"
+#include "system/math/crc32.h"
 
 #include <cmath>
 
@@ -28,6 +30,8 @@ constexpr float kMinTimeScale = 0.1f;
 constexpr float kMaxTimeScale = 2.0f;
 constexpr float kUnscaledBand = 0.0005f;
 constexpr float kStartTickMilliseconds = 33.0f;
+// The shadow offset: the light direction times this.
+constexpr float kShadowOffsetScale = -32.0f;
 
 } // namespace
 
@@ -70,6 +74,46 @@ bool World::AddComponent(Component* component) {
     const uint32_t size = m_components.GetSize();
     return m_components.PushBack(component) != size;
 }
+
+bool World::RemoveComponent(Component* component) {
+    for (std::atomic<Component*>& cached : m_cachedManagers)
+        cached.store(nullptr, std::memory_order_release);
+    return m_components.RemoveValue(component);
+}
+
+Component* World::FindManagerByClass(const ClassDescriptor* descriptor) const {
+    if (descriptor == nullptr)
+        return nullptr;
+    for (Component* component : m_components)
+        if (component != nullptr && component->IsKindOf(descriptor))
+            return component;
+    return nullptr;
+}
+
+namespace {
+
+// The manager classes the world caches, looked up by name once per run.
+constexpr const char* kCachedManagerNames[3] = {"FightManagerv2", "ConflictLoopManager", "OspravisManager"};
+std::atomic<const ClassDescriptor*> g_cachedManagerClasses[3] = {};
+
+Component* LookUpCachedManager(const World* world, std::atomic<Component*>* cache, int index) {
+    if (Component* cached = cache->load(std::memory_order_acquire))
+        return cached;
+    const ClassDescriptor* descriptor = g_cachedManagerClasses[index].load(std::memory_order_acquire);
+    if (descriptor == nullptr) {
+        descriptor = ClassManager::FindClass(Crc32::HashStringConst(kCachedManagerNames[index]));
+        g_cachedManagerClasses[index].store(descriptor, std::memory_order_release);
+    }
+    Component* found = world->FindManagerByClass(descriptor);
+    cache->store(found, std::memory_order_release);
+    return found;
+}
+
+} // namespace
+
+Component* World::GetFightManager() { return LookUpCachedManager(this, &m_cachedManagers[0], 0); }
+Component* World::GetConflictLoopManager() { return LookUpCachedManager(this, &m_cachedManagers[1], 1); }
+Component* World::GetOspravisManager() { return LookUpCachedManager(this, &m_cachedManagers[2], 2); }
 
 Component* World::GetComponent(const ClassDescriptor* descriptor) const {
     for (Component* component : m_components)
@@ -190,6 +234,11 @@ void World::PrepareCullingFlags() {
     m_culling.sizeCulling = m_sizeCulling;
     m_culling.layerMask = m_layerMask;
     m_culling.shadowOffset = zefVector4::Zero();
+    if (m_ambiance != nullptr) {
+        const zefVector4 d = m_ambiance->GetShadowLightDirection();
+        m_culling.shadowOffset = zefVector4::Set(d.x * kShadowOffsetScale, d.y * kShadowOffsetScale,
+                                                 d.z * kShadowOffsetScale, 0.0f);
+    }
     task->Borrow(reinterpret_cast<void**>(m_entities.begin()), int32_t(m_entities.GetSize()));
 }
 

@@ -9,11 +9,14 @@
 #include "engine/world/cullingparameters.h"
 #include "engine/world/entitymanager.h"
 #include "engine/world/entityset.h"
+#include "engine/world/floorheightdata.h"
 #include "engine/world/spawningregistry.h"
 #include "engine/world/spawnsettings.h"
+#include "engine/world/worldrecordregistry.h"
 #include "kestle/containers/smallarray.h"
 #include "kestle/thread/clock.h"
 
+#include <atomic>
 #include <cstdint>
 
 class ClassDescriptor;
@@ -21,6 +24,7 @@ class Component;
 class Entity;
 class FXManager;
 class PhysicWorld;
+class WorldAmbiance;
 class WorldUpdateTasks;
 
 namespace Ai {
@@ -48,7 +52,8 @@ public:
 
     // World components are not owned here.
     bool AddComponent(Component* component);
-    bool RemoveComponent(Component* component) { return m_components.RemoveValue(component); }
+    // Clears the cached managers, which are looked up again on the next request.
+    bool RemoveComponent(Component* component);
     // The first component of the class or of a derived class, else null.
     Component* GetComponent(const ClassDescriptor* descriptor) const;
 
@@ -59,6 +64,16 @@ public:
     // Null when the world has no physics; not owned.
     PhysicWorld* GetPhysicWorld() const { return m_physicWorld; }
     void SetPhysicWorld(PhysicWorld* physicWorld) { m_physicWorld = physicWorld; }
+
+    // The first world component of the class or of a class derived from it, else null.
+    Component* FindManagerByClass(const ClassDescriptor* descriptor) const;
+    // Looked up by class name on first use and cached; a null answer is looked up again.
+    Component* GetFightManager();
+    Component* GetConflictLoopManager();
+    Component* GetOspravisManager();
+
+    WorldRecordRegistry& GetRecordRegistry() { return m_records; }
+    FloorHeightData& GetFloorHeights() { return m_floorHeights; }
 
     int32_t GetState() const { return m_state; }
     void SetState(int32_t state) { m_state = state; }
@@ -122,6 +137,9 @@ public:
         m_cullingDistances[0] = nearDistance;
         m_cullingDistances[1] = farDistance;
     }
+    // The ambiance the world graphic data refers to (not owned); null when none.
+    WorldAmbiance* GetAmbiance() const { return m_ambiance; }
+    void SetAmbiance(WorldAmbiance* ambiance) { m_ambiance = ambiance; }
     void SetSizeCulling(uint8_t on) { m_sizeCulling = on; }
     void SetLayerMask(uint8_t mask) { m_layerMask = mask; }
 
@@ -143,7 +161,11 @@ private:
     uint8_t m_sizeCulling = 0;
     uint8_t m_layerMask = 255;
     Graphic::GraphicWorld* m_graphicWorld = nullptr;
+    WorldAmbiance* m_ambiance = nullptr;
     Ai::AIWorldUpdate* m_aiUpdate = nullptr;
     FXManager* m_fxManager = nullptr;
     WorldUpdateTasks* m_updateTasks = nullptr;
+    WorldRecordRegistry m_records;
+    FloorHeightData m_floorHeights;
+    std::atomic<Component*> m_cachedManagers[3] = {};
 };
