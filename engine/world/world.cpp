@@ -7,7 +7,9 @@
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
 #include "engine/object/enginethreadcontext.h"
+#include "engine/physic/physicworld.h"
 #include "engine/task/delegate.h"
+#include "engine/task/enginecommandqueue.h"
 #include "engine/world/entity.h"
 #include "engine/world/worldupdatetasks.h"
 #include "graphic/fxmanager.h"
@@ -23,6 +25,9 @@ namespace {
 // The update lists the interaction sets stand beside.
 constexpr int32_t kAIInteractionSetList = 3;
 constexpr int32_t kSkeletonInteractionSetList = 6;
+// The AI lists whose components get the world's post-update.
+constexpr int32_t kPostUpdateAIListA = 2;
+constexpr int32_t kPostUpdateAIListB = 3;
 // The culling block's screen factor: tan(fov / 2) times this.
 constexpr float kScreenFactorScale = 2.414213f;
 // Time scale limits and the band around 1 that counts as unscaled.
@@ -142,6 +147,42 @@ void World::Stop() {
     m_entityManager.Stop();
     m_aiUpdate->Stop();
     m_fxManager->Stop();
+}
+
+void World::PreUpdate() { m_entityManager.Step(); }
+
+void World::Update() { m_entityManager.Step(); }
+
+void World::PostUpdate() {
+    m_entityManager.Step();
+    // The AI components of lists 2 and 3 that are enabled get their post-update.
+    for (int32_t list : {kPostUpdateAIListA, kPostUpdateAIListB})
+        m_entityManager.ForEachInUpdateList(list, [](Component* component) {
+            if (component->IsEnabled() && component->IsKindOf(AIComponent::GetStaticClassDescriptor()))
+                static_cast<AIComponent*>(component)->PostUpdateAI();
+        });
+    m_aiUpdate->PostUpdate();
+    m_fxManager->Step();
+}
+
+void World::UpdateRegions() { m_entityManager.Step(); }
+
+void World::LateUpdate() {
+    m_entityManager.Step();
+    m_aiUpdate->LateUpdate();
+    // The physics switch is cleared every frame.
+    if (m_physicWorld)
+        m_physicWorld->SetSwitch(0);
+}
+
+bool World::AddEntity(Entity* entity) {
+    Engine::EngineCommandQueue* queue = Engine::GetEngineCommandQueue();
+    return queue != nullptr && queue->PostAddEntity(this, entity, Engine::EngineCommandQueue::kNoSubArea);
+}
+
+bool World::RemoveEntity(Entity* entity) {
+    Engine::EngineCommandQueue* queue = Engine::GetEngineCommandQueue();
+    return queue != nullptr && queue->PostRemoveEntity(this, entity);
 }
 
 // --- Update pipeline ---------------------------------------------------------------

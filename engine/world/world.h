@@ -80,6 +80,16 @@ public:
     // Called when the engine starts and stops the world.
     void Start();
     void Stop();
+    // The frame hooks the engine loop's frame start calls on every world, in order.
+    void PreUpdate();
+    void Update();
+    void PostUpdate();
+    void UpdateRegions();
+    void LateUpdate();
+    // Entity membership goes through the engine command queue (the start of the next
+    // engine frame). False when there is no queue or its ring was full.
+    bool AddEntity(Entity* entity);
+    bool RemoveEntity(Entity* entity);
 
     // --- Update pipeline ---
     // The calling thread's current world becomes this one, or none.
