@@ -13,6 +13,13 @@ class AIComponent : public Component {
 public:
     AIComponent() = default;
 
+    // The world pipeline's AI updates (update lists 2, 3 and 4 and the interaction
+    // set) and the world's post-update walk; nothing here.
+    virtual void UpdateAISingleThreaded() {}
+    virtual void UpdateAIMultiThreaded() {}
+    virtual void UpdateAIInteraction() {}
+    virtual void PostUpdateAI() {}
+
     Statechart* GetAI() const { return m_ai; }
     void SetAI(Statechart* ai) { m_ai = ai; }
     AICandidateProvider* GetCandidateProvider() const { return m_candidateProvider; }

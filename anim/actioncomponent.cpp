@@ -1,5 +1,8 @@
 #include "anim/actioncomponent.h"
 
+#include "anim/animcomponent.h"
+#include "anim/skeletoncomponent.h"
+
 #include "anim/action.h"
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
@@ -27,6 +30,8 @@ namespace Animation {
 void RegisterActionClasses() {
     Action::RegisterClass();
     ActionComponent::RegisterClass();
+    AnimComponent::RegisterClass();
+    SkeletonComponent::RegisterClass();
 }
 } // namespace Animation
 

@@ -22,6 +22,15 @@ public:
 
     static ClassDescriptor* GetStaticClassInfo() { return &s_classDescriptor; }
 
+    // The steps the world pipeline's action list tasks call; nothing here.
+    virtual void UpdateBeginAnimate() {}
+    virtual void AdjustTime() {}
+    virtual void UpdateDisplacement() {}
+    virtual void UpdateSynchedDisplacement() {}
+    virtual void UpdateEvents() {}
+    virtual void UpdateBones() {}
+    virtual void PostUpdate() {}
+
     // Adds the owner world's frame step (zero without a world or while held) to
     // the deformer's time, updates it and, on success, places the owner at its
     // result. False when nothing moved.

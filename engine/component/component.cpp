@@ -39,6 +39,8 @@ void Component::PostLoad(uint32_t) {}
 void Component::NotifyActivation() {}
 void Component::OnTransformUpdate(const zefMatrix44*) {}
 bool Component::GetBoundingVolume(BoundingVolume*) const { return false; }
+void Component::OnAddToWorld(World*) {}
+void Component::OnRemoveFromWorld(World*) {}
 
 void Component::SetEnabled(bool enabled) {
     const uint32_t old = m_flags;

@@ -10,6 +10,7 @@
 
 class BoundingVolume;
 class Entity;
+class World;
 struct zefMatrix44;
 
 class Component : public ManagedObject {
@@ -35,6 +36,16 @@ public:
     virtual void OnTransformUpdate(const zefMatrix44* worldMatrix);
     // False: no volume.
     virtual bool GetBoundingVolume(BoundingVolume* volume) const;
+    // The owner entity entered or left the world; nothing here.
+    virtual void OnAddToWorld(World* world);
+    virtual void OnRemoveFromWorld(World* world);
+
+    // Per-frame hooks the world pipeline calls through the update lists; nothing here.
+    virtual void UpdatePreAI() {}
+    virtual void UpdatePreAISingleThreaded() {}
+    virtual void UpdateAfterPhysics() {}
+    virtual void UpdateAfter() {}
+    virtual void DispatchAnimEvents() {}
 
     Entity* GetOwner() const { return m_owner; }
     void SetOwner(Entity* owner) { m_owner = owner; }

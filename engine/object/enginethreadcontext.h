@@ -10,6 +10,8 @@ namespace Kestle {
 class Allocator;
 }
 
+class World;
+
 namespace Engine {
 
 struct InitializerStack;
@@ -19,6 +21,8 @@ struct ThreadContext {
     InitializerStack* initializerStack = nullptr;
     // Set while this thread runs the handle manager's deferred-release flush.
     bool flushing = false;
+    // The world the thread works on while it runs a world's pipeline task; null otherwise.
+    World* world = nullptr;
 
     static ThreadContext& Get();
 
@@ -34,6 +38,8 @@ struct ThreadContext {
     static Kestle::Allocator* GetContainerHeap();
     // The thread's role word (thread-local position 0).
     static uint32_t GetRole();
+    static void SetWorld(World* world) { Get().world = world; }
+    static World* GetWorld() { return Get().world; }
 };
 
 } // namespace Engine

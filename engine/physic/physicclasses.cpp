@@ -2,6 +2,7 @@
 
 #include "engine/physic/charactercontroller.h"
 #include "engine/physic/constraintcomponent.h"
+#include "engine/physic/literagdollcomponent.h"
 #include "engine/physic/multiinertcomponent.h"
 #include "engine/physic/objectshape.h"
 #include "engine/physic/physiccomponent.h"
@@ -14,6 +15,7 @@ void RegisterPhysicClasses() {
     CharacterController::RegisterClass();
     ConstraintComponent::RegisterClass();
     ObjectShape::RegisterClass();
+    LiteRagdollComponent::RegisterClass();
 }
 
 } // namespace Engine

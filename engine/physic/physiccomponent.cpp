@@ -2,6 +2,8 @@
 
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
+#include "anim/actioncomponent.h"
+#include "engine/world/entity.h"
 
 constinit ClassDescriptor PhysicComponent::s_classDescriptor =
     Engine::DescribeClass<PhysicComponent>("PhysicComponent", Component::kClassID);
@@ -19,3 +21,11 @@ bool PhysicComponent::GetBodyWorldTransform(int32_t index, PhysKit::Transform* o
 }
 
 void PhysicComponent::ApplyImpact(const ImpactRecord&) {}
+
+void PhysicComponent::UpdateGatherActionData() {
+    Entity* owner = GetOwner();
+    GatherActionData(owner ? static_cast<ActionComponent*>(owner->GetComponent(ActionComponent::GetStaticClassDescriptor()))
+                           : nullptr);
+}
+
+void PhysicComponent::GatherActionData(ActionComponent*) {}

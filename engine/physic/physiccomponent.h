@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class ActionComponent;
+
 // One body of a physics component: its mass and its kit rigid body's transform.
 struct PhysicBody {
     float Mass = 1.0f;
@@ -47,4 +49,14 @@ public:
     virtual bool GetBodyWorldTransform(int32_t index, PhysKit::Transform* out);
     // Nothing here.
     virtual void ApplyImpact(const ImpactRecord& impact);
+
+    // The world pipeline's physics steps; nothing here.
+    // Finds the owner's action component and hands it to GatherActionData.
+    void UpdateGatherActionData();
+    virtual void GatherActionData(ActionComponent* action);
+    virtual void BeforeSimulation() {}
+    virtual void AfterSimulation() {}
+    virtual void AfterAnimation() {}
+    // Called by the physics step for the enabled components of update list 18.
+    virtual void UpdateBroadphase() {}
 };

@@ -6,7 +6,9 @@
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
 #include "engine/component/component.h"
+#include "engine/world/cullingparameters.h"
 #include "engine/world/hierarchy.h"
+#include "engine/world/world.h"
 #include "engine/physic/charactercontroller.h"
 
 constinit ClassDescriptor Entity::s_classDescriptor =
@@ -14,7 +16,7 @@ constinit ClassDescriptor Entity::s_classDescriptor =
 
 void Entity::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 
-Entity::Entity() : m_worldMatrix(*zefMatrix44::Identity()) {}
+Entity::Entity() : m_worldMatrix(*zefMatrix44::Identity()), m_localMatrix(*zefMatrix44::Identity()) {}
 
 const zefMatrix44& Entity::GetWorldMatrix() const {
     // Bringing the matrix up to date changes the cached value only.
@@ -61,4 +63,70 @@ CharacterController* Entity::GetCharacterController() const {
 
 AIComponent* Entity::GetAIComponent() const {
     return static_cast<AIComponent*>(GetComponent(AIComponent::GetStaticClassDescriptor()));
+}
+
+bool Entity::AddToWorld(World* world, bool, bool) {
+    if (world == nullptr || m_world != nullptr)
+        return false;
+    m_world = world;
+    world->AddToEntityArray(this);
+    SmallArray<int32_t> lists;
+    for (Component* component : m_components) {
+        lists.Clear();
+        component->GetUpdateLists(&lists);
+        for (int32_t list : lists)
+            world->GetEntityManager().AddToUpdateList(component, list);
+    }
+    for (Component* component : m_components)
+        component->OnAddToWorld(world);
+    return true;
+}
+
+bool Entity::RemoveFromWorld(World* world, bool, bool) {
+    if (world == nullptr || m_world != world)
+        return false;
+    for (Component* component : m_components)
+        component->OnRemoveFromWorld(world);
+    SmallArray<int32_t> lists;
+    for (Component* component : m_components) {
+        lists.Clear();
+        component->GetUpdateLists(&lists);
+        for (int32_t list : lists)
+            world->GetEntityManager().RemoveFromUpdateList(component, list);
+    }
+    world->RemoveFromEntityArray(this);
+    m_world = nullptr;
+    return true;
+}
+
+void Entity::UpdateCullingFlags(const CullingParameters* parameters) {
+    if (parameters == nullptr)
+        return;
+    const zefVector4 position = GetOwnWorldMatrix().GetTranslation();
+    bool inside = true;
+    if (parameters->frustum != nullptr)
+        for (int32_t i = 0; i < 6 && inside; ++i) {
+            const zefVector4& plane = parameters->frustum[i];
+            const float distance = plane.x * position.x + plane.y * position.y + plane.z * position.z + plane.w;
+            inside = distance >= -m_cullingRadius;
+        }
+    m_visible = inside;
+    m_sizeCulled = false;
+    if (parameters->sizeCulling != 0 && (parameters->layerMask & (1u << m_cullingLayer)) != 0) {
+        const float dx = position.x - parameters->cameraPosition.x;
+        const float dy = position.y - parameters->cameraPosition.y;
+        const float dz = position.z - parameters->cameraPosition.z;
+        const float squaredDistance = dx * dx + dy * dy + dz * dz;
+        // The radius as seen at the screen: small and far entities are culled.
+        const float seen = squaredDistance * parameters->screenFactor * parameters->screenFactor;
+        const float squaredRadius = m_cullingRadius * m_cullingRadius;
+        m_sizeCulled = seen > parameters->squaredFarLimit * squaredRadius && seen > parameters->squaredNearLimit;
+    }
+}
+
+void Entity::SetParentLink(HierarchyConstraint link, const zefMatrix44* localMatrix, int32_t value) {
+    m_parentLink = link;
+    if (localMatrix)
+        m_localMatrix = *localMatrix;
+    m_parentLinkValue = value;
 }

@@ -97,6 +97,7 @@ public:
     void PostLoad(uint32_t phase) override { Component::PostLoad(phase); }
     // A sphere around the origin reaching every control point from the owner, radius at least 1.
     bool GetBoundingVolume(BoundingVolume* volume) const override;
+    void OnAddToWorld(World* world) override { Component::OnAddToWorld(world); }
 
     // The closest point of the sample polyline to the position. index receives
     // the sample used; direction the unit direction of the edge (untouched when
