@@ -105,7 +105,11 @@ TEST_F(SystemInit, EveryHeapModeStartsUsesAndStopsCleanly) {
         System::Init(parameters);
         ASSERT_TRUE(Kestle::IsStarted());
         EXPECT_NE(System::GetStartCounter(), 0u);
-        EXPECT_EQ(Kestle::GetMemoryInterface(), &layer);
+        // The early layer stays in the chain, below the object allocator's hook.
+        bool layerInChain = false;
+        for (Kestle::MemoryInterface* l = Kestle::GetMemoryInterface(); l; l = l->Below())
+            layerInChain = layerInChain || l == &layer;
+        EXPECT_TRUE(layerInChain);
         if (mode == 0) {
             EXPECT_EQ(M::DefaultHeap, Kestle::GetDefaultAllocator());
         } else {
