@@ -44,6 +44,8 @@ TcpConnection* TcpServerSocket::Accept() {
         return nullptr;
     }
     record->handle = handle;
+    // Accepted sockets share the listening socket's non-blocking mode.
+    SetSocketNonBlocking(handle, true);
     Platform::Net::SetNoDelay(handle, nullptr);
     m_listening = false;
     return connection;

@@ -1,5 +1,7 @@
 #include "engine/archive/bigfileasynchstream.h"
 
+#include "kestle/thread/scopedlock.h"
+
 void BigFileAsynchStream::Init(uint32_t bufferBytes, uint32_t chunkBytes, int32_t value) {
     m_bufferBytes = bufferBytes;
     m_chunkBytes = chunkBytes;
@@ -35,10 +37,12 @@ void BigFileAsynchStream::EndRequest(int32_t value) {
 }
 
 void BigFileAsynchStream::Queue(const BigFileReadRequest* request, BigFile* archive, bool acquired, int32_t value) {
+    Kestle::ScopedLock hold(&m_queueLock);
     m_queue.PushBack(Queued{request, archive, acquired, value});
 }
 
 bool BigFileAsynchStream::Cancel(const BigFileReadRequest* request) {
+    Kestle::ScopedLock hold(&m_queueLock);
     for (uint32_t i = 0; i < m_queue.GetSize(); ++i) {
         if (m_queue[i].request == request) {
             m_queue.RemoveAt(i);
@@ -49,6 +53,7 @@ bool BigFileAsynchStream::Cancel(const BigFileReadRequest* request) {
 }
 
 BigFile* BigFileAsynchStream::FindRequestArchive(const BigFileReadRequest* request) const {
+    Kestle::ScopedLock hold(&m_queueLock);
     for (uint32_t i = 0; i < m_queue.GetSize(); ++i)
         if (m_queue[i].request == request)
             return m_queue[i].archive;
@@ -56,11 +61,25 @@ BigFile* BigFileAsynchStream::FindRequestArchive(const BigFileReadRequest* reque
 }
 
 bool BigFileAsynchStream::CompleteNext() {
-    if (m_queue.GetSize() == 0)
-        return false;
-    const Queued done = m_queue[0];
-    m_queue.RemoveAt(0);
+    Queued done;
+    {
+        Kestle::ScopedLock hold(&m_queueLock);
+        if (m_queue.GetSize() == 0)
+            return false;
+        done = m_queue[0];
+        m_queue.RemoveAt(0);
+    }
     if (m_callback)
         m_callback(m_user, done.request, done.archive);
     return true;
+}
+
+void BigFileAsynchStream::Flush() {
+    Kestle::ScopedLock hold(&m_queueLock);
+    m_queue.ForceSize(0);
+}
+
+uint32_t BigFileAsynchStream::GetQueuedCount() const {
+    Kestle::ScopedLock hold(&m_queueLock);
+    return m_queue.GetSize();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // One asynchronous read stream over archives. What exists so far is its queue of
 // requests and its bookkeeping; the reads themselves come with the archive reader.
-// Used by one loading thread at a time; the completion callback runs on it.
+// Reading belongs to one loading thread at a time; the request queue takes its
+// own lock, as requests are queued and cancelled from any thread. The completion
+// callback runs outside that lock.
 
 #include "kestle/containers/bigarray.h"
+#include "kestle/thread/criticalsection.h"
 
 #include <cstdint>
 
@@ -41,7 +44,7 @@ public:
     BigFile* FindRequestArchive(const BigFileReadRequest* request) const;
     // Reports the oldest queued request as finished and drops it; false when none.
     bool CompleteNext();
-    void Flush() { m_queue.ForceSize(0); }
+    void Flush();
 
     uint32_t GetBufferBytes() const { return m_bufferBytes; }
     uint32_t GetChunkBytes() const { return m_chunkBytes; }
@@ -49,10 +52,10 @@ public:
     bool IsStarted() const { return m_started; }
     int32_t GetArgument() const { return m_argument; }
     int32_t GetFedValue() const { return m_fedValue; }
-    uint32_t GetQueuedCount() const { return m_queue.GetSize(); }
-    const Queued& GetQueued(uint32_t index) const { return m_queue[index]; }
+    uint32_t GetQueuedCount() const;
 
 private:
+    mutable Kestle::CriticalSection m_queueLock;
     BigArray<Queued> m_queue;
     CompletionCallback m_callback = nullptr;
     void* m_user = nullptr;
