@@ -107,8 +107,8 @@ void StartObjectModel() {
 
 void StartLoadingThread() { LoadingThread::Start(); }
 
+// The pools open their own profiling scope.
 void StartPropertyBuffer() {
-    Profiler::Scope scope("PropertyBuffer");
     if (PropertyBuffer* buffer = PropertyBuffer::Create())
         buffer->Init();
 }
@@ -231,9 +231,7 @@ const char* GetExecutableFolder() {
 
 const char* GetBuildString() { return g_buildRecord.text; }
 
-int32_t GetBuildStringLength() {
-    return int32_t(kBuildMarkerBytes + std::strlen(g_buildRecord.text)) - int32_t(kBuildMarkerBytes);
-}
+int32_t GetBuildStringLength() { return int32_t(std::strlen(g_buildRecord.text)); }
 
 bool GetBuildField(const char* record, const char* key, char* buffer, int32_t size) {
     if (!record || !key || !*key || !buffer || size <= 0)
