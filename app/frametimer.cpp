@@ -1,5 +1,8 @@
 #include "app/frametimer.h"
 
+#include "app/timebase.h"
+#include "kestle/memory/memallochelper.h"
+
 #include "kestle/thread/clock.h"
 #include "kestle/thread/frametimerstate.h"
 #include "kestle/thread/timing.h"
@@ -49,7 +52,10 @@ float AverageStep(FrameTimerState* state, float measured) {
 void StepFrameTimer(FrameTimerState* state, Clock* clock) {
     if (state == nullptr)
         return;
-    const uint64_t ticksPerMillisecond = Kestle::GetPerformanceFrequency() / 1000;
+    // The time base's copy; before the time base is set, the counter's own frequency.
+    uint64_t ticksPerMillisecond = GetTimeBase().frameTicksPerMillisecond;
+    if (ticksPerMillisecond == 0)
+        ticksPerMillisecond = Kestle::GetPerformanceFrequency() / 1000;
 
     state->previousCounter = state->currentCounter;
     state->currentCounter = Kestle::GetPerformanceCounter();
@@ -60,9 +66,11 @@ void StepFrameTimer(FrameTimerState* state, Clock* clock) {
         state->currentCounter = Kestle::GetPerformanceCounter();
     }
 
+    // In double throughout: sub-millisecond parts of the measurement count.
     float measured = 0.0f;
     if (ticksPerMillisecond != 0)
-        measured = static_cast<float>(measuredTicks) / static_cast<float>(ticksPerMillisecond) / 1000.0f;
+        measured = static_cast<float>(static_cast<double>(measuredTicks) / static_cast<double>(ticksPerMillisecond) /
+                                      1000.0);
 
     float step;
     switch (state->mode) {
@@ -78,7 +86,7 @@ void StepFrameTimer(FrameTimerState* state, Clock* clock) {
     default: step = measured; break;
     }
 
-    if (!(step >= kShortestStep))
+    if (!(static_cast<double>(step) >= 0.0001))
         step = kShortestStep;
     // Keeps the conversions below defined whatever a caller set as rates.
     constexpr float kLongestStep = 3600.0f;
@@ -131,6 +139,35 @@ uint64_t GetFrameTimerCounter() {
 uint64_t GetFrameTimerLastFrameTicks() {
     FrameTimerState* state = GetFrameTimerState();
     return state != nullptr ? state->currentCounter - state->previousCounter : 0;
+}
+
+namespace {
+
+FrameTimer* g_frameTimer = nullptr;
+
+} // namespace
+
+void FrameTimer::Update() { StepFrameTimer(&m_state, GetGlobalClock()); }
+
+FrameTimer* CreateFrameTimer() {
+    g_frameTimer = Memory::NewObject<FrameTimer>(nullptr);
+    SetFrameTimerState(g_frameTimer ? &g_frameTimer->GetState() : nullptr);
+    return g_frameTimer;
+}
+
+void DestroyFrameTimer() {
+    FrameTimer* timer = g_frameTimer;
+    g_frameTimer = nullptr;
+    if (timer && GetFrameTimerState() == &timer->GetState())
+        SetFrameTimerState(nullptr);
+    Memory::DeleteObject(timer);
+}
+
+FrameTimer* GetFrameTimer() { return g_frameTimer; }
+
+void UpdateFrameTimer() {
+    if (g_frameTimer)
+        g_frameTimer->Update();
 }
 
 } // namespace System

@@ -1,5 +1,6 @@
 #include "engine/engineclasses.h"
 
+#include "app/bootstrap.h"
 #include "engine/object/dynamicpropertiesset.h"
 #include "engine/object/genericobject.h"
 #include "engine/object/metadataitem.h"
@@ -12,6 +13,7 @@ void RegisterEngineClasses() {
     DynamicPropertiesSet::RegisterClass();
     MetaDataItem::RegisterClass();
     Statecharts::RegisterClasses();
+    Bootstrap::RegisterClass();
 }
 
 } // namespace Engine

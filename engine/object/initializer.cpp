@@ -4,6 +4,7 @@
 #include "engine/object/handle.h"
 #include "engine/object/handlemanager.h"
 #include "engine/object/managedobject.h"
+#include "engine/object/object.h"
 #include "engine/object/objectfault.h"
 #include "kestle/memory/profiler.h"
 #include "kestle/memory/memalloc.h"
@@ -56,6 +57,20 @@ void RemapHandles(InitializerContext* context, bool binding) {
         else
             *static_cast<Handle*>(s.slot) = Handle(copy);
     }
+}
+
+void EmptyContext(InitializerContext* context) {
+    context->ResetPairs();
+    context->referenceSlots.ForceSize(0);
+    context->handleSlots.ForceSize(0);
+    context->bindingSlots.ForceSize(0);
+}
+
+void RunAndClearTable(InitializerContext* context) {
+    Initializer* running = nullptr;
+    Initializer::RunTable(&context->table, &running, 0);
+    Initializer::ResetTable(&context->table);
+    context->modes[0] = 0;
 }
 
 } // namespace
@@ -225,14 +240,43 @@ void Initializer::PopContext() {
             *static_cast<void**>(s.slot) = copy;
     RemapHandles(&context, false);
     RemapHandles(&context, true);
-    context.ResetPairs();
-    context.referenceSlots.ForceSize(0);
-    context.handleSlots.ForceSize(0);
-    context.bindingSlots.ForceSize(0);
-    Initializer* running = nullptr;
-    RunTable(&context.table, &running, 0);
-    ResetTable(&context.table);
+    EmptyContext(&context);
+    RunAndClearTable(&context);
+    EmptyContext(&context);
     --stack->current;
+}
+
+void Initializer::RunCurrentTable() {
+    InitializerStack* stack = GetStack(false);
+    if (!stack || stack->current < 0)
+        return;
+    RunAndClearTable(&stack->contexts[stack->current]);
+}
+
+void Initializer::ResetAll() {
+    InitializerStack* stack = GetStack(false);
+    if (!stack)
+        return;
+    for (InitializerContext& context : stack->contexts) {
+        EmptyContext(&context);
+        ResetTable(&context.table);
+        context.modes[0] = 0;
+        context.modes[1] = 0;
+    }
+    stack->current = -1;
+}
+
+bool Initializer::CloneList(const SmallArray<Object*>& source, SmallArray<Object*>* destination, bool openContext) {
+    const uint32_t count = source.GetSize();
+    destination->ForceSize(0);
+    if (count > destination->GetCapacity() && !destination->Reserve(count))
+        return false;
+    const bool pushed = openContext && PushContext(0, 0);
+    for (uint32_t i = 0; i < count; ++i)
+        destination->PushBack(source[i] ? source[i]->Clone(nullptr) : nullptr);
+    if (pushed)
+        PopContext();
+    return true;
 }
 
 InitializerContext* Initializer::GetCurrentContext() { return CurrentContext(); }
@@ -260,6 +304,20 @@ void Initializer::AssignHandle(Handle* slot, const Handle& source) {
     if (ManagedObject* object = source.GetRaw())
         if (InitializerContext* context = CurrentContext())
             context->handleSlots.PushBack(InitializerContext::Slot{object, slot});
+}
+
+void Initializer::AssignHandle(Handle* slot, const Handle& source, bool clear) {
+    if (clear)
+        *slot = Handle();
+    else
+        AssignHandle(slot, source);
+}
+
+void Initializer::AssignReference(Reference* slot, const Reference& source, bool clear) {
+    if (clear)
+        *slot = Reference();
+    else
+        AssignReference(slot, source);
 }
 
 void Initializer::AssignReference(Reference* slot, const Reference& source) {

@@ -13,6 +13,7 @@
 
 class Handle;
 class ManagedObject;
+class Object;
 class Reference;
 
 namespace Engine {
@@ -114,8 +115,26 @@ struct Initializer {
     // Tracked assignments: the slot takes the source's container and is listed for remapping.
     static void AssignHandle(Handle* slot, const Handle& source);
     static void AssignReference(Reference* slot, const Reference& source);
+    // With clear the slot takes the null container and nothing is recorded.
+    static void AssignHandle(Handle* slot, const Handle& source, bool clear);
+    static void AssignReference(Reference* slot, const Reference& source, bool clear);
     static void Add(void* object, InitializerFunction function, Initializer* initializer, const uint16_t* cachedPositions);
+    // A method of the object as the late initialisation.
+    template <typename T, void (T::*Method)(uint32_t phase)>
+    static void AddObjectMethod(T* object, Initializer* initializer, const uint16_t* cachedPositions = nullptr) {
+        Add(object, [](void* argument, uint32_t phase, Initializer**) { (static_cast<T*>(argument)->*Method)(phase); },
+            initializer, cachedPositions);
+    }
     static void GetCounts(uint16_t counts[CallbackTable::kStages]);
+    // Runs the current context's table, clears it and its first mode, without
+    // committing or popping.
+    static void RunCurrentTable();
+    // Empties all eight contexts of the calling thread and closes them.
+    static void ResetAll();
+    // Resizes the destination to the source's count and fills it with a clone of
+    // each source object (null stays null); with openContext the clones are made
+    // inside their own context, so references among them end at the copies.
+    static bool CloneList(const SmallArray<Object*>& source, SmallArray<Object*>* destination, bool openContext);
     static void SetOverrideTable(CallbackTable* table);
     // Frees the calling thread's stack (the thread clean-up).
     static int32_t ReleaseThreadStack();

@@ -50,6 +50,23 @@ void JudyLArray::ForEach(void (*callback)(void* user, uintptr_t key, uintptr_t v
     }
 }
 
+uintptr_t* JudyLArray::FindFrom(uintptr_t* key) const {
+    static_assert(sizeof(Word_t) == sizeof(uintptr_t));
+    Word_t at = Word_t(*key);
+    PWord_t value = reinterpret_cast<PWord_t>(JudyLFirst(m_array, &at, PJE0));
+    if (value)
+        *key = uintptr_t(at);
+    return reinterpret_cast<uintptr_t*>(value);
+}
+
+uintptr_t* JudyLArray::FindNext(uintptr_t* key) const {
+    Word_t at = Word_t(*key);
+    PWord_t value = reinterpret_cast<PWord_t>(JudyLNext(m_array, &at, PJE0));
+    if (value)
+        *key = uintptr_t(at);
+    return reinterpret_cast<uintptr_t*>(value);
+}
+
 uint64_t JudyLArray::Count() const { return uint64_t(JudyLCount(m_array, 0, ~Word_t(0), PJE0)); }
 
 void JudyLArray::FreeAll() {

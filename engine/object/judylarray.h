@@ -30,6 +30,12 @@ public:
     // Calls back with every entry in ascending key order.
     void ForEach(void (*callback)(void* user, uintptr_t key, uintptr_t value), void* user) const;
     uint64_t Count() const;
+    // The first entry at or after *key: the key is updated and the value slot's
+    // address returned; null when none. FindNext takes the entry after *key.
+    uintptr_t* FindFrom(uintptr_t* key) const;
+    uintptr_t* FindNext(uintptr_t* key) const;
+    // Drops the array without freeing it (its memory went with its heap).
+    void Forget() { m_array = nullptr; }
     void FreeAll();
 
 private:

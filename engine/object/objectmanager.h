@@ -8,6 +8,7 @@
 #include "engine/object/judylarray.h"
 #include "engine/object/propertytype.h"
 #include "kestle/containers/smallarray.h"
+#include "kestle/thread/criticalsection.h"
 
 #include <atomic>
 #include <cstdint>
@@ -49,6 +50,18 @@ public:
     ObjectID NewID() { return m_generated.fetch_add(1, std::memory_order_acq_rel) + 1; }
     static ObjectID PersistentID(ObjectID id) { return (id == 0 || IsGenerated(id)) ? 0 : id; }
     static ObjectID PersistentIDOr(ObjectID id, ObjectID fallback) { return IsGenerated(id) ? fallback : id; }
+    // 0 and the generated band count as no object.
+    static ObjectID ValidateObjectID(ObjectID id) { return PersistentID(id); }
+    static ObjectID ValidateObjectIDOr(ObjectID id, ObjectID fallback) { return PersistentIDOr(id, fallback); }
+    // The object model's global lock (recursive); nothing while no manager exists.
+    static void EnterGlobalLock() {
+        if (s_instance)
+            s_instance->m_globalLock.Enter();
+    }
+    static void LeaveGlobalLock() {
+        if (s_instance)
+            s_instance->m_globalLock.Leave();
+    }
     ObjectID GetFatherID(const ManagedObject*) const { return 0; }
 
     bool IsManagementOn() const { return m_switch.load(std::memory_order_acquire) != 0; }
@@ -84,4 +97,5 @@ private:
     std::atomic<uint32_t> m_generated{kGeneratedFirst};
     SmallArray<NewObject> m_newObjects;
     std::atomic<uint8_t> m_switch{1};
+    Kestle::CriticalSection m_globalLock;
 };

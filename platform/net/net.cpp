@@ -168,4 +168,182 @@ bool Shutdown(SocketHandle socket, int* error)
     return Done(shutdown(socket, SHUT_RDWR), error);
 }
 
+
+SocketHandle CreateUdpSocket(bool nonBlocking, int* error)
+{
+    int type = SOCK_DGRAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0);
+    int fd = socket(AF_INET, type, IPPROTO_UDP);
+    if (fd < 0) {
+        if (error)
+            *error = errno;
+        return kInvalidSocket;
+    }
+    return fd;
+}
+
+bool SetNonBlocking(SocketHandle socket, bool nonBlocking, int* error)
+{
+    int flags = fcntl(socket, F_GETFL, 0);
+    if (flags < 0)
+        return Done(-1, error);
+    flags = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return Done(fcntl(socket, F_SETFL, flags) < 0 ? -1 : 0, error);
+}
+
+bool SetBroadcastAndReuse(SocketHandle socket, int* error)
+{
+    int one = 1;
+    return Done(setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &one, sizeof(one)), error) &&
+           Done(setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)), error);
+}
+
+bool Bind(SocketHandle socket, uint32_t address, uint16_t port, int* error)
+{
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = address;
+    return Done(bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof(local)), error);
+}
+
+bool Listen(SocketHandle socket, int backlog, int* error)
+{
+    return Done(listen(socket, backlog), error);
+}
+
+SocketHandle Accept(SocketHandle socket, int* error)
+{
+    int fd = accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = errno;
+        return kInvalidSocket;
+    }
+    return fd;
+}
+
+bool Connect(SocketHandle socket, uint32_t address, uint16_t port, int* error)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = address;
+    int result;
+    do {
+        result = connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
+    } while (result < 0 && errno == EINTR);
+    return Done(result, error);
+}
+
+namespace {
+
+int64_t Counted(ssize_t result, int* error)
+{
+    if (result < 0 && error)
+        *error = errno;
+    return result < 0 ? -1 : int64_t(result);
+}
+
+} // namespace
+
+int64_t Send(SocketHandle socket, const void* data, size_t length, int* error)
+{
+    return Counted(send(socket, data, length, MSG_NOSIGNAL), error);
+}
+
+int64_t SendTo(SocketHandle socket, const void* data, size_t length, uint32_t address, uint16_t port, int* error)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = address;
+    return Counted(sendto(socket, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)),
+                   error);
+}
+
+int64_t Receive(SocketHandle socket, void* buffer, size_t size, int* error)
+{
+    return Counted(recv(socket, buffer, size, 0), error);
+}
+
+int64_t ReceiveFrom(SocketHandle socket, void* buffer, size_t size, uint32_t* address, uint16_t* port, int* error)
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    ssize_t n = recvfrom(socket, buffer, size, 0, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (n >= 0) {
+        *address = peer.sin_addr.s_addr;
+        *port = ntohs(peer.sin_port);
+    }
+    return Counted(n, error);
+}
+
+bool GetPeerAddress(SocketHandle socket, uint32_t* address, uint16_t* port, int* error)
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    if (!Done(getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length), error))
+        return false;
+    *address = peer.sin_addr.s_addr;
+    *port = ntohs(peer.sin_port);
+    return true;
+}
+
+int WaitReadable(const SocketHandle* sockets, bool* ready, int count, int64_t timeoutMicroseconds, int* error)
+{
+    constexpr int kMaxSockets = 64;
+    if (count < 0 || count > kMaxSockets) {
+        if (error)
+            *error = EINVAL;
+        return -1;
+    }
+    pollfd waiters[kMaxSockets];
+    for (int i = 0; i < count; ++i)
+        waiters[i] = pollfd{sockets[i], POLLIN | POLLPRI, 0};
+    // Rounded up, so a short wait is still a wait.
+    const int timeout = timeoutMicroseconds < 0 ? -1 : int((timeoutMicroseconds + 999) / 1000);
+    int result;
+    do {
+        result = poll(waiters, nfds_t(count), timeout);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        if (error)
+            *error = errno;
+        return -1;
+    }
+    for (int i = 0; i < count; ++i)
+        ready[i] = (waiters[i].revents & (POLLIN | POLLPRI | POLLERR | POLLHUP)) != 0;
+    return result;
+}
+
+ErrorKind ClassifyError(int error)
+{
+    if (error == EAGAIN || error == EWOULDBLOCK)
+        return ErrorKind::WouldBlock;
+    switch (error) {
+    case EMSGSIZE: return ErrorKind::MessageTooLong;
+    case ECONNABORTED: return ErrorKind::ConnectionAborted;
+    case ECONNRESET: return ErrorKind::ConnectionReset;
+    case ETIMEDOUT: return ErrorKind::TimedOut;
+    case EPIPE: return ErrorKind::BrokenPipe;
+    case ENOBUFS: return ErrorKind::NoBufferSpace;
+    default: return ErrorKind::Other;
+    }
+}
+
+int GetLastError()
+{
+    return errno;
+}
+
+void GetErrorText(int error, char* out, size_t size)
+{
+    if (!out || size == 0)
+        return;
+    // The GNU form may return a static text instead of filling the buffer.
+    const char* text = strerror_r(error, out, size);
+    if (text != out)
+        snprintf(out, size, "%s", text ? text : "no message found");
+}
+
 } // namespace Platform::Net

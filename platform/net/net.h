@@ -2,6 +2,7 @@
 // IPv4 TCP sockets behind a small interface: name lookups, socket creation and a
 // bounded connect. Sockets are close-on-exec and never raise SIGPIPE.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Platform::Net {
@@ -37,5 +38,42 @@ bool GetLocalAddress(SocketHandle socket, uint32_t* address, uint16_t* port, int
 bool SetKeepAlive(SocketHandle socket, int idleSeconds, int intervalSeconds, int* error);
 // Shuts both directions down; false with *error when the system refuses.
 bool Shutdown(SocketHandle socket, int* error);
+
+
+// Datagram sockets and the calls of a small stream and datagram layer. Every call
+// that fails sets *error (when given) to the system's error value; every send
+// carries the no-signal flag.
+
+// A new UDP socket (close-on-exec), or kInvalidSocket with *error set.
+SocketHandle CreateUdpSocket(bool nonBlocking, int* error);
+bool SetNonBlocking(SocketHandle socket, bool nonBlocking, int* error);
+bool SetBroadcastAndReuse(SocketHandle socket, int* error);
+// Binds to address (network order; 0 = any) and port.
+bool Bind(SocketHandle socket, uint32_t address, uint16_t port, int* error);
+bool Listen(SocketHandle socket, int backlog, int* error);
+// A connected socket (close-on-exec), or kInvalidSocket.
+SocketHandle Accept(SocketHandle socket, int* error);
+// A plain connect as the socket's mode has it.
+bool Connect(SocketHandle socket, uint32_t address, uint16_t port, int* error);
+// Bytes sent, or -1.
+int64_t Send(SocketHandle socket, const void* data, size_t length, int* error);
+int64_t SendTo(SocketHandle socket, const void* data, size_t length, uint32_t address, uint16_t port, int* error);
+// Bytes received (0: a closed stream or an empty datagram), or -1.
+int64_t Receive(SocketHandle socket, void* buffer, size_t size, int* error);
+int64_t ReceiveFrom(SocketHandle socket, void* buffer, size_t size, uint32_t* address, uint16_t* port, int* error);
+bool GetPeerAddress(SocketHandle socket, uint32_t* address, uint16_t* port, int* error);
+// Waits until one of the sockets is readable or has an error (-1 microseconds: no
+// limit); ready[i] tells which. The count of ready sockets, 0 when the time ran
+// out, -1 on failure.
+int WaitReadable(const SocketHandle* sockets, bool* ready, int count, int64_t timeoutMicroseconds, int* error);
+
+// What a socket error value means to a caller.
+enum class ErrorKind { WouldBlock, MessageTooLong, ConnectionAborted, ConnectionReset, TimedOut, BrokenPipe,
+                       NoBufferSpace, Other };
+ErrorKind ClassifyError(int error);
+// The calling thread's last system error value.
+int GetLastError();
+// The system's text for an error value into out.
+void GetErrorText(int error, char* out, size_t size);
 
 } // namespace Platform::Net
