@@ -32,7 +32,7 @@ std::vector<uint8_t> Pattern(size_t n) {
 }
 
 // The context of the service, built directly from the same key.
-uint64_t Reference(const void* data, uint32_t length) {
+uint64_t ReferenceHash(const void* data, uint32_t length) {
     uint8_t key[16];
     std::memcpy(key, UMacHash::kKeyText, 16);
     Kestle::UMacHash context(key);
@@ -50,7 +50,7 @@ TEST_F(UMacHashService, InstallsTheDigestAndMatchesItsContext) {
     for (uint32_t n : {1u, 31u, 32u, 64u, 1000u, 4096u}) {
         SCOPED_TRACE(n);
         std::vector<uint8_t> bytes = Pattern(n);
-        EXPECT_EQ(UMacHash::Hash(bytes.data(), n), Reference(bytes.data(), n));
+        EXPECT_EQ(UMacHash::Hash(bytes.data(), n), ReferenceHash(bytes.data(), n));
     }
 }
 
@@ -71,19 +71,19 @@ TEST_F(UMacHashService, AlignmentAndPadding) {
     UMacHash::Begin();
     UMacHash::Update(forty.data(), 40, false);
     const uint64_t unpadded = UMacHash::End();
-    EXPECT_EQ(unpadded, Reference(forty.data(), 40));
+    EXPECT_EQ(unpadded, ReferenceHash(forty.data(), 40));
     UMacHash::Begin();
     UMacHash::Update(forty.data(), 40, true);
     const uint64_t padded = UMacHash::End();
     std::vector<uint8_t> zeroFilled = forty;
     zeroFilled.resize(64, 0);
-    EXPECT_EQ(padded, Reference(zeroFilled.data(), 64));
+    EXPECT_EQ(padded, ReferenceHash(zeroFilled.data(), 64));
     EXPECT_NE(padded, unpadded);
     // Null data and zero length add nothing.
     UMacHash::Begin();
     UMacHash::Update(nullptr, 10, false);
     UMacHash::Update(forty.data(), 0, false);
-    EXPECT_EQ(UMacHash::End(), Reference(nullptr, 0));
+    EXPECT_EQ(UMacHash::End(), ReferenceHash(nullptr, 0));
 }
 
 TEST_F(UMacHashService, EightThreadsGetTheSingleThreadResult) {
