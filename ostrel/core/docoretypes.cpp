@@ -23,8 +23,8 @@ bool ExtractUnsigned(ByteStream& stream, U& value) {
 
 enum class Conversion { kNone, kLatin1ToUtf8, kUtf8ToLatin1 };
 
-// What an outgoing text becomes; the reader does the opposite.
-Conversion OutgoingConversion() {
+// What an outgoing text becomes; the reader does the opposite. Asked for every text.
+inline __attribute__((always_inline)) Conversion OutgoingConversion() {
     static SystemSetting& setting = SystemSetting::ConnectionEncoding();
     const uint32_t encoding = setting.GetValue();
     const uint32_t mode = String::GetCharacterMode();

@@ -15,8 +15,6 @@ namespace Ostrel {
 
 namespace {
 
-std::atomic<uint32_t> s_characterMode{0};
-
 constexpr int kCopyLine = 47;
 constexpr int kWideLine = 75;
 constexpr int kReserveLine = 220;
@@ -35,8 +33,7 @@ char* CopyText(const char* text, size_t length) {
 
 } // namespace
 
-void SetCharacterMode(uint32_t mode) { s_characterMode.store(mode, std::memory_order_relaxed); }
-uint32_t String::GetCharacterMode() { return s_characterMode.load(std::memory_order_relaxed); }
+void SetCharacterMode(uint32_t mode) { Detail::g_characterMode.store(mode, std::memory_order_relaxed); }
 uint32_t String::GetCodePage() { return GetCharacterMode() ? kUtf8CodePage : kAnsiCodePage; }
 
 void* String::AllocateBlock(uint32_t count, uint32_t width, const char* file, int line) {
@@ -101,14 +98,6 @@ String& String::operator=(const char16_t* text) {
 }
 
 uint32_t String::GetLength() const { return m_text ? static_cast<uint32_t>(std::strlen(m_text)) : 0; }
-
-uint32_t String::GetBlockCount() const {
-    if (m_text == nullptr)
-        return 0;
-    uint32_t count;
-    std::memcpy(&count, m_text - kPrefixSize, kPrefixSize);
-    return count;
-}
 
 String& String::Format(const char* format, ...) {
     char buffer[kFormatBufferSize];

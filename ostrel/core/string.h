@@ -5,11 +5,16 @@
 
 #include "ostrel/core/rootobject.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Ostrel {
 
 // 1: strings are UTF-8 (code page 65001); 0: Latin-1 (code page 0). 0 at load.
+namespace Detail {
+inline std::atomic<uint32_t> g_characterMode{0};
+}
+
 void SetCharacterMode(uint32_t mode);
 
 class String {
@@ -34,7 +39,13 @@ public:
     operator const char*() const { return m_text; }
     bool IsEmpty() const { return m_text == nullptr || m_text[0] == '\0'; }
     // The character count the block holds (terminator included); 0 for no text.
-    uint32_t GetBlockCount() const;
+    uint32_t GetBlockCount() const {
+        if (m_text == nullptr)
+            return 0;
+        uint32_t count;
+        __builtin_memcpy(&count, m_text - 4, 4); // the block's count prefix
+        return count;
+    }
 
     String& Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int32_t Find(const char* pattern) const;
@@ -59,7 +70,8 @@ public:
         other.m_text = text;
     }
 
-    static uint32_t GetCharacterMode();
+    // Read on every text coded for the wire, so it stays inline.
+    static uint32_t GetCharacterMode() { return Detail::g_characterMode.load(std::memory_order_relaxed); }
     static uint32_t GetCodePage();
 
     // Block helpers shared with the conversions: a block for count characters of the
