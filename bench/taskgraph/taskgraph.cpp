@@ -2,6 +2,7 @@
 // thread counts: hop latency along a chain, fan-out/fan-in, and a parallel-for over
 // 100k items. Our runtime's main thread only starts the graph and waits, as the game's
 // does; TBB's caller joins its arena.
+#include "bench/taskgraph/benchtaskthreads.h"
 #include "engine/task/callbacktask.h"
 #include "engine/task/jointask.h"
 #include "engine/task/polltask.h"
@@ -31,32 +32,17 @@ namespace {
 
 using namespace System;
 
-// Memory, roles and n started task threads for one benchmark run.
+// The framework's memory and the task threads, for one run.
 class Runtime {
 public:
-    explicit Runtime(int threads) {
-        Memory::BootstrapStart();
-        ThreadLocal::ResetReservations();
-        Thread::InitRoles();
-        Thread::InitRoleProcessors();
-        for (int i = 0; i < threads; ++i) {
-            m_threads.push_back(std::make_unique<TaskThread>());
-            m_threads.back()->Start(uint32_t(i), nullptr, 1u << i);
-        }
-    }
-    ~Runtime() {
-        for (auto& t : m_threads)
-            t->Stop();
-        for (auto& t : m_threads)
-            t->Join(Thread::kInfinite);
-        m_threads.clear();
-        GetTaskScheduler()->Reset();
-        Thread::ShutdownRoles();
-        Memory::BootstrapStop();
-    }
+    explicit Runtime(int threads) : m_threads(threads) {}
 
 private:
-    std::vector<std::unique_ptr<TaskThread>> m_threads;
+    struct MemoryScope {
+        MemoryScope() { System::Memory::BootstrapStart(); }
+        ~MemoryScope() { System::Memory::BootstrapStop(); }
+    } m_memory;
+    BenchTaskThreads m_threads;
 };
 
 void Spin(int64_t nanoseconds) {

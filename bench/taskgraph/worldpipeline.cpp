@@ -7,6 +7,7 @@
 #include "anim/skeletoncomponent.h"
 #include "engine/physic/literagdollcomponent.h"
 #include "engine/physic/physiccomponent.h"
+#include "bench/taskgraph/benchtaskthreads.h"
 #include "engine/task/callbacktask.h"
 #include "engine/task/jointask.h"
 #include "engine/task/taskscheduler.h"
@@ -98,31 +99,7 @@ struct PipelineBenchWorld {
     }
 };
 
-class PipelineRuntime {
-public:
-    explicit PipelineRuntime(int threads) {
-        ThreadLocal::ResetReservations();
-        Thread::InitRoles();
-        Thread::InitRoleProcessors();
-        for (int i = 0; i < threads; ++i) {
-            m_threads.push_back(std::make_unique<TaskThread>());
-            m_threads.back()->Start(uint32_t(i), nullptr, 1u << i);
-        }
-    }
-    ~PipelineRuntime() {
-        for (auto& t : m_threads)
-            t->Stop();
-        for (auto& t : m_threads)
-            t->Join(Thread::kInfinite);
-        m_threads.clear();
-        GetTaskScheduler()->Reset();
-        Thread::ShutdownRoles();
-    }
-    TaskThread* First() { return m_threads.front().get(); }
-
-private:
-    std::vector<std::unique_ptr<TaskThread>> m_threads;
-};
+using PipelineRuntime = BenchTaskThreads;
 
 void SetPipelineDone(void* flag) { static_cast<std::atomic<int>*>(flag)->store(1, std::memory_order_release); }
 

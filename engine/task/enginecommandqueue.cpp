@@ -198,11 +198,7 @@ void EngineCommandQueue::PostRemoveDataBlock(World* world, GridCellDataBlock* bl
     m_deferredList.PushBack(command);
 }
 
-bool EngineCommandQueue::PostSetParent(Entity* entity, HierarchyConstraint link, int32_t value) {
-    ParentCommand command;
-    command.entity = Handle(entity);
-    command.link = link;
-    command.value = value;
+bool EngineCommandQueue::PushParent(const ParentCommand& command) {
     {
         Kestle::ScopedLock lock(&m_parentLock);
         if (!m_parents.Push(command)) {
@@ -215,6 +211,14 @@ bool EngineCommandQueue::PostSetParent(Entity* entity, HierarchyConstraint link,
     return true;
 }
 
+bool EngineCommandQueue::PostSetParent(Entity* entity, HierarchyConstraint link, int32_t value) {
+    ParentCommand command;
+    command.entity = Handle(entity);
+    command.link = link;
+    command.value = value;
+    return PushParent(command);
+}
+
 bool EngineCommandQueue::PostSetParentWithLocalMatrix(Entity* entity, HierarchyConstraint link,
                                                       const zefMatrix44& localMatrix, int32_t value) {
     ParentCommand command;
@@ -223,16 +227,7 @@ bool EngineCommandQueue::PostSetParentWithLocalMatrix(Entity* entity, HierarchyC
     command.localMatrix = localMatrix;
     command.hasMatrix = 1;
     command.value = value;
-    {
-        Kestle::ScopedLock lock(&m_parentLock);
-        if (!m_parents.Push(command)) {
-            m_refused.fetch_add(1, std::memory_order_relaxed);
-            m_refusedTotal.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        }
-    }
-    m_parentPosted.fetch_add(1, std::memory_order_acq_rel);
-    return true;
+    return PushParent(command);
 }
 
 bool EngineCommandQueue::AddHandler(EngineCommandHandler* handler) {

@@ -77,6 +77,9 @@ public:
     uint32_t DeferredBudget() const;
 
 private:
+    // Queues a parent command; a full ring refuses it and counts the refusal.
+    bool PushParent(const ParentCommand& command);
+
     template <typename T>
     struct Ring {
         T* storage = nullptr;

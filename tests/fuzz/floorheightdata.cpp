@@ -2,21 +2,16 @@
 // bytes, counted words and the fixed tail. A bad record must fail and change nothing.
 #include "engine/world/floorheightdata.h"
 #include "kestle/file/binaryreadstream.h"
-#include "kestle/memory/membootstrap.h"
+#include "fuzz/fuzzmemory.h"
 #include "support/bytesource.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!System::Memory::BootstrapStart()) {
-        std::fprintf(stderr, "fuzz: the framework did not start\n");
-        std::abort();
-    }
-    std::atexit([] { System::Memory::BootstrapStop(); });
+    FuzzMemory::Start();
     return 0;
 }
 

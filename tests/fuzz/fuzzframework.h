@@ -4,6 +4,7 @@
 // that leak checking at the end sees only what an input left behind.
 
 #include "engine/object/proptestclasses.h"
+#include "fuzz/fuzzmemory.h"
 #include "kestle/memory/membootstrap.h"
 
 #include <cstdio>
@@ -17,10 +18,7 @@ inline void Stop() {
 }
 
 inline void Start() {
-    if (!System::Memory::BootstrapStart()) {
-        std::fprintf(stderr, "fuzz: the framework did not start\n");
-        std::abort();
-    }
+    FuzzMemory::StartOrAbort();
     StartPropertyTestModel();
     std::atexit(Stop);
 }

@@ -3,6 +3,7 @@
 #include "anim/animtrackcodec.h"
 #include "kestle/file/binaryreadstream.h"
 #include "kestle/memory/membootstrap.h"
+#include "fuzz/fuzzmemory.h"
 #include "support/bytesource.h"
 
 #include <cstddef>
@@ -23,10 +24,7 @@ void Stop() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!System::Memory::BootstrapStart()) {
-        std::fprintf(stderr, "fuzz: the framework did not start\n");
-        std::abort();
-    }
+    FuzzMemory::StartOrAbort();
     g_table = new AnimTrackCodecTable();
     AnimTrackCodec::RegisterAll(g_table);
     std::atexit(Stop);
