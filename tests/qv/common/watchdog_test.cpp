@@ -232,5 +232,7 @@ TEST(WatchDogDeathTest, SilentThreadAbortsTheProcess)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto start = std::chrono::steady_clock::now();
     EXPECT_EXIT(WatchASilentThread(), ::testing::KilledBySignal(SIGABRT), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // The child would return after 10 s; the bound only shows the abort came first
+    // (re-running the program for the death test is slow under a sanitizer and load).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
 }
