@@ -231,6 +231,15 @@ void DemoPage::Init(PagedComponent* window)
         myDropDown->AddItem(country);
     myRoot.Add(myDropDown, 20, 250, this);
 
+    auto* unchecked = new CheckBox;
+    myRoot.Add(unchecked, 300, 160, this);
+    myRoot.Add(new Label(u"Save games online", myTextFont.get(), Gui::MakeColor(255, 255, 255)), 326, 160);
+    Button* disabled = LoadButton(ResolveImagePath("pages\\demo\\button.but").GetBuffer());
+    disabled->Disable();
+    disabled->SetAlpha(0.5f);
+    myRoot.Add(disabled, 520, 140, this);
+    myRoot.Add(new Label(u"Version 1.0.0", myTextFont.get(), Gui::MakeColor(180, 190, 220)), 560, 418);
+
     auto* bar = new LoadingBar;
     bar->myProgress = 0.5f;
     myRoot.Add(bar, 20, 400);
