@@ -66,33 +66,42 @@ bool Animation::Load(const char* path, int depth)
     if (myLoopStart < 0)
         myLoopStart = 0;
     for (const Str8& plain : file.GetPlainLines()) {
-        Str8 line(plain);
-        TrimBlanks(line);
+        Str8 picturePath;
+        int32_t duration = 0;
         bool alpha = false;
-        if (line.EndsWith("alpha")) {
-            alpha = true;
-            line.SetLength(line.Length() - 5);
-            TrimBlanks(line);
-        }
-        int blank = -1;
-        for (int i = line.Length() - 1; i >= 0; --i)
-            if (IsAnimationBlank(line[i])) {
-                blank = i;
-                break;
-            }
-        Str8 picturePath = blank < 0 ? line : line.Left(blank);
-        Str8 duration = blank < 0 ? line : line.Mid(blank + 1);
-        TrimBlanks(picturePath);
-        TrimBlanks(duration);
+        ParseKeyframeLine(plain.GetBuffer(), picturePath, duration, alpha);
         Widget* picture;
         if (EndsWithAni(picturePath.GetBuffer()))
             picture = new Animation(picturePath.GetBuffer(), depth + 1);
         else
             picture = new Image(picturePath.GetBuffer(), alpha);
-        AddKeyframe(std::atoi(duration.GetBuffer()), picture);
+        AddKeyframe(duration, picture);
     }
     myOwnsPictures = true;
     return true;
+}
+
+void Animation::ParseKeyframeLine(const char* text, Str8& path, int32_t& duration, bool& alpha)
+{
+    Str8 line(text ? text : "");
+    TrimBlanks(line);
+    alpha = false;
+    if (line.EndsWith("alpha")) {
+        alpha = true;
+        line.SetLength(line.Length() - 5);
+        TrimBlanks(line);
+    }
+    int blank = -1;
+    for (int i = line.Length() - 1; i >= 0; --i)
+        if (IsAnimationBlank(line[i])) {
+            blank = i;
+            break;
+        }
+    path = blank < 0 ? line : line.Left(blank);
+    Str8 durationText = blank < 0 ? line : line.Mid(blank + 1);
+    TrimBlanks(path);
+    TrimBlanks(durationText);
+    duration = std::atoi(durationText.GetBuffer());
 }
 
 void Animation::AddKeyframe(int32_t duration, Widget* picture)

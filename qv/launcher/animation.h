@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "qv/common/hybridarray.h"
+#include "qv/common/str.h"
 #include "qv/launcher/widget.h"
 
 namespace qv::launcher {
@@ -30,6 +31,9 @@ public:
     // A ".ani" path as an animation; any other path as one image keyframe of 0 ms
     // (alpha option), not looping.
     static Animation* LoadPicture(const char* path);
+
+    // One keyframe line: "path duration", optionally ending with "alpha".
+    static void ParseKeyframeLine(const char* text, qv::common::Str8& path, int32_t& duration, bool& alpha);
 
     // Back to the first keyframe, clock reset, animating.
     void Restart();
