@@ -12,14 +12,18 @@ using qv::common::Str8;
 
 Str16 ConnectionErrorText(IProxySource* source, const char* host)
 {
-    LocalizationParser* texts = LocalizationParser::GetInstance();
+    return ConnectionErrorText(source, host, *LocalizationParser::GetInstance());
+}
+
+Str16 ConnectionErrorText(IProxySource* source, const char* host, LocalizationParser& texts)
+{
     Str8 proxy;
     if (source && source->GetProxyIfNeeded(host ? host : "", 80, proxy) && !proxy.IsEmpty()) {
-        Str16 text(texts->GetText(u"Launcher.ErrorStrings.FailedToConnectTriedProxy"));
+        Str16 text(texts.GetText(u"Launcher.ErrorStrings.FailedToConnectTriedProxy"));
         text.Replace(u"__REPLACEME__", Gui::Latin1ToUtf16(proxy.GetBuffer()).c_str());
         return text;
     }
-    return Str16(texts->GetText(u"Launcher.ErrorStrings.FailedToConnect"));
+    return Str16(texts.GetText(u"Launcher.ErrorStrings.FailedToConnect"));
 }
 
 void ShowConnectionError(IProxySource* source, const char* host)

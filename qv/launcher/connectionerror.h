@@ -18,7 +18,10 @@ public:
 // The localized "could not connect" text, naming the proxy when one was tried; shown
 // in an information box over the active window. source and host may be null.
 void ShowConnectionError(IProxySource* source, const char* host);
-// The text alone.
+class LocalizationParser;
+
+// The text alone, from the process's texts or the given ones.
 qv::common::Str16 ConnectionErrorText(IProxySource* source, const char* host);
+qv::common::Str16 ConnectionErrorText(IProxySource* source, const char* host, LocalizationParser& texts);
 
 } // namespace qv::launcher
