@@ -125,7 +125,9 @@ bool Component::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam,
 
 intptr_t Component::WindowProcedure(Gui::WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    if (message == Gui::Msg::Destroy)
+    // A window the system destroys under a live component ends the launcher; a component
+    // that deletes itself has already detached from its window.
+    if (message == Gui::Msg::Destroy && Gui::GetWindowUserData(window) != 0)
         Gui::PostQuitMessage(0);
     if (IsBusy() && IsBusyBlockedMessage(message))
         return 1;

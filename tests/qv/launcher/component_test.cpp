@@ -108,6 +108,24 @@ TEST_F(ComponentTest, EditColoursAndBackgroundComeFromTheField)
     owner.Redraw();
 }
 
+TEST_F(ComponentTest, ClosingTheWindowQuitsButDeletingAComponentDoesNot)
+{
+    auto* owner = new EditOwner;
+    qv::launcher::Font font("Arial", 0, 14, "en");
+    auto* edit = new EditComponent(owner, u"Name", false, &font, nullptr, 10, 20, 80, 30);
+    delete edit;
+    Gui::Message message;
+    while (Gui::PeekMessage(&message))
+        EXPECT_NE(message.message, Gui::Msg::Quit);
+    Gui::SendMessage(owner->GetWindow(), Gui::Msg::Close, 0, 0);
+    bool quit = false;
+    while (Gui::PeekMessage(&message))
+        quit |= message.message == Gui::Msg::Quit;
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(Gui::IsWindow(owner->GetWindow()));
+    delete owner;
+}
+
 struct FakeProxySource : qv::launcher::IProxySource {
     bool GetProxyIfNeeded(const char* host, uint16_t port, qv::common::Str8& proxy) override
     {

@@ -19,7 +19,7 @@ protected:
     Font font{"Arial", 0, 14, "en"};
 };
 
-std::vector<std::u16string> Lines(const Font& font, const char16_t* text, int32_t width)
+std::vector<std::u16string> WrappedLines(const Font& font, const char16_t* text, int32_t width)
 {
     std::vector<std::u16string> out;
     for (const Str16& line : WrapLabel::Wrap(font, text, width))
@@ -75,7 +75,7 @@ TEST_F(LabelTest, WrapTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
-        EXPECT_EQ(Lines(font, c.text, c.width), c.lines);
+        EXPECT_EQ(WrappedLines(font, c.text, c.width), c.lines);
     }
 }
 

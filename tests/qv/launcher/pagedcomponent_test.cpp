@@ -22,7 +22,7 @@ using qv::launcher::PagedComponent;
 
 namespace {
 
-std::vector<std::string>& Events()
+std::vector<std::string>& PageEvents()
 {
     static std::vector<std::string>* events = new std::vector<std::string>;
     return *events;
@@ -31,33 +31,33 @@ std::vector<std::string>& Events()
 class RecordingPage : public Page {
 public:
     RecordingPage(const char* name, int32_t width) { myName = name; myWidth = width; myHeight = 100; }
-    void Init(PagedComponent*) override { Events().push_back(std::string(myName) + ".Init"); }
-    void OnLeave(PagedComponent*) override { Events().push_back(std::string(myName) + ".OnLeave"); }
+    void Init(PagedComponent*) override { PageEvents().push_back(std::string(myName) + ".Init"); }
+    void OnLeave(PagedComponent*) override { PageEvents().push_back(std::string(myName) + ".OnLeave"); }
     void OnEnter(PagedComponent* window, Page* previous) override
     {
-        Events().push_back(std::string(myName) + ".OnEnter(" + (previous ? previous->myName.GetBuffer() : "null") +
+        PageEvents().push_back(std::string(myName) + ".OnEnter(" + (previous ? previous->myName.GetBuffer() : "null") +
                            ") window width " + std::to_string(window->GetWidth()));
     }
     void Update() override
     {
-        Events().push_back(std::string(myName) + ".Update");
+        PageEvents().push_back(std::string(myName) + ".Update");
         if (onUpdate)
             onUpdate(*this);
     }
-    void Paint(qv::launcher::Surface&) override { Events().push_back(std::string(myName) + ".Paint"); }
-    void OnMouseMove(int32_t x, int32_t y) override { Events().push_back("move " + std::to_string(x) + "," + std::to_string(y)); }
+    void Paint(qv::launcher::Surface&) override { PageEvents().push_back(std::string(myName) + ".Paint"); }
+    void OnMouseMove(int32_t x, int32_t y) override { PageEvents().push_back("move " + std::to_string(x) + "," + std::to_string(y)); }
     bool OnMouseDown(int32_t x, int32_t y) override
     {
-        Events().push_back("down " + std::to_string(x) + "," + std::to_string(y));
+        PageEvents().push_back("down " + std::to_string(x) + "," + std::to_string(y));
         return takesDown;
     }
-    void OnMouseUp(int32_t x, int32_t y) override { Events().push_back("up " + std::to_string(x) + "," + std::to_string(y)); }
+    void OnMouseUp(int32_t x, int32_t y) override { PageEvents().push_back("up " + std::to_string(x) + "," + std::to_string(y)); }
     bool OnMouseWheel(int32_t delta) override
     {
-        Events().push_back("wheel " + std::to_string(delta));
+        PageEvents().push_back("wheel " + std::to_string(delta));
         return true;
     }
-    void OnKeyDown(uint32_t key) override { Events().push_back("key " + std::to_string(key)); }
+    void OnKeyDown(uint32_t key) override { PageEvents().push_back("key " + std::to_string(key)); }
 
     void (*onUpdate)(RecordingPage&) = nullptr;
     bool takesDown = true;
@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         LauncherFixture::SetUp();
-        Events().clear();
+        PageEvents().clear();
     }
     // Quit code, or -1 when the queue emptied without one.
     int Pump()
@@ -109,11 +109,11 @@ TEST_F(PageFrameworkTest, SwitchesAndTickOrder)
         page.myNextPage = "LoginPage";
         page.mySwitchHandled = false;
     };
-    Events().clear();
+    PageEvents().clear();
     window.Tick();
     const std::vector<std::string> expected = {"StartupPage.Update", "StartupPage.OnLeave",
                                                "LoginPage.OnEnter(StartupPage) window width 680"};
-    EXPECT_EQ(std::vector<std::string>(Events().begin(), Events().begin() + 3), expected);
+    EXPECT_EQ(std::vector<std::string>(PageEvents().begin(), PageEvents().begin() + 3), expected);
     EXPECT_EQ(window.GetCurrentPage(), &second);
     EXPECT_EQ(window.GetWidth(), 400);
 
@@ -121,10 +121,10 @@ TEST_F(PageFrameworkTest, SwitchesAndTickOrder)
     second.myNextPage = "";
     second.mySwitchHandled = false;
     second.myQuitRequested = true;
-    Events().clear();
+    PageEvents().clear();
     window.Tick();
     EXPECT_EQ(window.GetCurrentPage(), &second);
-    EXPECT_EQ(Events().front(), "LoginPage.Update");
+    EXPECT_EQ(PageEvents().front(), "LoginPage.Update");
     EXPECT_EQ(Pump(), 0);
 }
 
@@ -138,17 +138,17 @@ TEST_F(PageFrameworkTest, BusySwallowsInputAndHitTestIsClient)
     const uint32_t blocked[] = {Gui::Msg::KeyDown, Gui::Msg::MouseWheel, Gui::Msg::MouseMove, Gui::Msg::LButtonDown,
                                 Gui::Msg::LButtonUp, Gui::Msg::SetFocus, Gui::Msg::CaptureChanged};
     qv::launcher::SetBusy(true);
-    Events().clear();
+    PageEvents().clear();
     for (uint32_t message : blocked)
         EXPECT_EQ(Send(window, message, uint64_t(65) | (uint64_t(uint16_t(-120)) << 16), point), 1) << message;
-    EXPECT_TRUE(Events().empty());
+    EXPECT_TRUE(PageEvents().empty());
     qv::launcher::SetBusy(false);
     EXPECT_EQ(Send(window, Gui::Msg::NcHitTest, 0, point), Gui::kHitClient);
     Send(window, Gui::Msg::KeyDown, 65, 0);
     Send(window, Gui::Msg::MouseWheel, uint64_t(uint16_t(-120)) << 16, point);
     Send(window, Gui::Msg::LButtonDown, Gui::MouseKey::Left, point);
     Send(window, Gui::Msg::LButtonUp, 0, Gui::MakePointParam(-3, 7));
-    EXPECT_EQ(Events(), (std::vector<std::string>{"key 65", "wheel -120", "down 5,6", "up -3,7"}));
+    EXPECT_EQ(PageEvents(), (std::vector<std::string>{"key 65", "wheel -120", "down 5,6", "up -3,7"}));
 }
 
 TEST_F(PageFrameworkTest, BackgroundPressDragsTheWindow)
@@ -163,7 +163,7 @@ TEST_F(PageFrameworkTest, BackgroundPressDragsTheWindow)
     window.Show();
     Gui::Point cursor{};
     Gui::GetCursorPos(&cursor);
-    Events().clear();
+    PageEvents().clear();
     window.OnMouseDown(10, 10);
     EXPECT_TRUE(page.myDragging);
     EXPECT_EQ(page.myDragOffsetX, cursor.x - 100);
@@ -172,7 +172,7 @@ TEST_F(PageFrameworkTest, BackgroundPressDragsTheWindow)
     window.OnMouseUp(30, 30);
     EXPECT_FALSE(page.myDragging);
     // The page saw its own press but neither the moves nor the release of the drag.
-    EXPECT_EQ(Events(), (std::vector<std::string>{"down 10,10"}));
+    EXPECT_EQ(PageEvents(), (std::vector<std::string>{"down 10,10"}));
     window.Tick();
     EXPECT_TRUE(page.myDragApplied);
     EXPECT_EQ(page.myX, cursor.x - page.myDragOffsetX);
@@ -186,9 +186,9 @@ TEST_F(PageFrameworkTest, PaintGoesThroughTheSurface)
     window.AddPage(&page);
     window.SwitchToPage("StartupPage");
     window.Show();
-    Events().clear();
+    PageEvents().clear();
     window.Redraw();
-    EXPECT_EQ(Events(), (std::vector<std::string>{"StartupPage.Paint"}));
+    EXPECT_EQ(PageEvents(), (std::vector<std::string>{"StartupPage.Paint"}));
     ASSERT_NE(window.GetSurface(), nullptr);
     EXPECT_EQ(window.GetSurface()->GetWidth(), 300);
 }
