@@ -122,6 +122,33 @@ TEST_F(DropDownTest, WheelScrollsByRowsWithinBounds)
     EXPECT_TRUE(list.TakeDismissed());
 }
 
+TEST_F(DropDownTest, ScrollButtonsTrackAndThumb)
+{
+    DropDown::List list(nullptr, 100, 60);
+    for (int i = 0; i < 8; ++i)
+        list.AddItem(u"row");
+    const int32_t x = 100 - 12 - 1 + 2; // inside the scroll bar column
+    const int32_t bottom = 60 - 2;
+    list.OnMouseDown(x, bottom); // the down button
+    list.OnMouseUp(x, bottom);
+    EXPECT_FLOAT_EQ(list.GetScroll(), 1.0f / 5.0f);
+    list.OnMouseDown(x, 1); // the up button
+    list.OnMouseUp(x, 1);
+    EXPECT_EQ(list.GetScroll(), 0.0f);
+    // The track below the thumb pages down by the visible rows.
+    list.OnMouseDown(x, list.GetThumbTop() + 16 + 2);
+    list.OnMouseUp(x, list.GetThumbTop() + 16 + 2);
+    EXPECT_FLOAT_EQ(list.GetScroll(), 3.0f / 5.0f);
+    // Dragging the thumb to the end of its travel.
+    const int32_t top = list.GetThumbTop();
+    list.OnMouseDown(x, top + 1);
+    list.OnMouseMove(x, top + 1 + 500);
+    EXPECT_EQ(list.GetScroll(), 1.0f);
+    list.OnMouseUp(x, top + 500);
+    list.OnMouseMove(x, 0);
+    EXPECT_EQ(list.GetScroll(), 1.0f);
+}
+
 TEST_F(DropDownTest, EmptyAndFullyVisibleListsNeverScroll)
 {
     DropDown::List empty(nullptr, 100, 60);
