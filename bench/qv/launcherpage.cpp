@@ -1,5 +1,5 @@
 // The launcher's page paint: the widget demo page (about 20 widgets at 680x440)
-// painted into its surface, against the 33 ms frame budget ("budget_ratio": paints
+// painted into its surface, against the 33 ms frame budget ("paints_per_budget": paints
 // that fit in one frame's budget). WrapLabel's layout of 2 KB of text beside one width
 // measurement of the same text.
 
@@ -67,7 +67,7 @@ void BM_FullPagePaint(benchmark::State& state)
             widgets += 1 + (child ? child->Count() : 0);
         }
         state.counters["widgets"] = widgets;
-        state.counters["budget_ratio"] =
+        state.counters["paints_per_budget"] =
             benchmark::Counter(kFrameBudgetSeconds, benchmark::Counter::kIsIterationInvariantRate);
     }
     qv::launcher::InstallDefaultFont(nullptr);
