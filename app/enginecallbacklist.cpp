@@ -38,10 +38,13 @@ void EngineCallbackList::Call(World* world) {
     while (node->m_linked) {
         EngineCallbackNode* next = node->m_next;
         node->OnCallback(world);
-        // A node that unlinked its successor leaves next dangling out of the list: stop
-        // at the head instead of walking a node that left.
-        if (!next->m_linked && next != &m_head)
-            break;
+        // The call unlinked the node that was next: go on from what follows the called
+        // node now, or stop when the called node left the list as well.
+        if (!next->m_linked && next != &m_head) {
+            if (!node->m_linked)
+                break;
+            next = node->m_next;
+        }
         node = next;
     }
 }

@@ -40,6 +40,10 @@ struct EngineContext::LoadCompletion {
 
 namespace {
 
+// Set on the processing thread while it executes a popped request: its first post may
+// take the popped request's reserved slot.
+thread_local bool t_engineContextExecuting = false;
+
 uint32_t EngineContextLoopFrameClock() { return uint32_t(Engine::GetFrameCount()); }
 
 } // namespace
@@ -70,9 +74,10 @@ uint32_t EngineContext::GetFrameIndex() const {
 
 // --- Posting ----------------------------------------------------------------------
 
-bool EngineContext::Push(const Request& request, bool useReserve) {
+bool EngineContext::Push(const Request& request) {
     {
         Kestle::ScopedLock lock(&m_lock);
+        const bool useReserve = t_engineContextExecuting && m_reserved != 0;
         const uint32_t reserved = useReserve ? 0 : m_reserved;
         if (m_ringCount + reserved < kRingCapacity) {
             m_ring[m_write] = request;
@@ -90,9 +95,9 @@ bool EngineContext::Push(const Request& request, bool useReserve) {
     return false;
 }
 
-bool EngineContext::Post(const Request& request) { return Push(request, false); }
+bool EngineContext::Post(const Request& request) { return Push(request); }
 
-bool EngineContext::Repost(const Request& request) { return Push(request, true); }
+bool EngineContext::Repost(const Request& request) { return Push(request); }
 
 bool EngineContext::AddWorld(World* world) {
     Request r;
@@ -195,7 +200,9 @@ void EngineContext::ProcessRequests() {
     int32_t n = m_pending.exchange(0, std::memory_order_acq_rel);
     Request request;
     while (n-- > 0 && Pop(&request)) {
+        t_engineContextExecuting = true;
         Execute(request);
+        t_engineContextExecuting = false;
         Kestle::ScopedLock lock(&m_lock);
         m_reserved = 0;
     }

@@ -7,8 +7,9 @@
 //
 // A post refused by a full ring is reported (debug output) and answered false; it is
 // never counted. A request is taken off the ring before it is executed, and its slot
-// stays reserved for the one re-post that a delayed request or a removal countdown
-// makes, so those are never refused.
+// stays reserved for the first post that its execution makes (the re-post of a delayed
+// request, the next step of a removal countdown, the countdown a removal starts), so
+// posts from other threads cannot crowd that one out.
 
 #include "app/enginecallbacklist.h"
 #include "kestle/containers/smallarray.h"
@@ -158,9 +159,9 @@ private:
     EngineContext();
     ~EngineContext();
 
-    // Posts from the request being executed: the first one may take its reserved slot.
+    // The re-post of the request being executed.
     bool Repost(const Request& request);
-    bool Push(const Request& request, bool useReserve);
+    bool Push(const Request& request);
     bool Pop(Request* out);
     void Execute(const Request& request);
     void ExecuteAdd(World* world);
