@@ -222,6 +222,15 @@ void EngineLoop::Quit() {
 void EngineLoop::LinkWorlds() {
     if (Load(m_linkWorlds) == 0)
         return;
+    LinkWorldPipeline();
+    // The step's own list is armed (it holds a gate on EndEngineFrame), so the new edge
+    // got its gate at once; arming the chain from here keeps EndEngineFrame waiting for
+    // it, and a frame that skips this step never arms it.
+    m_loopStep.Prepare(true, &m_loopStep);
+    m_loopStep.ReleaseSuccessors();
+}
+
+void EngineLoop::LinkWorldPipeline() {
     EngineContext* context = EngineContext::Get();
     World* const* begin = context ? context->WorldsBegin() : nullptr;
     World* const* end = context ? context->WorldsEnd() : nullptr;
@@ -285,12 +294,7 @@ void EngineLoop::LinkWorlds() {
         m_afterAIAndSkel.AddSuccessor(&m_accomplishmentManagerUpdate);
     }
 
-    // The step's own list is armed (it holds a gate on EndEngineFrame), so the new edge
-    // gets its gate at once; arming the chain from here keeps EndEngineFrame waiting for
-    // it, and a frame that skips this step never arms it.
     m_loopStep.AddSuccessor(&m_worldChainHead);
-    m_loopStep.Prepare(true, &m_loopStep);
-    m_loopStep.ReleaseSuccessors();
 }
 
 void EngineLoop::UnlinkWorlds() {

@@ -121,6 +121,8 @@ public:
     void OnEndFrame();
     // The EngineLoop step: links the world pipeline and starts it.
     void LinkWorlds();
+    // Only the edges of the linking, nothing armed or started (the step's first half).
+    void LinkWorldPipeline();
     void UnlinkWorlds();
     void RestartWorlds();
 
