@@ -11,6 +11,7 @@
 #include "graphic/graphicworld.h"
 #include "graphic/worldviewregistry.h"
 #include "kestle/memory/memalloc.h"
+#include "kestle/memory/profiler.h"
 #include "kestle/thread/clock.h"
 #include "kestle/thread/debugoutput.h"
 #include "kestle/thread/scopedlock.h"
@@ -491,6 +492,32 @@ void EngineContext::OnWorldEvent(uint32_t worldObjectID, World* first, World* se
 }
 
 namespace Engine {
+
+namespace Init {
+::EngineContext* EngineContext() {
+    System::Profiler::Scope scope("::Engine::Init::EngineContext");
+    return ::EngineContext::Create();
+}
+} // namespace Init
+
+bool AddWorld(World* world) { return EngineContext::Exists() && EngineContext::Get()->AddWorld(world); }
+bool RemoveWorld(World* world) { return EngineContext::Exists() && EngineContext::Get()->RemoveWorld(world); }
+bool KeepWorld(World* world) { return EngineContext::Exists() && EngineContext::Get()->KeepWorld(world); }
+bool ReleaseWorld(World* world) { return EngineContext::Exists() && EngineContext::Get()->ReleaseWorld(world); }
+bool SetCurrentWorld(World* world, bool unloadOthers, uint32_t frameDelay) {
+    return EngineContext::Exists() && EngineContext::Get()->SetCurrentWorld(world, unloadOthers, frameDelay);
+}
+bool ChangeWorld(uint32_t worldObjectID, ManagedObject* second, uint32_t frameDelay) {
+    return EngineContext::Exists() && EngineContext::Get()->ChangeWorld(worldObjectID, second, frameDelay);
+}
+bool LoadWorld(uint32_t worldObjectID, uint32_t frameDelay, uint32_t secondObjectID, uint32_t flags) {
+    return EngineContext::Exists() && EngineContext::Get()->LoadWorld(worldObjectID, frameDelay, secondObjectID, flags);
+}
+bool LoadWorldAsync(uint32_t worldObjectID, uint32_t frameDelay, ::EngineContext::LoadedCallback callback,
+                    uint32_t secondObjectID, uint32_t flags) {
+    return EngineContext::Exists() &&
+           EngineContext::Get()->LoadWorldAsync(worldObjectID, frameDelay, callback, secondObjectID, flags);
+}
 
 World* GetCurrentWorld() { return EngineContext::Exists() ? EngineContext::Get()->GetCurrentWorld() : nullptr; }
 

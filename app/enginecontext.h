@@ -200,6 +200,23 @@ private:
 };
 
 namespace Engine {
+namespace Init {
+// Creates the engine context (under its profiling scope) at the start of the bootstrap.
+::EngineContext* EngineContext();
+} // namespace Init
+
+// The posting functions on the one engine context; false without one or when the ring
+// refused the request.
+bool AddWorld(World* world);
+bool RemoveWorld(World* world);
+bool KeepWorld(World* world);
+bool ReleaseWorld(World* world);
+bool SetCurrentWorld(World* world, bool unloadOthers, uint32_t frameDelay);
+bool ChangeWorld(uint32_t worldObjectID, ManagedObject* second, uint32_t frameDelay);
+bool LoadWorld(uint32_t worldObjectID, uint32_t frameDelay, uint32_t secondObjectID, uint32_t flags);
+bool LoadWorldAsync(uint32_t worldObjectID, uint32_t frameDelay, ::EngineContext::LoadedCallback callback,
+                    uint32_t secondObjectID, uint32_t flags);
+
 // The engine context's current world, or null (also without a context).
 World* GetCurrentWorld();
 // The white room's world while a white-room transition runs, else the current world;

@@ -66,9 +66,7 @@ EngineLoop::~EngineLoop() {
     // Worlds may outlive the loop: nothing of theirs may keep an edge to its nodes.
     if (IsGraphWired())
         UnlinkWorlds();
-    if (m_frameGate.IsArmed())
-        m_frameGate.LockedRelease();
-    m_frameGate.LockedClear();
+    // The frame gate drops what it still holds when it goes.
 }
 
 void EngineLoop::AddNode(System::Task* task) {

@@ -53,6 +53,10 @@ public:
     // The AI engine's global update graph, linked like a world group (none: skipped).
     void SetAIGlobalUpdate(System::TaskGroup* group) { m_aiGlobalUpdate = group; }
     void SetEngineChannel(Channel* channel) { m_engineChannel = channel; }
+    // Whether the loading thread has a current request (the loading thread's own answer
+    // unless replaced, as tests do).
+    using LoadingBusyQuery = bool (*)();
+    void SetLoadingBusyQuery(LoadingBusyQuery query) { m_loadingBusy = query; }
 
     void BuildFrameGraph();
     // Main thread, once: wires the graph when needed and releases the first frame.
@@ -203,6 +207,7 @@ private:
 
     System::TaskThread* m_firstThread = nullptr;
     System::TaskGroup* m_aiGlobalUpdate = nullptr;
+    LoadingBusyQuery m_loadingBusy = nullptr;
 
     // Only the engine command queue reads this (during synchronous flushes).
     static inline std::atomic<bool> s_flushingSynchronously{false};

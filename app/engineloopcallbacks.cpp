@@ -100,7 +100,7 @@ void EngineLoop::RunWorldRestartIfDue() {
         }
     });
     // A restart waits for a frame in which the loading thread is idle.
-    if (EngineLoopIsLoadingBusy())
+    if (m_loadingBusy ? m_loadingBusy() : EngineLoopIsLoadingBusy())
         return;
     Store(m_worldRestartPending, 0);
     if (!IsEngineStopped()) {

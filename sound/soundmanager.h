@@ -15,6 +15,12 @@ public:
 
     static SoundManager* GetInstance() { return s_instance.load(std::memory_order_acquire); }
     static SoundManager* SetInstance(SoundManager* m) { return s_instance.exchange(m); }
+    // Creates the process-wide one when there is none (never destroyed by the game).
+    static SoundManager* Create() {
+        if (GetInstance() == nullptr)
+            SetInstance(new SoundManager);
+        return GetInstance();
+    }
 
     virtual void Update() {}
     virtual void Restart() {}

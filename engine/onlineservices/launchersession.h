@@ -12,6 +12,13 @@ public:
 
     static LauncherSession* Get() { return s_instance.load(std::memory_order_acquire); }
     static LauncherSession* SetInstance(LauncherSession* s) { return s_instance.exchange(s); }
+    // Created at start-up, destroyed by the shutdown.
+    static LauncherSession* Create() {
+        if (Get() == nullptr)
+            SetInstance(new LauncherSession);
+        return Get();
+    }
+    static void Destroy() { delete SetInstance(nullptr); }
 
     virtual void FrameStep() {}
 

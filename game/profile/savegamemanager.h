@@ -14,6 +14,12 @@ public:
 
     static SaveGameManager* GetInstance() { return s_instance.load(std::memory_order_acquire); }
     static SaveGameManager* SetInstance(SaveGameManager* m) { return s_instance.exchange(m); }
+    // Creates the process-wide one when there is none (never destroyed by the game).
+    static SaveGameManager* Create() {
+        if (GetInstance() == nullptr)
+            SetInstance(new SaveGameManager);
+        return GetInstance();
+    }
 
     virtual void Step() {}
     virtual void RestartClear() {}

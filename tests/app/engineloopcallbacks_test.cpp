@@ -276,6 +276,25 @@ TEST_F(EngineLoopCallbacksTest, BeginFrameRunsAPendingRestartThenItsHousekeeping
     context->ProcessRequests();
 }
 
+bool g_callbackLoadingBusy = false;
+
+TEST_F(EngineLoopCallbacksTest, RestartWaitsForAFrameInWhichTheLoadingThreadIsIdle) {
+    loop->SetLoadingBusyQuery([] { return g_callbackLoadingBusy; });
+    g_callbackLoadingBusy = true;
+    loop->RequestWorldRestart();
+    for (int i = 0; i < 3; ++i) {
+        loop->OnBeginFrame();
+        EXPECT_TRUE(loop->IsWorldRestartPending());
+        EXPECT_EQ(std::count(log.begin(), log.end(), "universe.restart1"), 0);
+    }
+    g_callbackLoadingBusy = false;
+    loop->OnBeginFrame();
+    EXPECT_FALSE(loop->IsWorldRestartPending());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "universe.restart1"), 1);
+    loop->OnBeginFrame();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "universe.restart1"), 1) << "once";
+}
+
 TEST_F(EngineLoopCallbacksTest, EngineChainCallbacksCallTheirNeighboursInOrder) {
     loop->OnStep();
     loop->OnVeskStep();
