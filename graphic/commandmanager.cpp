@@ -45,3 +45,13 @@ CommandManager* GetCommandManager() {
 }
 
 } // namespace Graphic
+
+namespace Graphic {
+
+// The requests stay queued for the graphic side, which takes them at submission; the
+// counts let the frame's order be checked without a device.
+void CommandManager::SubmitPendingCommands() { GetCommandManager()->m_submits.fetch_add(1, std::memory_order_relaxed); }
+
+void CommandManager::Synchronize() { GetCommandManager()->m_synchronizes.fetch_add(1, std::memory_order_relaxed); }
+
+} // namespace Graphic

@@ -7,6 +7,7 @@
 #include "kestle/containers/smallarray.h"
 #include "kestle/thread/criticalsection.h"
 
+#include <atomic>
 #include <cstdint>
 
 class World;
@@ -28,6 +29,12 @@ public:
     CommandManager& operator=(const CommandManager&) = delete;
 
     Kestle::CriticalSection& GetCommandLock() { return m_commandLock; }
+
+    // The frame's hand-over points to the graphic side, on the installed manager.
+    static void SubmitPendingCommands();
+    static void Synchronize();
+    uint32_t GetSubmitCount() const { return m_submits.load(std::memory_order_relaxed); }
+    uint32_t GetSynchronizeCount() const { return m_synchronizes.load(std::memory_order_relaxed); }
     Kestle::CriticalSection& GetParticleLock() { return m_particleLock; }
 
     void AddDataBlock(World* world, const void* block, const void* payload);
@@ -44,6 +51,8 @@ private:
     Kestle::CriticalSection m_particleLock;
     Kestle::CriticalSection m_queueLock;
     SmallArray<Request> m_requests;
+    std::atomic<uint32_t> m_submits{0};
+    std::atomic<uint32_t> m_synchronizes{0};
 };
 
 // The one command manager: created on first use, never destroyed.

@@ -46,6 +46,10 @@ public:
     uint32_t GetIdleCount();
     bool IsIdle(TaskThread* thread);
 
+    // Entered and left once by the frame's end, so the hand-out of the frame is over.
+    void Lock() { m_lock.Enter(); }
+    void Unlock() { m_lock.Leave(); }
+
     // Task threads are stopped one at a time under this lock and event.
     Kestle::CriticalSection& GetStopLock() { return m_stopLock; }
     Kestle::Event& GetStoppedEvent() { return m_stoppedEvent; }

@@ -43,7 +43,7 @@ class World : public ManagedObject {
     KV_REFLECTED_CLASS(World)
 
 public:
-    enum State : int32_t { kConstructed = 0, kStarted = 1, kStopped = 2 };
+    enum State : int32_t { kConstructed = 0, kStarted = 1, kStopped = 2, kUnloaded = 3 };
 
     World();
     ~World() override;
@@ -90,6 +90,41 @@ public:
     // engine frame). False when there is no queue or its ring was full.
     bool AddEntity(Entity* entity);
     bool RemoveEntity(Entity* entity);
+
+    // --- Engine context and world restart ---
+    // Each is virtual so that the engine's own tests can watch the order of calls.
+    // Told when the engine context lists the world.
+    virtual void OnAddedToEngine() { ++m_engineAdds; }
+    // Asked when the engine context removes the world; it is unloaded four frames later.
+    virtual void Unload() { Stop(); }
+    // After its data was loaded.
+    virtual void Initialize() { Start(); }
+    // The world restart: suspend entities and world components; reset the world (graphic
+    // world, world components, entities); reset its entities; restart it.
+    virtual void SuspendForRestart() {}
+    virtual void ResetForRestart() {}
+    virtual void ResetEntitiesForRestart() {}
+    virtual void RestartForRestart() {}
+    // After an engine stop that came from the world restart.
+    virtual void ResumeComponents() {}
+    // The entity manager's per-frame clean-up at the frame start.
+    virtual void CleanupEntities() {}
+    uint32_t GetEngineAddCount() const { return m_engineAdds; }
+    // A paused world (count above 0) runs its paused effects update instead of its
+    // action group.
+    int32_t GetPauseCount() const { return m_clock.GetHoldLevel(); }
+    // The load group and argument it was loaded with, and its start-up transition portal.
+    void SetLoadGroup(int32_t group, int32_t argument) {
+        m_loadGroup = group;
+        m_loadArgument = argument;
+    }
+    int32_t GetLoadGroup() const { return m_loadGroup; }
+    int32_t GetLoadArgument() const { return m_loadArgument; }
+    void SetStartupPortal(ManagedObject* portal) { m_startupPortal = portal; }
+    ManagedObject* GetStartupPortal() const { return m_startupPortal; }
+    // The data layer the world streams through; null while it has none.
+    void SetDataLayer(ManagedObject* layer) { m_dataLayer = layer; }
+    bool HasLiveDataLayer() const { return m_dataLayer != nullptr; }
 
     // --- Update pipeline ---
     // The calling thread's current world becomes this one, or none.
@@ -178,4 +213,9 @@ private:
     WorldRecordRegistry m_records;
     FloorHeightData m_floorHeights;
     std::atomic<Component*> m_cachedManagers[3] = {};
+    uint32_t m_engineAdds = 0;
+    int32_t m_loadGroup = 0;
+    int32_t m_loadArgument = 0;
+    ManagedObject* m_startupPortal = nullptr;
+    ManagedObject* m_dataLayer = nullptr;
 };

@@ -7,6 +7,14 @@
 
 class MissionManager {
 public:
+    MissionManager() = default;
+    virtual ~MissionManager() = default;
+    MissionManager(const MissionManager&) = delete;
+    MissionManager& operator=(const MissionManager&) = delete;
+
+    // The per-frame update ("::Ai::MissionManager::Update") of the Step task.
+    virtual void Update() {}
+
     // Null when there is no mission manager.
     static MissionManager* GetInstance() { return s_instance; }
     static void SetInstance(MissionManager* manager) { s_instance = manager; }
