@@ -11,13 +11,13 @@ using EventClasses::CopyPointer;
 using EventClasses::Property;
 
 namespace {
-constexpr ClassID kWorldClassID = Crc32::HashStringConst("World");
-constexpr ClassID kWorldAreaClassID = Crc32::HashStringConst("WorldArea");
-constexpr ClassID kEntityClassID = Crc32::HashStringConst("Entity");
+constexpr ClassID kWorldRecordWorldID = Crc32::HashStringConst("World");
+constexpr ClassID kWorldRecordAreaID = Crc32::HashStringConst("WorldArea");
+constexpr ClassID kWorldRecordEntityID = Crc32::HashStringConst("Entity");
 } // namespace
 
 PropertyDescriptor WorldCreatedEvent::s_properties[1] = {
-    Property("Sender", kTypeObjectPtr, kWorldClassID, offsetof(WorldCreatedEvent, Sender), 0),
+    Property("Sender", kTypeObjectPtr, kWorldRecordWorldID, offsetof(WorldCreatedEvent, Sender), 0),
 };
 constinit ClassDescriptor WorldCreatedEvent::s_classDescriptor = Engine::DescribeClass<WorldCreatedEvent>(
     "WorldCreatedEvent", Object::kClassID, ClassDescriptor::kNotificationEvent, s_properties, 1);
@@ -38,7 +38,7 @@ Object* WorldCreatedEvent::Clone(Object* destination) const {
 }
 
 PropertyDescriptor WorldDeletedEvent::s_properties[1] = {
-    Property("Sender", kTypeObjectPtr, kWorldClassID, offsetof(WorldDeletedEvent, Sender), 0),
+    Property("Sender", kTypeObjectPtr, kWorldRecordWorldID, offsetof(WorldDeletedEvent, Sender), 0),
 };
 constinit ClassDescriptor WorldDeletedEvent::s_classDescriptor = Engine::DescribeClass<WorldDeletedEvent>(
     "WorldDeletedEvent", Object::kClassID, ClassDescriptor::kNotificationEvent, s_properties, 1);
@@ -59,7 +59,7 @@ Object* WorldDeletedEvent::Clone(Object* destination) const {
 }
 
 PropertyDescriptor WorldReInitEvent::s_properties[1] = {
-    Property("Sender", kTypeObjectPtr, kWorldClassID, offsetof(WorldReInitEvent, Sender), 0),
+    Property("Sender", kTypeObjectPtr, kWorldRecordWorldID, offsetof(WorldReInitEvent, Sender), 0),
 };
 constinit ClassDescriptor WorldReInitEvent::s_classDescriptor = Engine::DescribeClass<WorldReInitEvent>(
     "WorldReInitEvent", Object::kClassID, ClassDescriptor::kNotificationEvent, s_properties, 1);
@@ -80,7 +80,7 @@ Object* WorldReInitEvent::Clone(Object* destination) const {
 }
 
 PropertyDescriptor WorldChangedEvent::s_properties[1] = {
-    Property("Sender", kTypeObjectPtr, kWorldClassID, offsetof(WorldChangedEvent, Sender), 0),
+    Property("Sender", kTypeObjectPtr, kWorldRecordWorldID, offsetof(WorldChangedEvent, Sender), 0),
 };
 constinit ClassDescriptor WorldChangedEvent::s_classDescriptor = Engine::DescribeClass<WorldChangedEvent>(
     "WorldChangedEvent", Object::kClassID, ClassDescriptor::kNotificationEvent, s_properties, 1);
@@ -101,8 +101,8 @@ Object* WorldChangedEvent::Clone(Object* destination) const {
 }
 
 PropertyDescriptor WorldEntityAddedEvent::s_properties[2] = {
-    Property("World", kTypeObjectPtr, kWorldClassID, offsetof(WorldEntityAddedEvent, World), 0),
-    Property("Entity", kTypeHandle, kEntityClassID, offsetof(WorldEntityAddedEvent, Entity), 0),
+    Property("World", kTypeObjectPtr, kWorldRecordWorldID, offsetof(WorldEntityAddedEvent, World), 0),
+    Property("Entity", kTypeHandle, kWorldRecordEntityID, offsetof(WorldEntityAddedEvent, Entity), 0),
 };
 constinit ClassDescriptor WorldEntityAddedEvent::s_classDescriptor = Engine::DescribeClass<WorldEntityAddedEvent>(
     "WorldEntityAddedEvent", Object::kClassID, ClassDescriptor::kNotificationEvent, s_properties, 2);
@@ -128,8 +128,8 @@ Object* WorldEntityAddedEvent::Clone(Object* destination) const {
 }
 
 PropertyDescriptor WorldEntityRemovedEvent::s_properties[2] = {
-    Property("World", kTypeObjectPtr, kWorldClassID, offsetof(WorldEntityRemovedEvent, World), 0),
-    Property("Entity", kTypeHandle, kEntityClassID, offsetof(WorldEntityRemovedEvent, Entity), 0),
+    Property("World", kTypeObjectPtr, kWorldRecordWorldID, offsetof(WorldEntityRemovedEvent, World), 0),
+    Property("Entity", kTypeHandle, kWorldRecordEntityID, offsetof(WorldEntityRemovedEvent, Entity), 0),
 };
 constinit ClassDescriptor WorldEntityRemovedEvent::s_classDescriptor = Engine::DescribeClass<WorldEntityRemovedEvent>(
     "WorldEntityRemovedEvent", Object::kClassID, ClassDescriptor::kNotificationEvent, s_properties, 2);
@@ -155,8 +155,8 @@ Object* WorldEntityRemovedEvent::Clone(Object* destination) const {
 }
 
 PropertyDescriptor WorldTemporaryEntityRemovedEvent::s_properties[2] = {
-    Property("World", kTypeObjectPtr, kWorldClassID, offsetof(WorldTemporaryEntityRemovedEvent, World), 0),
-    Property("Entity", kTypeHandle, kEntityClassID, offsetof(WorldTemporaryEntityRemovedEvent, Entity), 0),
+    Property("World", kTypeObjectPtr, kWorldRecordWorldID, offsetof(WorldTemporaryEntityRemovedEvent, World), 0),
+    Property("Entity", kTypeHandle, kWorldRecordEntityID, offsetof(WorldTemporaryEntityRemovedEvent, Entity), 0),
 };
 constinit ClassDescriptor WorldTemporaryEntityRemovedEvent::s_classDescriptor =
     Engine::DescribeClass<WorldTemporaryEntityRemovedEvent>("WorldTemporaryEntityRemovedEvent", Object::kClassID,
@@ -183,7 +183,7 @@ Object* WorldTemporaryEntityRemovedEvent::Clone(Object* destination) const {
 }
 
 PropertyDescriptor WorldAreaLoadedEvent::s_properties[1] = {
-    Property("WorldArea", kTypeObjectPtr, kWorldAreaClassID, offsetof(WorldAreaLoadedEvent, WorldArea), 0),
+    Property("WorldArea", kTypeObjectPtr, kWorldRecordAreaID, offsetof(WorldAreaLoadedEvent, WorldArea), 0),
 };
 constinit ClassDescriptor WorldAreaLoadedEvent::s_classDescriptor = Engine::DescribeClass<WorldAreaLoadedEvent>(
     "WorldAreaLoadedEvent", Object::kClassID, ClassDescriptor::kNotificationEvent, s_properties, 1);
@@ -204,7 +204,7 @@ Object* WorldAreaLoadedEvent::Clone(Object* destination) const {
 }
 
 PropertyDescriptor WorldAreaUnloadedEvent::s_properties[1] = {
-    Property("WorldArea", kTypeObjectPtr, kWorldAreaClassID, offsetof(WorldAreaUnloadedEvent, WorldArea), 0),
+    Property("WorldArea", kTypeObjectPtr, kWorldRecordAreaID, offsetof(WorldAreaUnloadedEvent, WorldArea), 0),
 };
 constinit ClassDescriptor WorldAreaUnloadedEvent::s_classDescriptor = Engine::DescribeClass<WorldAreaUnloadedEvent>(
     "WorldAreaUnloadedEvent", Object::kClassID, ClassDescriptor::kNotificationEvent, s_properties, 1);
@@ -225,7 +225,7 @@ Object* WorldAreaUnloadedEvent::Clone(Object* destination) const {
 }
 
 PropertyDescriptor WorldAreaUnloadingEvent::s_properties[1] = {
-    Property("WorldArea", kTypeObjectPtr, kWorldAreaClassID, offsetof(WorldAreaUnloadingEvent, WorldArea), 0),
+    Property("WorldArea", kTypeObjectPtr, kWorldRecordAreaID, offsetof(WorldAreaUnloadingEvent, WorldArea), 0),
 };
 constinit ClassDescriptor WorldAreaUnloadingEvent::s_classDescriptor = Engine::DescribeClass<WorldAreaUnloadingEvent>(
     "WorldAreaUnloadingEvent", Object::kClassID, ClassDescriptor::kNotificationEvent, s_properties, 1);
@@ -246,8 +246,8 @@ Object* WorldAreaUnloadingEvent::Clone(Object* destination) const {
 }
 
 PropertyDescriptor WorldAreaLoadingEvent::s_properties[2] = {
-    Property("World", kTypeObjectPtr, kWorldClassID, offsetof(WorldAreaLoadingEvent, World), 0),
-    Property("Sender", kTypeObjectPtr, kWorldAreaClassID, offsetof(WorldAreaLoadingEvent, Sender), 0),
+    Property("World", kTypeObjectPtr, kWorldRecordWorldID, offsetof(WorldAreaLoadingEvent, World), 0),
+    Property("Sender", kTypeObjectPtr, kWorldRecordAreaID, offsetof(WorldAreaLoadingEvent, Sender), 0),
 };
 constinit ClassDescriptor WorldAreaLoadingEvent::s_classDescriptor = Engine::DescribeClass<WorldAreaLoadingEvent>(
     "WorldAreaLoadingEvent", Object::kClassID, ClassDescriptor::kNotificationEvent, s_properties, 2);

@@ -66,7 +66,7 @@ void CloneMap::Clear() {
 namespace {
 
 // True when a member of the class belongs to the kind being replaced.
-bool OfBaseKind(const ClassDescriptor* declared, const ClassDescriptor* base, ClassID baseClassID) {
+bool ReplaceOfBaseKind(const ClassDescriptor* declared, const ClassDescriptor* base, ClassID baseClassID) {
     if (!declared)
         return false;
     if (base)
@@ -75,7 +75,7 @@ bool OfBaseKind(const ClassDescriptor* declared, const ClassDescriptor* base, Cl
 }
 
 // Writes the replacement into one slot of the given kind.
-void AssignObject(uint32_t type, void* slot, ManagedObject* replacement) {
+void ReplaceAssignObject(uint32_t type, void* slot, ManagedObject* replacement) {
     switch (type) {
     case kTypeHandle:
     case kTypeSloppyHandle:
@@ -94,12 +94,12 @@ void AssignObject(uint32_t type, void* slot, ManagedObject* replacement) {
     }
 }
 
-bool IsSingleObjectType(uint32_t type) {
+bool ReplaceIsSingleObject(uint32_t type) {
     return (type >= kTypeHandle && type <= kTypeBaseObject) || type == kTypeReference || type == kTypeSloppyHandle;
 }
 
 // The class of an object found in a member; embedded value classes have no virtual table.
-const ClassDescriptor* HeldClass(const PropertyDescriptor& property, void* held) {
+const ClassDescriptor* ReplaceHeldClass(const PropertyDescriptor& property, void* held) {
     const uint32_t type = property.GetValueType();
     if (type == kTypeBaseObject) {
         ClassDescriptor* declared = ClassManager::FindClass(property.valueClassID);
@@ -109,18 +109,18 @@ const ClassDescriptor* HeldClass(const PropertyDescriptor& property, void* held)
     return static_cast<Object*>(held)->GetClassDescriptor();
 }
 
-void ReplaceIn(void* object, const ClassDescriptor* cls, ManagedObject* target, ManagedObject* replacement,
+void ReplaceInObject(void* object, const ClassDescriptor* cls, ManagedObject* target, ManagedObject* replacement,
                const ClassDescriptor* base, ClassID baseClassID, uint32_t depth);
 
-void Recurse(void* held, const ClassDescriptor* heldClass, ManagedObject* target, ManagedObject* replacement,
+void ReplaceRecurse(void* held, const ClassDescriptor* heldClass, ManagedObject* target, ManagedObject* replacement,
              const ClassDescriptor* base, ClassID baseClassID, uint32_t depth) {
     // Owned objects form a tree; the bound only guards against a corrupt one.
     constexpr uint32_t kMaxDepth = 256;
     if (heldClass && depth < kMaxDepth)
-        ReplaceIn(held, heldClass, target, replacement, base, baseClassID, depth + 1);
+        ReplaceInObject(held, heldClass, target, replacement, base, baseClassID, depth + 1);
 }
 
-void ReplaceIn(void* object, const ClassDescriptor* cls, ManagedObject* target, ManagedObject* replacement,
+void ReplaceInObject(void* object, const ClassDescriptor* cls, ManagedObject* target, ManagedObject* replacement,
                const ClassDescriptor* base, ClassID baseClassID, uint32_t depth) {
     for (const ClassDescriptor* c = cls; c; c = c->baseClassID > ClassDescriptor::kValueClass
                                                    ? ClassManager::FindClass(c->baseClassID)
@@ -130,32 +130,32 @@ void ReplaceIn(void* object, const ClassDescriptor* cls, ManagedObject* target, 
             const uint32_t type = property.GetType();
             if (property.IsBitField() || (property.flags & PropertyDescriptor::kNoStorage))
                 continue;
-            if (IsSingleObjectType(type)) {
+            if (ReplaceIsSingleObject(type)) {
                 void* held = property.GetValueAddress(object);
-                if (OfBaseKind(ClassManager::FindClass(property.valueClassID), base, baseClassID)) {
+                if (ReplaceOfBaseKind(ClassManager::FindClass(property.valueClassID), base, baseClassID)) {
                     if (held && held == target)
-                        AssignObject(type, property.GetRawAddress(object), replacement);
+                        ReplaceAssignObject(type, property.GetRawAddress(object), replacement);
                 } else if (held && property.OwnsObjects()) {
-                    Recurse(held, HeldClass(property, held), target, replacement, base, baseClassID, depth);
+                    ReplaceRecurse(held, ReplaceHeldClass(property, held), target, replacement, base, baseClassID, depth);
                 }
                 continue;
             }
             if (!PropertyTypeTable::IsArrayKind(type))
                 continue;
             const uint32_t elementType = property.GetElementTypeField();
-            if (!IsSingleObjectType(elementType))
+            if (!ReplaceIsSingleObject(elementType))
                 continue;
             const uint32_t count = property.GetArrayCount(object);
             for (uint32_t j = 0; j < count; ++j) {
                 void* held = property.GetElementObject(object, j);
                 if (!held)
                     continue;
-                const ClassDescriptor* heldClass = HeldClass(property, held);
-                if (OfBaseKind(heldClass, base, baseClassID)) {
+                const ClassDescriptor* heldClass = ReplaceHeldClass(property, held);
+                if (ReplaceOfBaseKind(heldClass, base, baseClassID)) {
                     if (held == target)
-                        AssignObject(elementType, property.GetElementAddress(object, j), replacement);
+                        ReplaceAssignObject(elementType, property.GetElementAddress(object, j), replacement);
                 } else if (property.OwnsObjects()) {
-                    Recurse(held, heldClass, target, replacement, base, baseClassID, depth);
+                    ReplaceRecurse(held, heldClass, target, replacement, base, baseClassID, depth);
                 }
             }
         }
@@ -169,5 +169,5 @@ void ReplaceReferences(void* object, ClassID classID, ManagedObject* target, Man
     const ClassDescriptor* cls = ClassManager::FindClass(classID);
     if (!cls || !object)
         return;
-    ReplaceIn(object, cls, target, replacement, ClassManager::FindClass(baseClassID), baseClassID, 0);
+    ReplaceInObject(object, cls, target, replacement, ClassManager::FindClass(baseClassID), baseClassID, 0);
 }
