@@ -6,6 +6,7 @@
 // Readers check every count against the bytes left and change nothing when
 // the message is short or corrupt.
 
+#include "engine/onlineservices/kelvrowire.h"
 #include "ostrel/core/bytestream.h"
 #include "ostrel/core/string.h"
 
@@ -27,9 +28,9 @@ public:
     static bool Read(Ostrel::ByteStream& stream, KelvroActionEntry& entry);
     bool operator==(const KelvroActionEntry& other) const;
 
-    Ostrel::String Text1;
+    Ostrel::String Text1{KelvroWire::kNoText};
     bool Flag = false;
-    Ostrel::String Text2;
+    Ostrel::String Text2{KelvroWire::kNoText};
 };
 
 using KelvroActionEntryList = std::list<KelvroActionEntry>;
@@ -58,10 +59,10 @@ public:
     static bool WriteList(Ostrel::ByteStream& stream, const std::list<KelvroAction>& list);
     static bool ReadList(Ostrel::ByteStream& stream, std::list<KelvroAction>& list);
 
-    Ostrel::String Text1;
-    Ostrel::String Text2;
-    Ostrel::String Text3;
+    Ostrel::String Text1{KelvroWire::kNoText};
+    Ostrel::String Text2{KelvroWire::kNoText};
+    Ostrel::String Text3{KelvroWire::kNoText};
     int32_t Value = 0;
-    Ostrel::String Text4;
+    Ostrel::String Text4{KelvroWire::kNoText};
     KelvroActionEntryList Entries;
 };

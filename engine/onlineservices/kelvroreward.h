@@ -6,6 +6,7 @@
 // Readers check every count against the bytes left and change nothing when
 // the message is short or corrupt.
 
+#include "engine/onlineservices/kelvrowire.h"
 #include "ostrel/core/bytestream.h"
 #include "ostrel/core/string.h"
 
@@ -27,7 +28,7 @@ public:
     bool operator==(const KelvroRewardEntry& other) const;
 
     // The platform the entry is about; the client looks for "PC".
-    Ostrel::String Platform;
+    Ostrel::String Platform{KelvroWire::kNoText};
     bool Flag = false;
 };
 
@@ -52,12 +53,12 @@ public:
     static bool WriteList(Ostrel::ByteStream& stream, const std::list<KelvroReward>& list);
     static bool ReadList(Ostrel::ByteStream& stream, std::list<KelvroReward>& list);
 
-    Ostrel::String Text1;
-    Ostrel::String Text2;
-    Ostrel::String Text3;
+    Ostrel::String Text1{KelvroWire::kNoText};
+    Ostrel::String Text2{KelvroWire::kNoText};
+    Ostrel::String Text3{KelvroWire::kNoText};
     // The reward's number as the client collects it.
     int32_t Value = 0;
-    Ostrel::String Text4;
-    Ostrel::String Text5;
+    Ostrel::String Text4{KelvroWire::kNoText};
+    Ostrel::String Text5{KelvroWire::kNoText};
     KelvroRewardEntryList Entries;
 };

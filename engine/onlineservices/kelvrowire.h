@@ -5,12 +5,17 @@
 
 #include "ostrel/core/bytestream.h"
 #include "ostrel/core/docoretypes.h"
+#include "ostrel/core/string.h"
 
 #include <cstdint>
 #include <list>
 #include <utility>
 
 namespace KelvroWire {
+
+// Texts start with no text at all, which the wire tells apart from "" (the
+// length 0 with no bytes against the length 1 and the NUL).
+inline constexpr const char* kNoText = nullptr;
 
 template <typename T>
 bool WriteList(Ostrel::ByteStream& stream, const std::list<T>& list) {
@@ -42,7 +47,15 @@ bool ReadList(Ostrel::ByteStream& stream, std::list<T>& list) {
     return true;
 }
 
+// The length 0 leaves the text as it was.
 inline bool ReadText(Ostrel::ByteStream& stream, Ostrel::String& text) {
+    uint16_t length = 0;
+    const uint32_t at = stream.GetPosition();
+    if (!Ostrel::DOCoreTypes::Extract(stream, length))
+        return false;
+    if (length == 0)
+        return true;
+    stream.SetPosition(at);
     return Ostrel::DOCoreTypes::ExtractString(stream, text);
 }
 
