@@ -4,6 +4,7 @@
 #include "ai/aicomponent.h"
 #include "anim/actioncomponent.h"
 #include "engine/engineclasses.h"
+#include "engine/event/eventclasses.h"
 #include "engine/gamemodule.h"
 #include "engine/object/classmanager.h"
 #include "engine/physic/physicclasses.h"
@@ -35,6 +36,7 @@ void RegisterEngineClassList() {
     Engine::RegisterEngineClasses();
     ScTimer::RegisterClass();
     Engine::RegisterWorldClasses();
+    EventClasses::RegisterEngineEventClasses();
     Engine::RegisterPhysicClasses();
     Curves::RegisterBaseClasses();
     Curves::RegisterClasses();

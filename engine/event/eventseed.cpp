@@ -67,6 +67,8 @@ void EventSeed::LoadBinary(BinaryReadStream* readStream) {
         stream->MarkFailed();
         return;
     }
+    if (loaded != EventTemplate)
+        m_ownsTemplate = false;
     EventTemplate = static_cast<Event*>(loaded);
     uint8_t seedFlag = 1;
     if (!ok || !stream->ReadValue(Delay) || !stream->ReadValue(seedFlag))
@@ -80,6 +82,7 @@ void EventSeed::LoadBinary(BinaryReadStream* readStream) {
 void EventSeed::CloneSeedPart(EventSeed* copy) const {
     Object::Delete(copy->EventTemplate);
     copy->EventTemplate = EventTemplate ? static_cast<Event*>(EventTemplate->Clone(nullptr)) : nullptr;
+    copy->m_ownsTemplate = copy->EventTemplate != nullptr;
     copy->Delay = Delay;
     copy->SeedFlag = SeedFlag;
     delete copy->LinkData;
@@ -105,6 +108,7 @@ void EventSeed::InitFromDesc(const EventDesc* description) {
     SeedFlag = description->GetSeedFlag();
     Object::Delete(EventTemplate);
     EventTemplate = description->EventTemplate ? static_cast<Event*>(description->EventTemplate->Clone(nullptr)) : nullptr;
+    m_ownsTemplate = EventTemplate != nullptr;
     delete LinkData;
     LinkData = nullptr;
     if (description->LinkData) {
@@ -113,6 +117,13 @@ void EventSeed::InitFromDesc(const EventDesc* description) {
         LinkData->Weight = description->LinkData->Weight;
         LinkData->Flag = description->LinkData->Flag;
     }
+}
+
+void EventSeed::AdoptTemplate(Event* eventTemplate) {
+    if (m_ownsTemplate && EventTemplate != eventTemplate)
+        Object::Delete(EventTemplate);
+    EventTemplate = eventTemplate;
+    m_ownsTemplate = eventTemplate != nullptr;
 }
 
 uint32_t EventSeed::DelayMilliseconds(float delay) {

@@ -43,6 +43,10 @@ public:
     void Detach() override;
 
     virtual void Emit(void* context, ManagedObject* self, ManagedObject* activator) = 0;
+    // Gives the seed a new template of its event class with its defaults. A
+    // template the seed made itself is replaced and deleted; one that came
+    // from content (which may lie in a load block) is only let go.
+    virtual void CreateTemplate() {}
     virtual void OnEmitted() {}
     virtual void InitFromDesc(const EventDesc* description);
     virtual void OnInitialised() {}
@@ -59,10 +63,18 @@ public:
     EventSeedLinkData* LinkData = nullptr;
     bool SeedFlag = true;
 
+    // True while the template is a heap object the seed made itself.
+    bool OwnsTemplate() const { return m_ownsTemplate; }
+
 protected:
+    // Installs a template the seed made on the heap.
+    void AdoptTemplate(Event* eventTemplate);
     // The temporary copy of the template with its sender set; null without a template.
     Event* MakeCopy(ManagedObject* sender) const;
     void CloneSeedPart(EventSeed* copy) const;
+
+private:
+    bool m_ownsTemplate = false;
 };
 
 class TargetedEventSeed : public EventSeed {

@@ -1,18 +1,18 @@
 #pragma once
 // Private copies of shared objects made while paths are resolved: each source
 // object is copied at most once per context, and every copy's container is
-// marked as an instance. The context holds a handle on every source and copy
-// until it is destroyed.
+// marked as an instance. The context's clone map holds a binding on every
+// source and copy until the context is destroyed.
 
+#include "engine/object/clonemap.h"
 #include "engine/object/handle.h"
-#include "kestle/containers/smallarray.h"
 
 class ManagedObject;
 
 class InstancingContext {
 public:
     InstancingContext() = default;
-    virtual ~InstancingContext();
+    virtual ~InstancingContext() = default;
     InstancingContext(const InstancingContext&) = delete;
     InstancingContext& operator=(const InstancingContext&) = delete;
 
@@ -20,12 +20,9 @@ public:
     // source cannot be copied).
     virtual Handle Instance(ManagedObject* source);
 
-    uint32_t GetInstanceCount() const { return m_pairs.GetSize(); }
+    uint32_t GetInstanceCount() const { return m_map.GetSize(); }
+    CloneMap& GetCloneMap() { return m_map; }
 
 private:
-    struct Pair {
-        HandleContainer* source;
-        HandleContainer* copy;
-    };
-    SmallArray<Pair> m_pairs;
+    CloneMap m_map;
 };

@@ -40,6 +40,7 @@ void KeyedMemoryStream::Reset() {
     m_state = -1;
     m_extra[0] = m_extra[1] = 0;
     m_start = m_cursor = nullptr;
+    m_skipAhead = 0;
     m_size = 0;
     m_key = 0;
     m_ownsData = 0;
@@ -116,8 +117,14 @@ void KeyedMemoryStream::Describe(StreamDescription* out) {
 
 bool KeyedMemoryStream::IsEmpty() { return m_reading && m_cursor - m_start == m_size; }
 
+void KeyedMemoryStream::SetUsed(uint64_t used) {
+    const uint64_t limit = uint64_t(uint32_t(m_size));
+    m_skipAhead = used > limit ? used - limit : 0;
+    m_cursor = m_start + (used > limit ? limit : used);
+}
+
 bool KeyedMemoryStream::Fits(uint32_t n) {
-    const uint64_t used = uint64_t(m_cursor - m_start);
+    const uint64_t used = Used();
     if (m_reading) {
         if (used + n <= uint64_t(uint32_t(m_size)))
             return true;
@@ -140,13 +147,19 @@ bool KeyedMemoryStream::Fits(uint32_t n) {
         m_error = true;
         return false;
     }
-    if (used)
-        std::memcpy(block, m_start, size_t(used));
+    // Only the bytes inside the old buffer are copied; a gap skipped past its
+    // end reads as zeros.
+    const uint64_t kept = uint64_t(m_cursor - m_start);
+    if (kept)
+        std::memcpy(block, m_start, size_t(kept));
+    if (used > kept)
+        std::memset(block + kept, 0, size_t(used - kept));
     System::Memory::FreeBlock(m_writeBuffer);
     m_writeBuffer = block;
     m_writeCapacity = uint32_t(capacity);
     m_start = block;
     m_cursor = block + used;
+    m_skipAhead = 0;
     m_size = int32_t(capacity);
     return true;
 }
@@ -223,6 +236,15 @@ uint32_t KeyedMemoryStream::WriteBytes(const void* buffer, uint32_t count) {
 }
 
 void KeyedMemoryStream::Skip(uint32_t count) {
+    if (!m_reading && SkipsWithoutGrowth()) {
+        const uint64_t used = Used() + count;
+        if (used > 0x7FFFFFFFu) {
+            m_error = true;
+            return;
+        }
+        SetUsed(used);
+        return;
+    }
     if (Fits(count))
         m_cursor += count;
 }
@@ -230,7 +252,7 @@ void KeyedMemoryStream::Skip(uint32_t count) {
 StreamPosition* KeyedMemoryStream::PushPosition() {
     auto* position = static_cast<StreamPosition*>(System::Memory::AllocateBlock(sizeof(StreamPosition)));
     if (position)
-        position->position = uint32_t(m_cursor - m_start);
+        position->position = uint32_t(Used());
     return position;
 }
 
@@ -240,16 +262,16 @@ void KeyedMemoryStream::SeekTo(const StreamPosition* record) {
         m_error = true;
         return;
     }
-    m_seekSaved = int32_t(m_cursor - m_start);
-    m_cursor = m_start + record->position;
+    m_seekSaved = int32_t(Used());
+    SetUsed(record->position);
 }
 
 void KeyedMemoryStream::PopPosition(StreamPosition* record) { System::Memory::FreeBlock(record); }
 
-void KeyedMemoryStream::RestorePosition() { m_cursor = m_start + m_seekSaved; }
+void KeyedMemoryStream::RestorePosition() { SetUsed(uint32_t(m_seekSaved)); }
 
 int32_t KeyedMemoryStream::DistanceFrom(const StreamPosition* record) {
-    return record ? int32_t(uint32_t(m_cursor - m_start) - record->position) : 0;
+    return record ? int32_t(uint32_t(Used()) - record->position) : 0;
 }
 
 void KeyedMemoryStream::Close() {

@@ -41,6 +41,9 @@ public:
     uint32_t Write16(uint16_t value) override;
     uint32_t Write8(uint8_t value) override;
     uint32_t WriteBytes(const void* buffer, uint32_t count) override;
+    // Writing: moves past count bytes without writing them. With skipping
+    // without growth the move makes no room; the next write grows the buffer
+    // to cover the gap (zero-filled) and itself.
     void Skip(uint32_t count) override;
     StreamPosition* PushPosition() override;
     void SeekTo(const StreamPosition* record) override;
@@ -52,9 +55,21 @@ public:
     bool IsReading() override { return m_reading != 0; }
     uint64_t BytesLeft() override { return m_reading ? uint64_t(uint32_t(m_size)) - uint64_t(m_cursor - m_start) : 0; }
 
+    // The write operations under the names the binary serializer uses.
+    uint32_t PutU64(uint64_t value) { return Write64(value); }
+    uint32_t PutU32(uint32_t value) { return Write32(value); }
+    uint32_t PutU16(uint16_t value) { return Write16(value); }
+    uint32_t PutU8(uint8_t value) { return Write8(value); }
+    uint32_t PutBytes(const void* source, uint32_t count) { return WriteBytes(source, count); }
+
+    // Whether Skip leaves the buffer as it is.
+    virtual bool SkipsWithoutGrowth() const { return m_skipWithoutGrowth != 0; }
+    void SetSkipWithoutGrowth(bool on) { m_skipWithoutGrowth = on ? 1 : 0; }
+
     // The bytes written so far (writing) or the loaded data (reading).
     const uint8_t* GetData() const { return m_start; }
-    uint32_t GetWrittenSize() const { return uint32_t(m_cursor - m_start); }
+    // Skipped bytes included.
+    uint32_t GetWrittenSize() const { return uint32_t(Used()); }
     uint32_t GetCapacity() const { return m_reading ? 0 : uint32_t(m_size); }
     uint32_t GetDataSize() const { return m_reading ? uint32_t(m_size) : 0; }
     uint32_t GetKey() const { return m_key; }
@@ -66,6 +81,10 @@ private:
     bool OpenKey(uint32_t key, bool write);
     void Reset();
     bool Fits(uint32_t n);
+    // The cursor's offset from the start, a skip past the buffer's end included.
+    uint64_t Used() const { return uint64_t(m_cursor - m_start) + m_skipAhead; }
+    // Moves the cursor to the offset, keeping it inside the buffer.
+    void SetUsed(uint64_t used);
     uint32_t ReadScalar(void* value, uint32_t size);
     uint32_t WriteScalar(const void* value, uint32_t size);
 
@@ -87,4 +106,7 @@ private:
     uint8_t m_closed = 0;
     uint32_t m_extra[2] = {0, 0};
     bool m_error = false;
+    uint8_t m_skipWithoutGrowth = 0;
+    // Bytes skipped beyond the buffer's end; the cursor waits at the end.
+    uint64_t m_skipAhead = 0;
 };

@@ -20,6 +20,8 @@ public:
     void SetH(float H);
     void SetLacunarity(float lacunarity);
     void SetOctaves(float octaves);
+    // Recomputes the weights of octaves 0 .. the octave count.
+    void RecomputeWeights() { UpdateWeights(); }
 
     float FBm(float x) const;
     float FBm(float x, float y) const;
