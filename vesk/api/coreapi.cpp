@@ -276,7 +276,7 @@ int32_t CoreApi::SetViewport(CoreHandle* handle, uint32_t width, uint32_t height
     core->surface = surface;
     core->display.renderSurface = surface;
     if (!core->paused)
-        core->drawingPending = true;
+        core->redrawRequested = true;
     if (!core->viewSet)
         core->SetView(SRect{0, static_cast<int32_t>(width), 0, static_cast<int32_t>(height)}, core->viewSetting, false);
     core->depthWord = depthWord;
@@ -315,7 +315,7 @@ int32_t CoreApi::Display(CoreHandle* handle) {
     // Nothing is drawn yet: the dirty area is empty and stays so.
     SRect::SetEmpty(&core->dirty);
     core->dirtyValid = false;
-    core->drawingPending = false;
+    core->redrawRequested = false;
     return core->Status();
 }
 
@@ -555,7 +555,7 @@ int32_t CoreApi::SetQuality(CoreHandle* handle, int32_t flags) {
     const int32_t level = flags & 3;
     core->quality = level > CorePlayer::kQualityHigh ? CorePlayer::kQualityHigh : level;
     core->bestQuality = (flags & 4) != 0 && core->quality == CorePlayer::kQualityHigh;
-    core->drawingPending = true;
+    core->redrawRequested = true;
     return 1;
 }
 

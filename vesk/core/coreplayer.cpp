@@ -190,7 +190,7 @@ bool CorePlayer::SetQualityByName(const char* name) {
         return false;
     quality = value;
     bestQuality = false;
-    drawingPending = true;
+    redrawRequested = true;
     return true;
 }
 
@@ -210,7 +210,7 @@ void CorePlayer::SetView(const SRect& rect, uint32_t settingWord, bool force) {
         return;
     view = rect;
     viewSetting = settingWord;
-    drawingPending = true;
+    redrawRequested = true;
 }
 
 bool CorePlayer::DirtyRectangle(SRect* out) const {

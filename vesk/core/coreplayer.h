@@ -194,7 +194,8 @@ public:
 
     int32_t frameCounter = 0;
     int32_t endState = 0; // 3 or 8 once the core reached one of its end states
-    bool drawingPending = false;
+    bool drawingPending = false; // inside a drawing pass
+    bool redrawRequested = false; // the next display draws everything
     int32_t lastStepStatus = 0;
     int32_t stepState = 0;
     int32_t rememberedPlaying = 0;
