@@ -575,10 +575,12 @@ CoreRequest* CoreApi::FindRequest(CoreHandle* handle, uint16_t requestId) {
 }
 
 int32_t CoreApi::DeliverRequest(CoreHandle* handle, uint16_t requestId, const void* data, uint32_t length) {
-    CoreEntry entry(handle);
-    if (!entry.Entered())
+    // Not depth-guarded: the loader may answer at once, from inside the core call
+    // that made the request.
+    CorePlayer* core = Resolve(handle);
+    if (core == nullptr || core->dead)
         return 0;
-    CoreRequest* request = FindRequestById(&entry.Core()->requests, requestId);
+    CoreRequest* request = FindRequestById(&core->requests, requestId);
     // An id the core does not know is nothing to do.
     if (request == nullptr || request->state != CoreRequest::kOpen)
         return 0;

@@ -22,9 +22,11 @@ MovieFileResource::~MovieFileResource() {
 
 Resource* MovieFileResource::Make(const ResourceKey& key) {
     auto* resource = NewResource<MovieFileResource>();
-    if (resource != nullptr) {
-        resource->key.resolved = key.resolved;
-        resource->key.given = key.given;
+    if (resource != nullptr &&
+        (!CopyTerminated(key.resolved, &resource->key.resolved) || !CopyTerminated(key.given, &resource->key.given))) {
+        resource->Retain();
+        resource->Release();
+        return nullptr;
     }
     return resource;
 }
@@ -45,7 +47,7 @@ void MovieFileResource::Start(WalkContext* context) {
     stream = made;
     made->state = HostStream::kLoading;
     VeskResult r = kVeskOk;
-    made->Open(&r, key.resolved.Data() != nullptr ? key.resolved.Data() : "");
+    made->Open(&r, key.resolved.Data());
     if (r < 0) {
         made->state = HostStream::kFailed;
         failure = r;

@@ -49,8 +49,10 @@ bool RequestTable::Request(uint16_t requestId, const char* url) {
     if (r < 0 || resolved.failed)
         return false;
     int32_t resourceClass = kRequestKind;
-    owner->ClassifyImageReference(&r, kRequestKind, url, resolved.text.Data() ? resolved.text.Data() : "",
-                                  &resourceClass);
+    const char* resolvedText = resolved.text.CString();
+    if (resolvedText == nullptr)
+        return false;
+    owner->ClassifyImageReference(&r, kRequestKind, url, resolvedText, &resourceClass);
     if (r < 0)
         return false;
     ResourceRegistry* registry =

@@ -3,7 +3,22 @@
 #include "vesk/api/resourceregistry.h"
 #include "vesk/veskhostservices.h"
 
+#include <cstring>
+
 namespace Vesk {
+
+bool CopyTerminated(const SharedByteString& from, SharedByteString* to) {
+    SharedByteString copy(to->Owner());
+    const size_t n = from.Length();
+    if (!copy.Allocate(n, 1, 0))
+        return false;
+    if (n != 0)
+        std::memcpy(copy.Data(), from.Data(), n);
+    if (copy.CString() == nullptr)
+        return false;
+    *to = copy;
+    return true;
+}
 
 Resource::Resource() { lock.Init(); }
 

@@ -24,6 +24,9 @@ struct ResourceKey {
     SharedByteString given;
 };
 
+// A copy of from with its own zero-terminated buffer; false without memory.
+bool CopyTerminated(const SharedByteString& from, SharedByteString* to);
+
 // What a finished resource hands the core: its bytes.
 struct ResourceData {
     const void* data = nullptr;

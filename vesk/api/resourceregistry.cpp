@@ -76,6 +76,13 @@ Resource* ResourceRegistry::FindOrCreate(const ResourceKey& key) {
     Resource* resource = m_factory(key);
     if (resource == nullptr)
         return nullptr;
+    // The entry is found again by the resource's own key when it goes.
+    if (!SameKey(resource->key.resolved, key.resolved) &&
+        (!CopyTerminated(key.resolved, &resource->key.resolved) || !CopyTerminated(key.given, &resource->key.given))) {
+        resource->Retain();
+        resource->Release();
+        return nullptr;
+    }
     void* storage = VeskSystem::HostAlloc(sizeof(Entry), 8, nullptr);
     if (storage == nullptr) {
         resource->Retain();
@@ -83,8 +90,6 @@ Resource* ResourceRegistry::FindOrCreate(const ResourceKey& key) {
         return nullptr;
     }
     resource->Retain();
-    resource->key.resolved = key.resolved;
-    resource->key.given = key.given;
     __atomic_store_n(&resource->registry, this, __ATOMIC_RELEASE);
     m_buckets[bucket] = new (storage) Entry{key.resolved, key.given, resource, m_buckets[bucket]};
     ++m_count;

@@ -239,6 +239,22 @@ int32_t CorePlayer::Status() const {
     return 0;
 }
 
+CoreRequest* CorePlayer::LoadUrl(const char* url, int32_t level) {
+    if (url == nullptr || host == nullptr || dead)
+        return nullptr;
+    UrlRecord resolved;
+    if (!ResolveURL(url, &resolved))
+        return nullptr;
+    CoreRequest* request = requests.Open(this, resolved.Text(), level);
+    if (request == nullptr)
+        return nullptr;
+    const uint16_t id = request->id;
+    ++callDepth; // the loader may deliver at once: that is a callback of this call
+    host->RequestLoad(id, resolved.Text());
+    --callDepth;
+    return requests.Find(id);
+}
+
 void CorePlayer::StoreKeyEvent(const CoreKeyRecord& record, int32_t kind) {
     CoreKeyRecord copy;
     copy.codeWord = record.codeWord;

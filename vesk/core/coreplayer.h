@@ -137,6 +137,9 @@ public:
     // 3 and 8 the two end states, 0 running.
     int32_t Status() const;
     void StoreKeyEvent(const CoreKeyRecord& record, int32_t kind);
+    // A movie asks to load url (resolved against the base) into level: a new
+    // request handed to the host's loader. None without memory or host.
+    CoreRequest* LoadUrl(const char* url, int32_t level);
     void ReleaseRenderSurface();
 
     CoreHost* host = nullptr;

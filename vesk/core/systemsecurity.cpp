@@ -41,6 +41,7 @@ int32_t SystemSecurityNative(CorePlayer* core, int32_t index, const char* const*
                     if (full.Allocate(n + 7, 1, 0)) {
                         std::memcpy(full.Data(), "http://", 7);
                         std::memcpy(full.Data() + 7, text, n);
+                        full.CString();
                     }
                 }
                 UrlRecord parsed;

@@ -26,7 +26,7 @@ bool AssignRange(SharedByteString* out, const char* from, size_t length) {
     if (!out->Allocate(length, 1, 0))
         return false;
     std::memcpy(out->Data(), from, length);
-    return true;
+    return out->CString() != nullptr;
 }
 
 } // namespace
@@ -88,6 +88,8 @@ bool UrlRecord::Set(const char* value, const UrlRecord* base, bool resolve) {
     } else if (!text.Assign(value)) {
         return false;
     }
+    if (text.CString() == nullptr)
+        return false;
     const char* t = text.Data() != nullptr ? text.Data() : "";
     const size_t n = text.Length();
     if (StartsNoCase(t, "file://")) {
