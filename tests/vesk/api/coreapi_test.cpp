@@ -352,3 +352,23 @@ TEST(CoreApiTimeline, PauseResumeStopAndFrames) {
 }
 
 } // namespace
+
+#include "vesk/fuzz/veskfuzz.h"
+
+namespace {
+
+TEST(CoreApiHeaders, HeaderProbeFuzzEntryOnSeededMutations) {
+    VeskTest::LibraryScope library;
+    std::vector<std::vector<uint8_t>> seeds = {
+        VeskTest::CompileMovie(VeskTest::kHarnessMovie),
+        VeskTest::CompileMovie("version 7\nshowframe\nend\n"),
+        VeskTest::CompileMovie("signature FWS\nshowframe\nend\n"),
+        VeskTest::CompileMovie("signature CWS\nshowframe\nend\n"),
+        {'N', 'Q', 'D', 8, 20, 0, 0, 0},
+    };
+    seeds.push_back(std::vector<uint8_t>(seeds[0].begin(), seeds[0].begin() + 12));
+    VeskTest::RunSeededMutations(VeskFuzzHeaderProbe, seeds, 2000, 0x4EAD);
+    EXPECT_EQ(VeskLibrary::LivePlayerCount(), 0);
+}
+
+} // namespace
