@@ -27,10 +27,17 @@ ResourceRegistry::~ResourceRegistry() {
 }
 
 uint32_t ResourceRegistry::Hash(const SharedByteString& resolved) {
-    uint32_t h = 0;
     const char* p = resolved.Data();
-    for (size_t i = 0, n = resolved.Length(); i < n; ++i)
-        h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[i])));
+    const size_t n = resolved.Length();
+    auto byte = [p](size_t i) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[i]))); };
+    // Four bytes a round: h * 33^4 + b0 * 33^3 + b1 * 33^2 + b2 * 33 + b3 is the same
+    // value as four single steps, without their chain of dependent multiplies.
+    uint32_t h = 0;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        h = h * 1185921u + byte(i) * 35937u + byte(i + 1) * 1089u + byte(i + 2) * 33u + byte(i + 3);
+    for (; i < n; ++i)
+        h = h * 33u + byte(i);
     return h % kBucketCount;
 }
 
