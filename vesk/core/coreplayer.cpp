@@ -86,6 +86,7 @@ void CorePlayer::Reset() {
     valueStack.Clear();
     urlQueueCount = 0;
     intervalTimers = 0;
+    bindings.Clear();
     requests.Clear(this);
     SetCurrentContext(nullptr);
     domains.Clear();

@@ -5,6 +5,7 @@
 #include "vesk/core/corepoolset.h"
 #include "vesk/core/corerequest.h"
 #include "vesk/core/domainlist.h"
+#include "vesk/core/textbindings.h"
 #include "vesk/core/urlrecord.h"
 #include "vesk/display/displayroot.h"
 #include "vesk/script/actionqueue.h"
@@ -211,6 +212,8 @@ public:
     int32_t lastMouseY = 0;
     bool mouseInside = false;
     DynamicArray<InputEvent> injected; // key and pointer events handed to the core
+
+    TextBindings bindings{nullptr};
 
     CoreTestHooks testHooks;
 };
