@@ -5,6 +5,9 @@
 
 namespace Vesk {
 
+class DataIndex;
+class ResourceRegistry;
+
 class GlobalObject {
 public:
     // Null when the host has no memory.
@@ -14,6 +17,10 @@ public:
 private:
     GlobalObject() = default;
     bool m_pageRegistry = false;
+    ResourceRegistry* m_imageStreams = nullptr;
+    ResourceRegistry* m_imageMovies = nullptr;
+    ResourceRegistry* m_movieFiles = nullptr;
+    DataIndex* m_dataIndex = nullptr;
 };
 
 } // namespace Vesk

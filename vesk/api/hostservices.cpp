@@ -64,6 +64,11 @@ VeskHostListener* DefaultHostListener() {
 // The null renderer draws nothing and claims only the plain position format.
 bool VeskRenderer::SupportsVertexFormat(int32_t format) { return format == kVertexXY32; }
 
+VeskResult* VeskRenderer::ReleaseVertexBuffer(VeskResult* result, void*) {
+    *result = kVeskOk;
+    return result;
+}
+
 VeskRenderer* NullRenderer() {
     static VeskRenderer renderer;
     return &renderer;

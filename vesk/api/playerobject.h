@@ -2,6 +2,8 @@
 // The state of one player behind its handle: lock, memory, renderer, listener,
 // settings and at most one movie.
 
+#include "vesk/api/pendingresources.h"
+#include "vesk/api/requesttable.h"
 #include "vesk/system/criticallock.h"
 #include "vesk/system/dynamicarray.h"
 #include "vesk/system/orderedmap.h"
@@ -44,6 +46,8 @@ public:
     VeskRenderer* renderer;
     VeskTweens tweens;
     DynamicArray<void*> tweenList;
+    PendingResources pending;
+    RequestTable requests;
     int16_t offsetX = 0;
     int16_t offsetY = 0;
     uint16_t viewportWidth = 0;
@@ -60,6 +64,10 @@ public:
     OrderedMap<WideString, DisplayObjectRef*, WideStringLess> references;
     uint8_t running = 1;
     SharedByteString characterSet;
+    int64_t rendererMemory = 0; // bytes of vertex buffers the renderer holds for this player
+
+private:
+    void DestroyMovie();
 };
 
 } // namespace Vesk

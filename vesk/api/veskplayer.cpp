@@ -1,5 +1,6 @@
 #include "vesk/veskplayer.h"
 
+#include "vesk/api/movieinstance.h"
 #include "vesk/api/playerobject.h"
 #include "vesk/vesklibrary.h"
 #include "vesk/veskhostlistener.h"
@@ -54,8 +55,8 @@ T Query(PlayerObject* player, T fallback, Op op) {
     return value;
 }
 
-// Operations on the movie itself; reached only with a running movie, which the
-// movie loader provides.
+// Operations that reach the core's variables and display objects come with the
+// object model; until then they fail.
 VeskResult MovieOperation(PlayerObject&) { return kVeskFailed; }
 
 } // namespace
@@ -124,45 +125,53 @@ VeskResult* VeskPlayer::UnloadMovie(VeskResult* result) {
     return Call(m_player, result, Kind::kAny, [](PlayerObject& p) { return p.Unload(); });
 }
 
-VeskResult* VeskPlayer::Display(VeskResult* result) { return Call(m_player, result, Kind::kMovie, MovieOperation); }
-
-VeskResult* VeskPlayer::Advance(VeskResult* result, uint32_t, uint32_t, int32_t, int32_t) {
-    return Call(m_player, result, Kind::kMovie, MovieOperation);
+VeskResult* VeskPlayer::Display(VeskResult* result) {
+    return Call(m_player, result, Kind::kMovie, [](PlayerObject& p) { return p.movie->Display(); });
 }
 
-VeskResult* VeskPlayer::SetPaused(VeskResult* result, int32_t) {
-    return Call(m_player, result, Kind::kMovie, MovieOperation);
+VeskResult* VeskPlayer::Advance(VeskResult* result, uint32_t intervalLow, uint32_t intervalHigh, int32_t mode,
+                                int32_t count) {
+    const uint64_t interval = uint64_t(intervalHigh) << 32 | intervalLow;
+    return Call(m_player, result, Kind::kMovie, [&](PlayerObject& p) { return p.movie->Step(interval, mode, count); });
+}
+
+VeskResult* VeskPlayer::SetPaused(VeskResult* result, int32_t state) {
+    return Call(m_player, result, Kind::kMovie, [&](PlayerObject& p) { return p.movie->SetPaused(state); });
 }
 
 // Timeline operations check for a movie but not for the running flag.
 VeskResult* VeskPlayer::Stop(VeskResult* result) {
-    return Call(m_player, result, Kind::kAny, [](PlayerObject& p) { return p.HasMovie() ? MovieOperation(p) : kVeskFailed; });
+    return Call(m_player, result, Kind::kAny, [](PlayerObject& p) { return p.HasMovie() ? p.movie->Stop() : kVeskFailed; });
 }
 VeskResult* VeskPlayer::Play(VeskResult* result) {
-    return Call(m_player, result, Kind::kAny, [](PlayerObject& p) { return p.HasMovie() ? MovieOperation(p) : kVeskFailed; });
+    return Call(m_player, result, Kind::kAny, [](PlayerObject& p) { return p.HasMovie() ? p.movie->Play() : kVeskFailed; });
 }
 VeskResult* VeskPlayer::Rewind(VeskResult* result) {
-    return Call(m_player, result, Kind::kAny, [](PlayerObject& p) { return p.HasMovie() ? MovieOperation(p) : kVeskFailed; });
+    return Call(m_player, result, Kind::kAny, [](PlayerObject& p) { return p.HasMovie() ? p.movie->Rewind() : kVeskFailed; });
 }
 
-VeskResult* VeskPlayer::GotoFrame(VeskResult* result, uint32_t frame, bool) {
+VeskResult* VeskPlayer::GotoFrame(VeskResult* result, uint32_t frame, bool play) {
     return Call(m_player, result, Kind::kAny, [&](PlayerObject& p) {
-        const uint32_t frameCount = 0; // no running movie yet: no frames
-        if ((frame & 0xFFFF) >= frameCount || !p.HasRunningMovie())
+        const uint32_t frameCount = p.HasRunningMovie() ? p.movie->GetFrameCount() : 0;
+        if ((frame & 0xFFFF) >= frameCount)
             return kVeskBadArgument;
-        return MovieOperation(p);
+        const VeskResult r = p.movie->GotoFrameIndex(frame & 0xFFFF);
+        if (r < 0 || !play)
+            return r;
+        return p.movie->Play();
     });
 }
 
-VeskResult* VeskPlayer::SetLoop(VeskResult* result, bool) {
-    return Call(m_player, result, Kind::kAny, [](PlayerObject& p) { return p.HasMovie() ? MovieOperation(p) : kVeskFailed; });
+VeskResult* VeskPlayer::SetLoop(VeskResult* result, bool loop) {
+    return Call(m_player, result, Kind::kAny, [&](PlayerObject& p) { return p.HasMovie() ? p.movie->SetLoop(loop) : kVeskFailed; });
 }
 
-VeskResult* VeskPlayer::Invoke(VeskResult* result, const char16_t* name, uint32_t count, const char16_t* const*) {
+VeskResult* VeskPlayer::Invoke(VeskResult* result, const char16_t* name, uint32_t count,
+                               const char16_t* const* arguments) {
     return Call(m_player, result, Kind::kMovie, [&](PlayerObject& p) {
         if (name == nullptr || count > 63)
             return kVeskBadArgument;
-        return MovieOperation(p);
+        return p.movie->Invoke(name, static_cast<int32_t>(count), arguments);
     });
 }
 
@@ -170,20 +179,16 @@ VeskResult* VeskPlayer::InvokeNoArgs(VeskResult* result, const char16_t* name) {
     return Invoke(result, name, 0, nullptr);
 }
 
-VeskResult* VeskPlayer::MouseEvent(VeskResult* result, int32_t, int32_t, int32_t, int32_t) {
-    return Call(m_player, result, Kind::kMovie, MovieOperation);
+VeskResult* VeskPlayer::MouseEvent(VeskResult* result, int32_t x, int32_t y, int32_t kind, int32_t extra) {
+    return Call(m_player, result, Kind::kMovie, [&](PlayerObject& p) { return p.movie->MouseEvent(x, y, kind, extra); });
 }
 
-VeskResult* VeskPlayer::KeyEvent(VeskResult* result, int32_t code, int32_t, int32_t) {
-    return Call(m_player, result, Kind::kMovie, [&](PlayerObject& p) {
-        if (code < 1 || code > 255)
-            return kVeskBadArgument;
-        return MovieOperation(p);
-    });
+VeskResult* VeskPlayer::KeyEvent(VeskResult* result, int32_t code, int32_t state, int32_t modifiers) {
+    return Call(m_player, result, Kind::kMovie, [&](PlayerObject& p) { return p.movie->KeyEvent(code, state, modifiers); });
 }
 
-VeskResult* VeskPlayer::TextInput(VeskResult* result, const char16_t*, int32_t, int32_t) {
-    return Call(m_player, result, Kind::kMovie, MovieOperation);
+VeskResult* VeskPlayer::TextInput(VeskResult* result, const char16_t* text, int32_t state, int32_t value) {
+    return Call(m_player, result, Kind::kMovie, [&](PlayerObject& p) { return p.movie->TextInput(text, state, value); });
 }
 VeskResult* VeskPlayer::GetVariableString(VeskResult* result, const char16_t*, VeskReferenceWriter*) {
     return Call(m_player, result, Kind::kMovie, MovieOperation);
@@ -206,20 +211,38 @@ VeskResult* VeskPlayer::SetVariableBool(VeskResult* result, const char16_t*, boo
 VeskResult* VeskPlayer::ReleaseCachedResources(VeskResult* result, int32_t) {
     return Call(m_player, result, Kind::kMovie, MovieOperation);
 }
-VeskResult* VeskPlayer::GetBackgroundColor(VeskResult* result, uint8_t*) {
-    return Call(m_player, result, Kind::kMovie, MovieOperation);
+VeskResult* VeskPlayer::GetBackgroundColor(VeskResult* result, uint8_t* rgba) {
+    return Call(m_player, result, Kind::kMovie, [&](PlayerObject& p) {
+        return rgba != nullptr ? p.movie->GetBackgroundColor(rgba) : kVeskBadArgument;
+    });
 }
-VeskResult* VeskPlayer::GetMovieSize(VeskResult* result, uint16_t*, uint16_t*) {
-    return Call(m_player, result, Kind::kMovie, MovieOperation);
+VeskResult* VeskPlayer::GetMovieSize(VeskResult* result, uint16_t* width, uint16_t* height) {
+    return Call(m_player, result, Kind::kMovie, [&](PlayerObject& p) {
+        if (width)
+            *width = p.movie->stageWidth;
+        if (height)
+            *height = p.movie->stageHeight;
+        return kVeskOk;
+    });
 }
 
-uint32_t VeskPlayer::GetCurrentFrame() { return Query<uint32_t>(m_player, 0, [](PlayerObject&) { return 0u; }); }
-uint32_t VeskPlayer::GetFrameCount() { return Query<uint32_t>(m_player, 0, [](PlayerObject&) { return 0u; }); }
-int32_t VeskPlayer::IsPaused() { return Query<int32_t>(m_player, 1, [](PlayerObject&) { return 1; }); }
-const char* VeskPlayer::GetMetadata() {
-    return Query<const char*>(m_player, nullptr, [](PlayerObject&) -> const char* { return nullptr; });
+uint32_t VeskPlayer::GetCurrentFrame() {
+    return Query<uint32_t>(m_player, 0, [](PlayerObject& p) { return p.HasRunningMovie() ? p.movie->GetCurrentFrame() : 0u; });
 }
-uint64_t VeskPlayer::GetElapsedTime() { return Query<uint64_t>(m_player, 0, [](PlayerObject&) { return uint64_t(0); }); }
+uint32_t VeskPlayer::GetFrameCount() {
+    return Query<uint32_t>(m_player, 0, [](PlayerObject& p) { return p.HasRunningMovie() ? p.movie->GetFrameCount() : 0u; });
+}
+int32_t VeskPlayer::IsPaused() {
+    return Query<int32_t>(m_player, 1, [](PlayerObject& p) { return p.HasRunningMovie() ? p.movie->paused : 1; });
+}
+const char* VeskPlayer::GetMetadata() {
+    return Query<const char*>(m_player, nullptr, [](PlayerObject& p) -> const char* {
+        return p.HasRunningMovie() ? p.movie->metadata : nullptr;
+    });
+}
+uint64_t VeskPlayer::GetElapsedTime() {
+    return Query<uint64_t>(m_player, 0, [](PlayerObject& p) { return p.HasRunningMovie() ? p.movie->elapsed : uint64_t(0); });
+}
 uint64_t VeskPlayer::GetReservedTime() { return Query<uint64_t>(m_player, 0, [](PlayerObject&) { return uint64_t(0); }); }
 
 VeskResult* VeskPlayer::SetViewportSize(VeskResult* result, uint16_t width, uint16_t height) {

@@ -2,15 +2,53 @@
 // The least of the player core that the movie reader needs: the bad-movie flag,
 // script limits, the frame timer, the level-0 movie and the size notification.
 
+#include "vesk/core/corepoolset.h"
+#include "vesk/core/corerequest.h"
+#include "vesk/core/domainlist.h"
+#include "vesk/core/textbindings.h"
+#include "vesk/core/urlrecord.h"
 #include "vesk/display/displayroot.h"
 #include "vesk/script/actionqueue.h"
+#include "vesk/system/dynamicarray.h"
+#include "vesk/system/fixedmath.h"
 
 #include <cstdint>
 
 namespace Vesk {
 
+class CoreHost;
 class MovieStream;
+class SandboxContext;
 class SmallObjectHeap;
+struct RenderSurface;
+
+// A UTF-16 argument as the entry points pass it: pointer, kind 2, length in units.
+struct CoreArgument {
+    const char16_t* text;
+    int32_t kind;
+    uint32_t length;
+};
+
+// A key event: a character text in text (the code then counts as 0), or with no
+// text the key code in the low 16 bits of codeWord, modifiers above.
+struct CoreKeyRecord {
+    const char16_t* text = nullptr;
+    uint32_t codeWord = 0;
+    uint32_t length = 0;
+    uint16_t Code() const { return text != nullptr ? 0 : static_cast<uint16_t>(codeWord & 0xFFFF); }
+};
+
+// Equal 16-bit codes when either has no text, else equal texts.
+bool SameKeyRecord(const CoreKeyRecord& a, const CoreKeyRecord& b);
+
+// Hooks through which tests stand in for script functions until the script
+// engine lands: the root-function call answers the core's call status (1 called,
+// 0 no such function); the step hook runs inside every step.
+struct CoreTestHooks {
+    int32_t (*callRootFunction)(CorePlayer* core, int32_t argc, const CoreArgument* argv, void* user) = nullptr;
+    void (*step)(CorePlayer* core, void* user) = nullptr;
+    void* user = nullptr;
+};
 
 class CorePlayer {
 public:
@@ -50,6 +88,134 @@ public:
     ActionQueue actions;
     DisplayRoot display;
     bool shuttingDown = false;
+
+    // ---- lifetime, entry state, levels, view and sandbox ----
+    static constexpr int32_t kMaxLevel = 2130706429;
+    static constexpr int32_t kQualityLow = 0;
+    static constexpr int32_t kQualityMedium = 1;
+    static constexpr int32_t kQualityHigh = 2;
+    // Option bits of the create flags.
+    static constexpr uint32_t kOptionKeyFilter = 0x1;
+    static constexpr uint32_t kOptionScripting = 0x10;
+    static constexpr uint32_t kOptionShutdownCall = 0x40;
+    static constexpr uint32_t kOptionTextForm2 = 0x400;
+    static constexpr uint32_t kOptionPostLoad = 0x2000000;
+    static constexpr uint32_t kOptionDirectionKeys = 0x20000000;
+
+    struct InputEvent {
+        int32_t kind;
+        int32_t x;
+        int32_t y;
+        int32_t code;
+        int32_t extra;
+    };
+
+    CorePlayer();
+    // A core of a movie: memory from heap (null: the library's), host callbacks to host.
+    CorePlayer(SmallObjectHeap* memory, CoreHost* owner);
+    ~CorePlayer();
+    CorePlayer(const CorePlayer&) = delete;
+    CorePlayer& operator=(const CorePlayer&) = delete;
+
+    // Back to the state of a new core: levels, queues, stack, domains, requests.
+    void Reset();
+    // The level's timeline, made when missing; none above kMaxLevel without force.
+    MovieStream* GetOrCreateLevel(int32_t level, bool keep, bool force);
+    void UnloadLevel(int32_t level);
+    // url resolved against the base URL (or unchanged without one); false without memory.
+    bool ResolveURL(const char* url, UrlRecord* out) const;
+    SandboxContext* FindOrCreateContext(const char* url, int32_t kind);
+    void SetCurrentContext(SandboxContext* context);
+    // "LOW", "MEDIUM", "HIGH" in any case; false for any other name.
+    bool SetQualityByName(const char* name);
+    const char* QualityName() const;
+    void SetView(const SRect& rect, uint32_t settingWord, bool force);
+    bool DirtyRectangle(SRect* out) const;
+    // One step of the core: frame timing and queues belong to the step proper; this
+    // one runs the test hook and answers the status 0.
+    int32_t Step(bool delta, int32_t mode, int32_t count);
+    // The core's status word: 1 dead, 7 frame counter negative, 2 drawing pending,
+    // 3 and 8 the two end states, 0 running.
+    int32_t Status() const;
+    void StoreKeyEvent(const CoreKeyRecord& record, int32_t kind);
+    // A movie asks to load url (resolved against the base) into level: a new
+    // request handed to the host's loader. None without memory or host.
+    CoreRequest* LoadUrl(const char* url, int32_t level);
+    void ReleaseRenderSurface();
+
+    CoreHost* host = nullptr;
+    CorePoolSet pools{nullptr};
+    DomainList domains{this};
+    SandboxContext* currentContext = nullptr;
+    bool forceContextSwitch = false;
+    CoreRequestTable requests;
+    UrlRecord baseUrl;
+    UrlRecord movieUrl;
+    int32_t loadValue = 0;
+    bool ownsLevels = false;
+
+    bool dead = false;
+    int32_t callDepth = 0;
+    uint8_t shutdownPending = 0;
+    int32_t callStatus = 0;
+    uint16_t hostTextMode = 0;
+    uint8_t loaded = 0;
+    uint8_t closing = 0;
+    uint8_t timelineStopped = 0;
+    uint8_t paused = 0;
+    uint8_t stopped = 0;
+    uint8_t inputBlocked = 0;
+    uint8_t inStep = 0;
+    uint32_t optionFlags = 0;
+    int32_t parseState = -1;
+
+    int32_t scriptAccessPolicy = 3;
+    int32_t accessMode = 1;
+    int32_t quality = kQualityHigh;
+    bool bestQuality = false;
+    int32_t soundBufferTime = 5;
+    uint32_t startTime = 0;
+    bool needsStart = true;
+    bool displayNeedsSetup = true;
+    DynamicArray<void*> valueStack;
+    DynamicArray<InputEvent> eventQueue;
+    uint32_t urlQueueCount = 0;
+    uint32_t intervalTimers = 0;
+    int32_t replacementKind = 0;
+
+    SRect stageRect{};
+    uint32_t stageColor = 0xFFFFFFFF; // red in the low byte, alpha in the high byte
+    SRect view{};
+    uint32_t viewSetting = 0;
+    bool viewSet = false;
+    SRect dirty{};
+    bool dirtyValid = false;
+    RenderSurface* surface = nullptr;
+    uint32_t renderOption = 0;
+    uint32_t depthWord = 0;
+    uint8_t byteOption = 0;
+    char* characterSetName = nullptr;
+
+    int32_t frameCounter = 0;
+    int32_t endState = 0; // 3 or 8 once the core reached one of its end states
+    bool drawingPending = false; // inside a drawing pass
+    bool redrawRequested = false; // the next display draws everything
+    int32_t lastStepStatus = 0;
+    int32_t stepState = 0;
+    int32_t rememberedPlaying = 0;
+
+    CoreKeyRecord lastKey;
+    int32_t lastKeyKind = 0;
+    uint32_t keyDownStart = 0;
+    uint32_t heldDuration = 0;
+    int32_t lastMouseX = 0;
+    int32_t lastMouseY = 0;
+    bool mouseInside = false;
+    DynamicArray<InputEvent> injected; // key and pointer events handed to the core
+
+    TextBindings bindings{nullptr};
+
+    CoreTestHooks testHooks;
 };
 
 using PlayerCore = CorePlayer;

@@ -9,6 +9,7 @@
 namespace Vesk {
 
 class ScriptThread;
+struct RenderSurface;
 
 class DisplayRoot {
 public:
@@ -39,6 +40,7 @@ public:
     DynamicArray<Call> calls;
     int32_t placingCounter = 0;
     uint32_t background = 0;
+    RenderSurface* renderSurface = nullptr; // the core's render target, owned by the core
 };
 
 } // namespace Vesk

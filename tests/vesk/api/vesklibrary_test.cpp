@@ -129,7 +129,7 @@ std::vector<Row> Rows() {
     static const char16_t kName[] = u"f";
     return {
         {"LoadMovie null", [](VeskPlayer& p, VeskResult* r) { return *p.LoadMovie(r, nullptr, 0, 0); }, -13, -12},
-        {"LoadMovie data", [](VeskPlayer& p, VeskResult* r) { return *p.LoadMovie(r, "FWS", 3, 0); }, -13, -1},
+        {"LoadMovie data", [](VeskPlayer& p, VeskResult* r) { return *p.LoadMovie(r, "FWS", 3, 0); }, -13, -9},
         {"LoadMovieFromUrl", [](VeskPlayer& p, VeskResult* r) { return *p.LoadMovieFromUrl(r, "a.swf"); }, -13, -1},
         {"UnloadMovie", [](VeskPlayer& p, VeskResult* r) { return *p.UnloadMovie(r); }, -13, 0},
         {"Display", [](VeskPlayer& p, VeskResult* r) { return *p.Display(r); }, -13, -11},
@@ -356,9 +356,8 @@ TEST(VeskPlayerTable, HostCallingOrderEndToEnd) {
             EXPECT_EQ(*player.SetViewportSize(&r, 1280, 720), 0);
             EXPECT_EQ(*player.SetDisplayOffset(&r, 0, 0), 0);
             static const unsigned char kMovie[] = {'F', 'W', 'S', 8, 20, 0, 0, 0};
-            // The movie loader is not in place: the load reaches the header step and
-            // tells the host, then refuses.
-            EXPECT_EQ(*player.LoadMovie(&r, kMovie, sizeof kMovie, 0), -1);
+            // A header too short to read: the host is told 0 by 0, then the load is refused.
+            EXPECT_EQ(*player.LoadMovie(&r, kMovie, sizeof kMovie, 0), -9);
             ASSERT_EQ(player.headers.size(), 1u);
             EXPECT_EQ(player.headers[0], 0u);
             EXPECT_EQ(player.reentered, 0);

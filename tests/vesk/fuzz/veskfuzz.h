@@ -25,3 +25,5 @@ int VeskFuzzTagHeader(const uint8_t* data, size_t size);
 int VeskFuzzSwfLoad(const uint8_t* data, size_t size);
 // Sniffs and checks the input as a movie (signatures, acceptance, first tag).
 int VeskFuzzMovieChecks(const uint8_t* data, size_t size);
+// The loader's header probes and a whole load through a player.
+int VeskFuzzHeaderProbe(const uint8_t* data, size_t size);

@@ -2,6 +2,7 @@
 // In-memory host services for the player's tests. Two groups of slots grow here:
 // the streams that loads by URL open, and the font library and external images.
 
+#include "vesk/support/memorystreams.h"
 #include "vesk/veskhostservices.h"
 
 namespace VeskTest {
@@ -9,12 +10,104 @@ namespace VeskTest {
 class MemoryHostServices : public Vesk::VeskHostServices {
 public:
     // ---- data and image streams (loads by URL) ----
+    // Files by URL; a URL without a file fails to open.
+    MemoryFile& AddFile(const std::string& url, std::vector<uint8_t> bytes,
+                        MemoryFile::Mode mode = MemoryFile::kAtOnce) {
+        std::lock_guard<std::mutex> guard(m_streamLock);
+        MemoryFile& file = m_files[url];
+        file.bytes = std::move(bytes);
+        file.mode = mode;
+        m_completions[url] = std::make_shared<MemoryCompletion>();
+        return file;
+    }
+    // A stream opened for later completes (or fails); safe from any thread.
+    void Complete(const std::string& url) { CompletionOf(url)->complete.store(true); }
+    void Fail(const std::string& url) { CompletionOf(url)->failed.store(true); }
 
+    Vesk::HostDataStream* CreateDataStream() override {
+        ++dataStreamsMade;
+        ++liveStreams;
+        return new PendingDataStream(this);
+    }
+    void DestroyDataStream(Vesk::HostDataStream* stream) override {
+        --liveStreams;
+        delete stream;
+    }
+    Vesk::HostImageStream* CreateImageStream() override {
+        ++imageStreamsMade;
+        ++liveStreams;
+        return new PendingImageStream(this);
+    }
+    void DestroyImageStream(Vesk::HostImageStream* stream) override {
+        --liveStreams;
+        delete stream;
+    }
 
+    std::atomic<int> dataStreamsMade{0};
+    std::atomic<int> imageStreamsMade{0};
+    std::atomic<int> liveStreams{0};
 
     // ---- font library and external images ----
 
 
+private:
+    // ---- data and image streams (loads by URL) ----
+    // The file is chosen at Open, by the URL the player opens.
+    template <typename Base, typename Concrete>
+    class Pending : public Base {
+    public:
+        explicit Pending(MemoryHostServices* services) : m_services(services) {}
+        bool IsComplete() override { return m_inner && m_inner->IsComplete(); }
+        bool HasFailed() override { return !m_inner || m_inner->HasFailed(); }
+        Vesk::VeskResult* Open(Vesk::VeskResult* result, const char* url) override {
+            std::lock_guard<std::mutex> guard(m_services->m_streamLock);
+            const std::string key = url != nullptr ? url : "";
+            auto file = m_services->m_files.find(key);
+            auto completion = m_services->m_completions.find(key);
+            m_inner = std::make_unique<Concrete>(file != m_services->m_files.end() ? &file->second : nullptr,
+                                                 completion != m_services->m_completions.end()
+                                                     ? completion->second
+                                                     : std::make_shared<MemoryCompletion>());
+            m_inner->Open(result, url);
+            return result;
+        }
+
+    protected:
+        MemoryHostServices* m_services;
+        std::unique_ptr<Concrete> m_inner;
+    };
+
+    class PendingDataStream : public Pending<Vesk::HostDataStream, MemoryDataStream> {
+    public:
+        using Pending::Pending;
+        Vesk::VeskResult* Read(Vesk::VeskResult* r, void* b, uint32_t c, uint32_t* n) override {
+            return m_inner->Read(r, b, c, n);
+        }
+        Vesk::VeskResult* GetSize(Vesk::VeskResult* r, uint32_t* s) override { return m_inner->GetSize(r, s); }
+        Vesk::VeskResult* GetDirectData(Vesk::VeskResult* r, const void** d) override {
+            return m_inner->GetDirectData(r, d);
+        }
+    };
+
+    class PendingImageStream : public Pending<Vesk::HostImageStream, MemoryImageStream> {
+    public:
+        using Pending::Pending;
+        Vesk::VeskResult* GetImageSize(Vesk::VeskResult* r, uint32_t* w, uint32_t* h) override {
+            return m_inner->GetImageSize(r, w, h);
+        }
+    };
+
+    std::shared_ptr<MemoryCompletion> CompletionOf(const std::string& url) {
+        std::lock_guard<std::mutex> guard(m_streamLock);
+        auto& completion = m_completions[url];
+        if (!completion)
+            completion = std::make_shared<MemoryCompletion>();
+        return completion;
+    }
+
+    std::mutex m_streamLock;
+    std::map<std::string, MemoryFile> m_files;
+    std::map<std::string, std::shared_ptr<MemoryCompletion>> m_completions;
 };
 
 } // namespace VeskTest

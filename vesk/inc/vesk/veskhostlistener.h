@@ -23,8 +23,15 @@ public:
     virtual void Write(const char* text) = 0;
 };
 
-// What a command or message came from (a URL request's target and method).
-struct VeskRequestInfo;
+// What a command or message came from: the core's caller word, the request kind
+// (0-6 for the core's kinds 16, 17, 32-35 and 64, 7 for any other), and a value
+// with its tag (0x100: the value is the first word of a referenced object).
+struct VeskRequestInfo {
+    intptr_t caller;
+    int32_t kind;
+    int32_t valueTag;
+    intptr_t value;
+};
 
 class VeskHostListener {
 public:

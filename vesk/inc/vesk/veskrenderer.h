@@ -17,6 +17,8 @@ class VeskRenderer {
 public:
     virtual ~VeskRenderer() = default;
     virtual bool SupportsVertexFormat(int32_t format);
+    // A vertex buffer the player no longer needs; a negative result keeps it counted.
+    virtual VeskResult* ReleaseVertexBuffer(VeskResult* result, void* buffer);
 };
 
 // The built-in renderer that draws nothing; exists from program start.
