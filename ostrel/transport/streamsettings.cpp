@@ -40,6 +40,10 @@ void StreamSettings::SetChecksumSeedFromNumber(uint32_t value) {
 }
 
 StreamSettings& GetStreamSettings(int32_t streamType) {
+    return GetStreamSettings(streamType, InstanceTable::CurrentInstanceIndex());
+}
+
+StreamSettings& GetStreamSettings(int32_t streamType, uint32_t instance) {
     StreamSettingsTable& table = StreamSettingsTable::Get();
     if (static_cast<uint32_t>(streamType) > 8)
         Log::Print(Log::kFatal, "Invalid stream type provided to Stream::Stream.");
@@ -47,7 +51,7 @@ StreamSettings& GetStreamSettings(int32_t streamType) {
         table.outOfRange = StreamSettings();
         return table.outOfRange;
     }
-    return table.entries[streamType]->Get(InstanceTable::CurrentInstanceIndex());
+    return table.entries[streamType]->Get(instance);
 }
 
 } // namespace Ostrel

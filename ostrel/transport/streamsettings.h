@@ -78,5 +78,7 @@ private:
 // The current settings of a type for the calling instance. A type above 8 is logged at
 // level Fatal; one outside 0-15 is answered with a fresh default record (never past the table).
 StreamSettings& GetStreamSettings(int32_t streamType);
+// The same for a given instance (0 the table's own values, i > 0 the i-th copy).
+StreamSettings& GetStreamSettings(int32_t streamType, uint32_t instance);
 
 } // namespace Ostrel
