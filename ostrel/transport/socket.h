@@ -47,7 +47,7 @@ public:
     static constexpr uint16_t kLastDriverPort = 9199;
 
     // With a port, operations that cannot finish at once complete through it (key: this socket).
-    explicit Socket(uint32_t trafficType, Platform::Iocp::Port* port = nullptr);
+    explicit Socket(uint32_t trafficType, ::Platform::Iocp::Port* port = nullptr);
     ~Socket() override;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
@@ -86,7 +86,7 @@ public:
     bool IsVDP() const { return m_bVDP; }
     void SetVDP(bool on) { m_bVDP = on; }
     SocketDriver::Socket* GetDriverSocket() const { return m_driverSocket; }
-    Platform::Iocp::Port* GetCompletionPort() const { return m_port; }
+    ::Platform::Iocp::Port* GetCompletionPort() const { return m_port; }
 
     // For tests: sends skip the immediate attempt and complete through the port later.
     void SetForceSendPendingForTest(bool on);
@@ -107,7 +107,7 @@ private:
     bool m_bVDP = false;
     SocketDriver::Socket* m_driverSocket = nullptr;
     SocketDriver* m_driver = nullptr;
-    Platform::Iocp::Port* m_port = nullptr;
+    ::Platform::Iocp::Port* m_port = nullptr;
     bool m_forceSendPending = false;
 };
 
