@@ -188,7 +188,9 @@ TEST(PacketDump, PartialMaskNeedsTheTypesTraceSwitch) {
 }
 
 TEST(PacketOut, RetransmissionRecordOnlyWithNeedAck) {
-    PacketOut* reliable = new PacketOut(nullptr, Packet::DATA, 0x30, nullptr);
+    OstrelTest::PRUDPEndPoint endpoint;
+    PacketOut* reliable = new PacketOut(&endpoint, Packet::DATA, 0x30, nullptr);
+    EXPECT_EQ(reliable->GetOwner(), &endpoint);
     PacketOut* plain = new PacketOut(nullptr, Packet::DATA, 0x10, nullptr);
     EXPECT_NE(reliable->GetRetransmissionRecord(), nullptr);
     EXPECT_EQ(plain->GetRetransmissionRecord(), nullptr);
