@@ -187,16 +187,20 @@ uint8_t Buffer::ComputeChecksum(uint32_t length, uint8_t seed) const {
     const uint32_t available = m_contentSize <= m_capacity ? m_contentSize : m_capacity;
     if (length > available)
         length = available;
+    return ComputeChecksum(m_data, length, seed);
+}
+
+uint8_t Buffer::ComputeChecksum(const uint8_t* data, uint32_t length, uint8_t seed) {
     uint32_t words = 0;
     const uint32_t whole = length / 4;
     for (uint32_t i = 0; i < whole; ++i) {
-        const uint8_t* p = m_data + 4 * i;
+        const uint8_t* p = data + 4 * i;
         words += static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                  (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
     }
     uint32_t tail = seed;
     for (uint32_t i = whole * 4; i < length; ++i)
-        tail += m_data[i];
+        tail += data[i];
     return static_cast<uint8_t>(tail + (words & 0xFF) + ((words >> 8) & 0xFF) + ((words >> 16) & 0xFF) + (words >> 24));
 }
 

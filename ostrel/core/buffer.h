@@ -56,6 +56,8 @@ public:
 
     // The one-byte packet checksum over the first length bytes, and its trailing byte.
     uint8_t ComputeChecksum(uint32_t length, uint8_t seed) const;
+    // The same checksum over raw bytes (a packet inside a longer datagram).
+    static uint8_t ComputeChecksum(const uint8_t* data, uint32_t length, uint8_t seed);
     void AppendChecksum(uint8_t seed);
     bool CheckChecksum(uint8_t seed);
     void RemoveChecksum();

@@ -87,6 +87,9 @@ public:
     static constexpr uint32_t TRACE_SYSTEM_STATE = 0x20000;
     static constexpr uint32_t TRACE_ALL = 0x47bfd;
     static constexpr uint32_t D_TRACE_WAIT = 0x400000;
+    static constexpr uint32_t D_TRACE_TRANSPORT_CONNECT = 0x1000000;
+    static constexpr uint32_t D_TRACE_TRANSPORT = 0x2000000;
+    static constexpr uint32_t D_TRACE_TRANSPORT_PROTO = 0x4000000;
     static constexpr uint32_t D_TRACE_ALL = 0xffffffff;
 
     static TraceLog* GetInstance();

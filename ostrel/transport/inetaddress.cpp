@@ -4,6 +4,7 @@
 #include "ostrel/core/mutexprimitive.h"
 #include "ostrel/core/stringstream.h"
 #include "ostrel/transport/badevents.h"
+#include "platform/net/net.h"
 
 #include <atomic>
 #include <bit>
@@ -21,9 +22,16 @@ uint16_t ToNetwork16(uint16_t value) {
     return std::endian::native == std::endian::little ? __builtin_bswap16(value) : value;
 }
 
-bool NoHost(const char*, uint32_t*) { return false; }
+// The system's resolver: the first IPv4 address of the name.
+bool SystemLookup(const char* name, uint32_t* hostOrderAddress) {
+    uint32_t networkOrder = 0;
+    if (!Platform::Net::LookupIPv4(name, &networkOrder))
+        return false;
+    *hostOrderAddress = ToNetwork32(networkOrder);
+    return true;
+}
 
-std::atomic<InetAddress::LookupHook> g_lookup{&NoHost};
+std::atomic<InetAddress::LookupHook> g_lookup{&SystemLookup};
 
 } // namespace
 
@@ -63,7 +71,7 @@ bool InetAddress::ParseDotted(const char* text, uint32_t* hostOrderAddress) {
     return true;
 }
 
-void InetAddress::SetLookupHook(LookupHook hook) { g_lookup.store(hook ? hook : &NoHost); }
+void InetAddress::SetLookupHook(LookupHook hook) { g_lookup.store(hook ? hook : &SystemLookup); }
 InetAddress::LookupHook InetAddress::GetLookupHook() { return g_lookup.load(); }
 
 bool InetAddress::SetAddress(const char* text) {

@@ -51,7 +51,7 @@ public:
 
     // The dotted form "a.b.c.d" of four decimal parts of 0-255; false for anything else.
     static bool ParseDotted(const char* text, uint32_t* hostOrderAddress);
-    // Name lookup used when a text is not a dotted address; the default finds no host.
+    // Name lookup used when a text is not a dotted address; none restores the system resolver.
     static void SetLookupHook(LookupHook hook);
     static LookupHook GetLookupHook();
 

@@ -28,6 +28,12 @@ struct Operation {
     int count = 0;
     size_t done = 0;
     size_t total = 0;
+    // Datagram operations: the peer to send to, or where a receive writes its sender.
+    bool datagram = false;
+    uint32_t address = 0;
+    uint16_t peerPort = 0;
+    uint32_t* outAddress = nullptr;
+    uint16_t* outPort = nullptr;
 };
 
 struct SocketState {
@@ -56,6 +62,7 @@ struct Port {
     std::deque<Completion> queue;
     std::unordered_map<int, SocketState> sockets;
     bool closed = false;
+    bool deferSends = false;
     std::thread reactor;
 };
 
@@ -96,9 +103,62 @@ void UpdateMask(Port* port, int socket, SocketState& state)
 }
 
 // Writes what it can; finishes the send when all is out or on an error.
+bool TrySendDatagram(Port* port, SocketState& state, int socket)
+{
+    Operation& send = state.send;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(send.peerPort);
+    peer.sin_addr.s_addr = send.address;
+    for (;;) {
+        ssize_t written = sendto(socket, send.buffers[0].data, send.buffers[0].length, MSG_NOSIGNAL | MSG_DONTWAIT,
+                                 reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
+        if (written >= 0) {
+            Finish(port, state, send, true, uint32_t(written), 0);
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return false;
+        Finish(port, state, send, false, 0, errno);
+        return true;
+    }
+}
+
+void TryReceiveDatagram(Port* port, SocketState& state, int socket)
+{
+    Operation& receive = state.receive;
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof(peer);
+        ssize_t got = recvfrom(socket, receive.buffers[0].data, receive.buffers[0].length, MSG_DONTWAIT | MSG_TRUNC,
+                               reinterpret_cast<sockaddr*>(&peer), &length);
+        if (got >= 0) {
+            if (size_t(got) > receive.buffers[0].length) {
+                Finish(port, state, receive, false, 0, EMSGSIZE);
+                return;
+            }
+            *receive.outAddress = peer.sin_addr.s_addr;
+            *receive.outPort = ntohs(peer.sin_port);
+            Finish(port, state, receive, true, uint32_t(got), 0);
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            Finish(port, state, receive, false, 0, errno);
+        return;
+    }
+}
+
 void TrySend(Port* port, int socket, SocketState& state)
 {
     Operation& send = state.send;
+    if (send.datagram) {
+        TrySendDatagram(port, state, socket);
+        return;
+    }
     while (send.done < send.total) {
         iovec vectors[kMaxBuffers];
         int used = 0;
@@ -134,6 +194,10 @@ void TrySend(Port* port, int socket, SocketState& state)
 void TryReceive(Port* port, int socket, SocketState& state)
 {
     Operation& receive = state.receive;
+    if (receive.datagram) {
+        TryReceiveDatagram(port, state, socket);
+        return;
+    }
     iovec vectors[kMaxBuffers];
     for (int i = 0; i < receive.count; ++i) {
         vectors[i].iov_base = receive.buffers[i].data;
@@ -219,6 +283,7 @@ bool PrepareBuffers(Operation& operation, const Buffer* buffers, int count, void
         return false;
     }
     operation.active = true;
+    operation.datagram = false;
     operation.record = record;
     operation.count = count;
     operation.done = 0;
@@ -408,6 +473,45 @@ bool GetQueuedCompletionStatus(Port* port, uint32_t* bytes, uintptr_t* key, void
     *record = completion.record;
     *error = completion.error;
     return completion.ok;
+}
+
+bool SendTo(Port* port, int socket, const uint8_t* data, uint32_t length, uint32_t address, uint16_t peerPort,
+            void* record, int* error)
+{
+    std::lock_guard<std::mutex> lock(port->mutex);
+    SocketState* state = FindSocket(port, socket, error);
+    Buffer buffer{length, const_cast<uint8_t*>(data)};
+    if (!state || !PrepareBuffers(state->send, &buffer, 1, record, error))
+        return false;
+    state->send.datagram = true;
+    state->send.address = address;
+    state->send.peerPort = peerPort;
+    if (!port->deferSends)
+        TrySend(port, socket, *state);
+    UpdateMask(port, socket, *state);
+    return true;
+}
+
+bool ReceiveFrom(Port* port, int socket, uint8_t* data, uint32_t size, uint32_t* address, uint16_t* peerPort,
+                 void* record, int* error)
+{
+    std::lock_guard<std::mutex> lock(port->mutex);
+    SocketState* state = FindSocket(port, socket, error);
+    Buffer buffer{size, data};
+    if (!state || !PrepareBuffers(state->receive, &buffer, 1, record, error))
+        return false;
+    state->receive.datagram = true;
+    state->receive.outAddress = address;
+    state->receive.outPort = peerPort;
+    TryReceive(port, socket, *state);
+    UpdateMask(port, socket, *state);
+    return true;
+}
+
+void SetDeferSendsForTest(Port* port, bool on)
+{
+    std::lock_guard<std::mutex> lock(port->mutex);
+    port->deferSends = on;
 }
 
 } // namespace Platform::Iocp

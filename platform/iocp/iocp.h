@@ -47,4 +47,14 @@ void CloseSocket(Port* port, int socket);
 bool GetQueuedCompletionStatus(Port* port, uint32_t* bytes, uintptr_t* key, void** record, uint32_t timeoutMilliseconds,
                                int* error);
 
+// Datagram forms (one buffer, one datagram each). The peer of a receive is written to
+// *address (network order) and *peerPort before its completion is queued; a datagram
+// longer than size completes as failed with EMSGSIZE (it is consumed, never handed on cut).
+bool SendTo(Port* port, int socket, const uint8_t* data, uint32_t length, uint32_t address, uint16_t peerPort,
+            void* record, int* error);
+bool ReceiveFrom(Port* port, int socket, uint8_t* data, uint32_t size, uint32_t* address, uint16_t* peerPort,
+                 void* record, int* error);
+// For tests: sends wait for the reactor's writable event instead of being tried at once.
+void SetDeferSendsForTest(Port* port, bool on);
+
 } // namespace Platform::Iocp

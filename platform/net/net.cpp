@@ -5,12 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <mutex>
+#include <vector>
 
 namespace Platform::Net {
 
@@ -344,6 +349,138 @@ void GetErrorText(int error, char* out, size_t size)
     const char* text = strerror_r(error, out, size);
     if (text != out)
         snprintf(out, size, "%s", text ? text : "no message found");
+}
+
+const int kErrorWouldBlock = EWOULDBLOCK;
+const int kErrorMessageTooLong = EMSGSIZE;
+const int kErrorInProgress = EINPROGRESS;
+
+bool SetBroadcast(SocketHandle socket, bool on, int* error)
+{
+    int value = on ? 1 : 0;
+    return Done(setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &value, sizeof(value)), error);
+}
+
+bool SetMulticastInterface(SocketHandle socket, uint32_t address, int* error)
+{
+    in_addr value{};
+    value.s_addr = address;
+    return Done(setsockopt(socket, IPPROTO_IP, IP_MULTICAST_IF, &value, sizeof(value)), error);
+}
+
+bool SetSendBufferSize(SocketHandle socket, int bytes, int* error)
+{
+    return Done(setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes)), error);
+}
+
+bool SetReceiveBufferSize(SocketHandle socket, int bytes, int* error)
+{
+    return Done(setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)), error);
+}
+
+int64_t ReceiveDatagram(SocketHandle socket, void* buffer, size_t size, uint32_t* address, uint16_t* port, int* error)
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    ssize_t n;
+    do {
+        // MSG_TRUNC makes the answer the datagram's real length.
+        n = recvfrom(socket, buffer, size, MSG_TRUNC, reinterpret_cast<sockaddr*>(&peer), &length);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return Counted(n, error);
+    if (size_t(n) > size) {
+        if (error)
+            *error = EMSGSIZE;
+        return -1;
+    }
+    *address = peer.sin_addr.s_addr;
+    *port = ntohs(peer.sin_port);
+    return n;
+}
+
+int WaitSockets(const SocketHandle* sockets, const bool* wantRead, const bool* wantWrite, bool* readable,
+                bool* writable, int count, int64_t timeoutMicroseconds, int* error)
+{
+    constexpr int kMaxWaited = 128;
+    if (count < 0 || count > kMaxWaited) {
+        if (error)
+            *error = EINVAL;
+        return -1;
+    }
+    pollfd waiters[kMaxWaited];
+    for (int i = 0; i < count; ++i)
+        waiters[i] = pollfd{sockets[i], short((wantRead[i] ? POLLIN : 0) | (wantWrite[i] ? POLLOUT : 0)), 0};
+    const int timeout = timeoutMicroseconds < 0 ? -1 : int((timeoutMicroseconds + 999) / 1000);
+    int result;
+    do {
+        result = poll(waiters, nfds_t(count), timeout);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        if (error)
+            *error = errno;
+        return -1;
+    }
+    for (int i = 0; i < count; ++i) {
+        readable[i] = wantRead[i] && (waiters[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+        writable[i] = wantWrite[i] && (waiters[i].revents & (POLLOUT | POLLERR)) != 0;
+    }
+    return result;
+}
+
+namespace {
+
+std::mutex g_interfaceLock;
+std::vector<InterfaceInfo>* g_interfaceListForTest = nullptr;
+
+bool KeepInterface(const InterfaceInfo& entry)
+{
+    return entry.address != 0 && (entry.flags & kInterfaceLoopback) == 0;
+}
+
+} // namespace
+
+void SetInterfaceListForTest(const InterfaceInfo* list, int count)
+{
+    std::lock_guard<std::mutex> hold(g_interfaceLock);
+    delete g_interfaceListForTest;
+    g_interfaceListForTest = list ? new std::vector<InterfaceInfo>(list, list + (count > 0 ? count : 0)) : nullptr;
+}
+
+int ListInterfaces(InterfaceInfo* out, int capacity, int* error)
+{
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_interfaceLock);
+        if (g_interfaceListForTest) {
+            for (const InterfaceInfo& entry : *g_interfaceListForTest)
+                if (count < capacity && KeepInterface(entry))
+                    out[count++] = entry;
+            return count;
+        }
+    }
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        if (error)
+            *error = errno;
+        return -1;
+    }
+    for (ifaddrs* item = list; item && count < capacity; item = item->ifa_next) {
+        if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET)
+            continue;
+        InterfaceInfo entry{};
+        entry.address = reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr;
+        if (item->ifa_netmask)
+            entry.netmask = reinterpret_cast<const sockaddr_in*>(item->ifa_netmask)->sin_addr.s_addr;
+        entry.flags = ((item->ifa_flags & IFF_POINTOPOINT) ? kInterfacePointToPoint : 0) |
+                      ((item->ifa_flags & IFF_BROADCAST) ? kInterfaceBroadcast : 0) |
+                      ((item->ifa_flags & IFF_LOOPBACK) ? kInterfaceLoopback : 0);
+        snprintf(entry.name, sizeof(entry.name), "%s", item->ifa_name ? item->ifa_name : "");
+        if (KeepInterface(entry))
+            out[count++] = entry;
+    }
+    freeifaddrs(list);
+    return count;
 }
 
 } // namespace Platform::Net

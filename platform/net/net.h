@@ -76,4 +76,40 @@ int GetLastError();
 // The system's text for an error value into out.
 void GetErrorText(int error, char* out, size_t size);
 
+// Datagram options and calls of the middleware's socket layer.
+// Error values a caller compares against.
+extern const int kErrorWouldBlock;
+extern const int kErrorMessageTooLong;
+extern const int kErrorInProgress;
+
+bool SetBroadcast(SocketHandle socket, bool on, int* error);
+// IP_MULTICAST_IF: the outgoing interface of multicast datagrams (network order).
+bool SetMulticastInterface(SocketHandle socket, uint32_t address, int* error);
+bool SetSendBufferSize(SocketHandle socket, int bytes, int* error);
+bool SetReceiveBufferSize(SocketHandle socket, int bytes, int* error);
+// One datagram; a datagram longer than size is consumed and fails with
+// kErrorMessageTooLong (never handed on cut). Bytes received, or -1.
+int64_t ReceiveDatagram(SocketHandle socket, void* buffer, size_t size, uint32_t* address, uint16_t* port, int* error);
+
+// Waits until sockets are readable (wantRead[i]) or writable (wantWrite[i]); readable[i]
+// and writable[i] tell which. The count of ready sockets, 0 after the time-out, -1 on failure.
+int WaitSockets(const SocketHandle* sockets, const bool* wantRead, const bool* wantWrite, bool* readable,
+                bool* writable, int count, int64_t timeoutMicroseconds, int* error);
+
+// The host's IPv4 interfaces. Flags: bit 0 point-to-point, bit 1 broadcast, bit 2 loopback.
+struct InterfaceInfo {
+    uint32_t address;  // network order
+    uint32_t netmask;  // network order
+    uint32_t flags;
+    char name[32];
+};
+constexpr uint32_t kInterfacePointToPoint = 1;
+constexpr uint32_t kInterfaceBroadcast = 2;
+constexpr uint32_t kInterfaceLoopback = 4;
+// Fills at most capacity entries: AF_INET only, loopback and address 0 skipped. The count
+// written, or -1 with *error set. A list installed for tests replaces the system's.
+int ListInterfaces(InterfaceInfo* out, int capacity, int* error);
+// For tests: the list ListInterfaces answers from (before its filtering); none restores the system's.
+void SetInterfaceListForTest(const InterfaceInfo* list, int count);
+
 } // namespace Platform::Net
