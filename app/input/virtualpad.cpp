@@ -214,3 +214,9 @@ void VirtualPad::SetVibrationEnabled(bool enabled) {
             entry.device->SetVibrationEnabledFlag(enabled);
     }
 }
+
+void VirtualPad::AddVibration(int32_t motor, float intensity, float seconds) {
+    Pad* device = m_entries[m_selected].device;
+    if (device && device != this)
+        device->AddVibration(motor, intensity, seconds);
+}
