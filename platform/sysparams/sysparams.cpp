@@ -14,6 +14,7 @@ ToggleKeys g_toggleKeys;
 FilterKeys g_filterKeys;
 uint32_t g_powerTimeouts[3] = {0, 0, 0};
 std::atomic<int32_t> g_cursorCount{0};
+int32_t g_testMouseSpeed = 0;
 
 } // namespace
 
@@ -67,7 +68,15 @@ bool SetFilterKeys(const FilterKeys& keys)
 
 bool IsMousePresent() { return true; }
 
-bool GetMouseSpeed(int32_t*) { return false; }
+bool GetMouseSpeed(int32_t* speed)
+{
+    if (g_testMouseSpeed == 0 || !speed)
+        return false;
+    *speed = g_testMouseSpeed;
+    return true;
+}
+
+void SetMouseSpeedForTests(int32_t speed) { g_testMouseSpeed = speed; }
 
 bool AreMouseButtonsSwapped() { return false; }
 
@@ -112,6 +121,7 @@ void ResetForTests()
     for (uint32_t& t : g_powerTimeouts)
         t = 0;
     g_cursorCount.store(0);
+    g_testMouseSpeed = 0;
 }
 
 } // namespace Platform::SysParams

@@ -39,8 +39,11 @@ bool SetFilterKeys(const FilterKeys& keys);
 
 // Whether a mouse is attached (always so here).
 bool IsMousePresent();
-// The desktop's pointer speed (1-20); false: the desktop does not say.
+// The desktop's pointer speed (1-20); false: the desktop does not say (the only answer
+// here unless a test set a speed).
 bool GetMouseSpeed(int32_t* speed);
+// Tests: the speed GetMouseSpeed answers; 0 for no answer.
+void SetMouseSpeedForTests(int32_t speed);
 // Whether the primary and secondary buttons are exchanged (never here).
 bool AreMouseButtonsSwapped();
 
