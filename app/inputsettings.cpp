@@ -19,11 +19,11 @@ constexpr const char kProductIdKey[] = "ProductID";
 constexpr const char kKeyboardPrefix[] = "Keyboard";
 
 // The keys in the order the files keep them, with their slot in the table.
-struct BindingKey {
+struct ProfileBindingKey {
     const char* key;
     int32_t slot;
 };
-constexpr BindingKey kBindingKeys[InputMap::NbBindings] = {
+constexpr ProfileBindingKey kProfileBindingKeys[InputMap::NbBindings] = {
     {"Button1", 0},         {"Button2", 1},         {"Button3", 2},          {"Button4", 3},
     {"PadUp", 6},           {"PadRight", 7},        {"PadDown", 4},          {"PadLeft", 5},
     {"Select", 8},          {"Start", 9},           {"ShoulderLeft1", 10},   {"ShoulderLeft2", 11},
@@ -44,31 +44,31 @@ constexpr int32_t kPovStep = 9000;
 
 bool g_highProfileToggle = false;
 
-void SetRecord(InputBinding* binding, int32_t device, int32_t control, int32_t index) {
+void SetBindingRecord(InputBinding* binding, int32_t device, int32_t control, int32_t index) {
     binding->device = device;
     binding->control = control;
     binding->index = index;
 }
 
 // Hard pad defaults by slot: control and index.
-void ApplyPadDefaults(InputMap* table) {
+void ApplyHardPadDefaults(InputMap* table) {
     static constexpr int32_t kButtons[InputMap::kButtonBindings][2] = {
         {1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 18000}, {2, 27000}, {2, 0}, {2, 9000},
         {1, 8}, {1, 9}, {1, 4}, {1, 6}, {1, 5},     {1, 7},     {1, 10}, {1, 11}};
     for (int32_t i = 0; i < InputMap::kButtonBindings; ++i)
-        SetRecord(&table->bindings[i], InputBinding::kGameController, kButtons[i][0], kButtons[i][1]);
+        SetBindingRecord(&table->bindings[i], InputBinding::kGameController, kButtons[i][0], kButtons[i][1]);
     for (int32_t slot : {InputMap::LeftStickUp, InputMap::LeftStickDown})
-        SetRecord(&table->bindings[slot], InputBinding::kGameController, InputBinding::kAxisY, 0);
+        SetBindingRecord(&table->bindings[slot], InputBinding::kGameController, InputBinding::kAxisY, 0);
     for (int32_t slot : {InputMap::LeftStickLeft, InputMap::LeftStickRight})
-        SetRecord(&table->bindings[slot], InputBinding::kGameController, InputBinding::kAxisX, 0);
+        SetBindingRecord(&table->bindings[slot], InputBinding::kGameController, InputBinding::kAxisX, 0);
     for (int32_t slot : {InputMap::RightStickUp, InputMap::RightStickDown})
-        SetRecord(&table->bindings[slot], InputBinding::kGameController, InputBinding::kRotationZ, 0);
+        SetBindingRecord(&table->bindings[slot], InputBinding::kGameController, InputBinding::kRotationZ, 0);
     for (int32_t slot : {InputMap::RightStickLeft, InputMap::RightStickRight})
-        SetRecord(&table->bindings[slot], InputBinding::kGameController, InputBinding::kAxisZ, 0);
+        SetBindingRecord(&table->bindings[slot], InputBinding::kGameController, InputBinding::kAxisZ, 0);
 }
 
 // Section names of a file, in file order.
-std::vector<std::string> ListSections(const char* path) {
+std::vector<std::string> ListProfileSections(const char* path) {
     std::vector<char> list(InputSettings::kSectionListSize);
     const size_t length = Platform::Profile::ReadSectionNames(path, list.data(), list.size());
     std::vector<std::string> names;
@@ -79,13 +79,13 @@ std::vector<std::string> ListSections(const char* path) {
     return names;
 }
 
-bool IdsMatch(uint32_t fileId, uint16_t deviceId) { return fileId != 0 && fileId == deviceId; }
+bool ProfileIdsMatch(uint32_t fileId, uint16_t deviceId) { return fileId != 0 && fileId == deviceId; }
 
-void CopySection(char* section, const std::string& name) {
+void CopyProfileSection(char* section, const std::string& name) {
     std::snprintf(section, InputSettings::kSectionLength, "%s", name.c_str());
 }
 
-void WriteInteger(const char* path, const char* section, const char* key, int64_t value) {
+void WriteProfileInteger(const char* path, const char* section, const char* key, int64_t value) {
     char text[16];
     std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(value));
     // Write failures leave the old file; the next save tries again.
@@ -112,13 +112,13 @@ bool InputSettings::ApplyCode(bool keyboardProfile, int32_t code, InputBinding* 
         return true;
     }
     if (code >= 0 && code < kPovCodeBase)
-        SetRecord(binding, InputBinding::kGameController, InputBinding::kButton, code);
+        SetBindingRecord(binding, InputBinding::kGameController, InputBinding::kButton, code);
     else if (code >= kPovCodeBase && code <= kLastPovCode)
-        SetRecord(binding, InputBinding::kGameController, InputBinding::kPovDirection, (code - kPovCodeBase) * kPovStep);
+        SetBindingRecord(binding, InputBinding::kGameController, InputBinding::kPovDirection, (code - kPovCodeBase) * kPovStep);
     else if (code >= kAxisCodeBase + InputBinding::kAxisX && code <= kAxisCodeBase + InputBinding::kRotationZ)
-        SetRecord(binding, InputBinding::kGameController, code - kAxisCodeBase, 0);
+        SetBindingRecord(binding, InputBinding::kGameController, code - kAxisCodeBase, 0);
     else if (code == kSliderCode || code == kSliderCode + 1)
-        SetRecord(binding, InputBinding::kGameController, InputBinding::kSlider, code - kSliderCode);
+        SetBindingRecord(binding, InputBinding::kGameController, InputBinding::kSlider, code - kSliderCode);
     else
         return false; // below 0, 128 and above 136 name no control
     return true;
@@ -158,11 +158,11 @@ void InputSettings::ReadBindingTable(const char* section, const char* defaultsPa
     if (!table)
         return;
     if (!IsKeyboardProfile(section))
-        ApplyPadDefaults(table);
+        ApplyHardPadDefaults(table);
     for (const char* path : {defaultsPath, userPath}) {
         if (!path)
             continue;
-        for (const BindingKey& key : kBindingKeys)
+        for (const ProfileBindingKey& key : kProfileBindingKeys)
             ReadBinding(section, key.key, path, &table->bindings[key.slot]);
     }
 }
@@ -172,12 +172,12 @@ void InputSettings::FindProfileSection(const char* deviceName, uint16_t vendorId
     if (!defaultsOnly) {
         const char* iniPath = Settings::GetIniPath();
         bool found = false;
-        for (const std::string& name : ListSections(iniPath)) {
+        for (const std::string& name : ListProfileSections(iniPath)) {
             const uint32_t vendor = Platform::Profile::ReadInt(iniPath, name.c_str(), kVendorIdKey, -1);
             const uint32_t product = Platform::Profile::ReadInt(iniPath, name.c_str(), kProductIdKey, -1);
-            if (!IdsMatch(vendor, vendorId) || !IdsMatch(product, productId))
+            if (!ProfileIdsMatch(vendor, vendorId) || !ProfileIdsMatch(product, productId))
                 continue;
-            CopySection(section, name);
+            CopyProfileSection(section, name);
             found = true;
             if (name == deviceName)
                 return;
@@ -187,21 +187,21 @@ void InputSettings::FindProfileSection(const char* deviceName, uint16_t vendorId
     }
     const char* defaultsPath = Settings::GetDefaultBindingsPath();
     bool vendorCopied = false;
-    for (const std::string& name : ListSections(defaultsPath)) {
+    for (const std::string& name : ListProfileSections(defaultsPath)) {
         if (name == deviceName) {
-            CopySection(section, name);
+            CopyProfileSection(section, name);
             return;
         }
         const uint32_t vendor = Platform::Profile::ReadInt(defaultsPath, name.c_str(), kVendorIdKey, -1);
-        if (!IdsMatch(vendor, vendorId))
+        if (!ProfileIdsMatch(vendor, vendorId))
             continue;
         if (!vendorCopied) {
-            CopySection(section, name);
+            CopyProfileSection(section, name);
             vendorCopied = true;
         }
         const uint32_t product = Platform::Profile::ReadInt(defaultsPath, name.c_str(), kProductIdKey, -1);
-        if (IdsMatch(product, productId))
-            CopySection(section, name);
+        if (ProfileIdsMatch(product, productId))
+            CopyProfileSection(section, name);
     }
 }
 
@@ -286,13 +286,13 @@ void InputSettings::RestoreDefaults() {
 }
 
 void InputSettings::WriteBinding(const char* section, const char* key, const char* path, const InputBinding& binding) {
-    WriteInteger(path, section, key, GetCode(IsKeyboardProfile(section), binding));
+    WriteProfileInteger(path, section, key, GetCode(IsKeyboardProfile(section), binding));
 }
 
 void InputSettings::WriteBindingTable(const char* section, const char* path, const InputMap* table) {
     if (!table)
         return;
-    for (const BindingKey& key : kBindingKeys)
+    for (const ProfileBindingKey& key : kProfileBindingKeys)
         WriteBinding(section, key.key, path, table->bindings[key.slot]);
 }
 
@@ -308,8 +308,8 @@ void InputSettings::Save() {
             const uint16_t vendor = manager->GetDeviceVendorID(i);
             const uint16_t product = manager->GetDeviceProductID(i);
             if (vendor != 0 && product != 0) {
-                WriteInteger(Settings::GetIniPath(), name, kVendorIdKey, vendor);
-                WriteInteger(Settings::GetIniPath(), name, kProductIdKey, product);
+                WriteProfileInteger(Settings::GetIniPath(), name, kVendorIdKey, vendor);
+                WriteProfileInteger(Settings::GetIniPath(), name, kProductIdKey, product);
             }
             WriteBindingTable(name, Settings::GetIniPath(), manager->GetDeviceMap(i));
         }

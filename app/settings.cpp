@@ -19,7 +19,7 @@ char g_defaultBindingsPath[Settings::kMaxPath];
 
 // base + the product folder, created; empty when the base cannot be named or the path
 // does not fit (every file under it then reads as missing).
-const char* BuildProductFolder(char* buffer, bool user) {
+const char* BuildSettingsFolder(char* buffer, bool user) {
     char base[Settings::kMaxPath];
     buffer[0] = 0;
     const bool named = user ? Platform::Folders::GetUserDataFolder(base, sizeof(base), true)
@@ -35,7 +35,7 @@ const char* BuildProductFolder(char* buffer, bool user) {
     return buffer;
 }
 
-const char* BuildFilePath(char* buffer, const char* folder, const char* name) {
+const char* BuildSettingsFilePath(char* buffer, const char* folder, const char* name) {
     buffer[0] = 0;
     if (!folder[0])
         return buffer;
@@ -47,9 +47,9 @@ const char* BuildFilePath(char* buffer, const char* folder, const char* name) {
 
 } // namespace
 
-const char* Settings::GetUserFolder() { return BuildProductFolder(g_userFolder, true); }
+const char* Settings::GetUserFolder() { return BuildSettingsFolder(g_userFolder, true); }
 
-const char* Settings::GetCommonFolder() { return BuildProductFolder(g_commonFolder, false); }
+const char* Settings::GetCommonFolder() { return BuildSettingsFolder(g_commonFolder, false); }
 
 const char* Settings::GetWorkingFolder() {
     if (!g_workingFolderFetched) {
@@ -60,10 +60,10 @@ const char* Settings::GetWorkingFolder() {
     return g_workingFolder;
 }
 
-const char* Settings::GetIniPath() { return BuildFilePath(g_iniPath, GetUserFolder(), kIniFileName); }
+const char* Settings::GetIniPath() { return BuildSettingsFilePath(g_iniPath, GetUserFolder(), kIniFileName); }
 
 const char* Settings::GetDefaultBindingsPath() {
-    return BuildFilePath(g_defaultBindingsPath, GetWorkingFolder(), kDefaultBindingsFileName);
+    return BuildSettingsFilePath(g_defaultBindingsPath, GetWorkingFolder(), kDefaultBindingsFileName);
 }
 
 void Settings::ForgetWorkingFolder() { g_workingFolderFetched = false; }

@@ -17,12 +17,12 @@ constexpr const char kLanguageKey[] = "SOFTWARE\\Norwend\\Kestrin's Tolvar II";
 constexpr const char kLanguageValue[] = "Language";
 constexpr uint32_t kHomeServerSuite = 0x8000;
 
-struct LanguageName {
+struct RegistryLanguageName {
     const char* name;
     Language language;
 };
 // Compared in this order.
-constexpr LanguageName kLanguageNames[] = {
+constexpr RegistryLanguageName kRegistryLanguageNames[] = {
     {"French", Language_French},       {"Spanish", Language_Spanish},   {"German", Language_German},
     {"Italian", Language_Italian},     {"Japanese", Language_Japanese}, {"Korean", Language_Korean},
     {"Russian", Language_Russian},     {"Czech", Language_Czech},       {"Polish", Language_Polish},
@@ -37,7 +37,7 @@ bool g_osVersionTextReady = false;
 Language LanguageFromRegistryText(const char* text) {
     if (strncmp(text, "English", 7) == 0)
         return Language_English;
-    for (const LanguageName& entry : kLanguageNames) {
+    for (const RegistryLanguageName& entry : kRegistryLanguageNames) {
         if (strncasecmp(text, entry.name, strlen(entry.name)) == 0)
             return entry.language;
     }

@@ -4,41 +4,41 @@
 
 namespace {
 
-struct ControllerModel {
+struct DirectInputModel {
     uint16_t vendorId;
     uint16_t productId;
     int32_t model;
 };
-constexpr ControllerModel kControllerModels[] = {
+constexpr DirectInputModel kDirectInputModels[] = {
     {0x0925, 0x8866, 1}, {0x0C12, 0x0005, 2}, {0x0E8F, 0x0001, 3}, {0x045E, 0x0289, 4},
     {0x0738, 0x4516, 5}, {0x045E, 0x028E, 6}, {0x6666, 0x0667, 9},
 };
 
 // Fixed-layout button sources: a button number, or one of the two trigger axes.
-constexpr int32_t kFromZ = -1;         // the z axis above its minimum
-constexpr int32_t kFromRotationZ = -2; // the z rotation axis above its minimum
+constexpr int32_t kDirectInputFromZ = -1;         // the z axis above its minimum
+constexpr int32_t kDirectInputFromRotationZ = -2; // the z rotation axis above its minimum
 
-struct FixedLayout {
+struct DirectInputFixedLayout {
     int32_t model;
     int32_t face[4]; // Button1-Button4
     // ShoulderLeft1, ShoulderRight1, ShoulderLeft2, ShoulderRight2, Select, Start, StickLeft, StickRight
     int32_t others[8];
 };
-constexpr FixedLayout kFixedLayouts[] = {
+constexpr DirectInputFixedLayout kDirectInputFixedLayouts[] = {
     {1, {2, 3, 0, 1}, {4, 7, 5, 6, 9, 8, 10, 11}},
     {2, {2, 3, 0, 1}, {4, 5, 6, 7, 9, 11, 8, 10}},
     {3, {2, 3, 0, 1}, {6, 7, 4, 5, 9, 10, 8, 11}},
     {9, {2, 3, 0, 1}, {4, 5, 6, 7, 8, 11, 9, 10}},
-    {4, {0, 2, 3, 1}, {kFromZ, kFromRotationZ, 5, 4, 7, 6, 8, 9}},
+    {4, {0, 2, 3, 1}, {kDirectInputFromZ, kDirectInputFromRotationZ, 5, 4, 7, 6, 8, 9}},
     {5, {0, 2, 3, 1}, {10, 11, 5, 4, 7, 6, 8, 9}},
 };
-constexpr int32_t kOtherButtons[8] = {Pad::ShoulderLeft1, Pad::ShoulderRight1, Pad::ShoulderLeft2,
+constexpr int32_t kDirectInputOtherButtons[8] = {Pad::ShoulderLeft1, Pad::ShoulderRight1, Pad::ShoulderLeft2,
                                       Pad::ShoulderRight2, Pad::Select,        Pad::Start,
                                       Pad::StickLeft,      Pad::StickRight};
 
-constexpr float kAxisScale = 1.0f / 32768.0f;
+constexpr float kDirectInputAxisScale = 1.0f / 32768.0f;
 
-bool JoystickButton(const Platform::Input::JoystickState& s, int32_t b) { return (s.buttons[b] & 0x80) != 0; }
+bool IsJoystickButtonDown(const Platform::Input::JoystickState& s, int32_t b) { return (s.buttons[b] & 0x80) != 0; }
 
 } // namespace
 
@@ -56,7 +56,7 @@ DirectInputPad::~DirectInputPad() {
 }
 
 int32_t DirectInputPad::GetModelForIds(uint16_t vendorId, uint16_t productId) {
-    for (const ControllerModel& m : kControllerModels) {
+    for (const DirectInputModel& m : kDirectInputModels) {
         if (m.vendorId == vendorId && m.productId == productId)
             return m.model;
     }
@@ -102,24 +102,24 @@ void DirectInputPad::Update() {
     Platform::Input::JoystickState s;
     if (!ReadState(&s))
         return;
-    const FixedLayout* layout = nullptr;
-    for (const FixedLayout& l : kFixedLayouts) {
+    const DirectInputFixedLayout* layout = nullptr;
+    for (const DirectInputFixedLayout& l : kDirectInputFixedLayouts) {
         if (l.model == m_model)
             layout = &l;
     }
     if (layout) {
         for (int32_t i = 0; i < 4; ++i)
-            m_currentButtons[Button1 + i] = JoystickButton(s, layout->face[i]) ? 1 : 0;
+            m_currentButtons[Button1 + i] = IsJoystickButtonDown(s, layout->face[i]) ? 1 : 0;
         for (int32_t i = 0; i < 8; ++i) {
             const int32_t from = layout->others[i];
             bool down;
-            if (from == kFromZ)
+            if (from == kDirectInputFromZ)
                 down = s.z > Platform::Input::kAxisMinimum;
-            else if (from == kFromRotationZ)
+            else if (from == kDirectInputFromRotationZ)
                 down = s.rz > Platform::Input::kAxisMinimum;
             else
-                down = JoystickButton(s, from);
-            m_currentButtons[kOtherButtons[i]] = down ? 1 : 0;
+                down = IsJoystickButtonDown(s, from);
+            m_currentButtons[kDirectInputOtherButtons[i]] = down ? 1 : 0;
         }
         const uint32_t pov = s.pov[0];
         bool up, right, down, left;
@@ -130,10 +130,10 @@ void DirectInputPad::Update() {
             down = pov == 18000 || pov == 13500 || pov == 22500;
             left = pov == 27000 || pov == 22500 || pov == 31500;
         } else if (m_model == 9) {
-            up = JoystickButton(s, 12);
-            right = JoystickButton(s, 13);
-            down = JoystickButton(s, 14);
-            left = JoystickButton(s, 15);
+            up = IsJoystickButtonDown(s, 12);
+            right = IsJoystickButtonDown(s, 13);
+            down = IsJoystickButtonDown(s, 14);
+            left = IsJoystickButtonDown(s, 15);
         } else {
             up = pov == 0;
             right = pov == 9000;
@@ -145,7 +145,7 @@ void DirectInputPad::Update() {
         m_currentButtons[PadDown] = down ? 1 : 0;
         m_currentButtons[PadLeft] = left ? 1 : 0;
 
-        m_sticks[Pad::Left] = zefVector4::Set(float(s.x) * kAxisScale, -float(s.y) * kAxisScale, 0.0f, 0.0f);
+        m_sticks[Pad::Left] = zefVector4::Set(float(s.x) * kDirectInputAxisScale, -float(s.y) * kDirectInputAxisScale, 0.0f, 0.0f);
         float rx, ry;
         if (m_model == 1 || m_model == 9) {
             rx = float(s.z);
@@ -157,7 +157,7 @@ void DirectInputPad::Update() {
             rx = float(s.rx);
             ry = -float(s.ry);
         }
-        m_sticks[Pad::Right] = zefVector4::Set(rx * kAxisScale, ry * kAxisScale, 0.0f, 0.0f);
+        m_sticks[Pad::Right] = zefVector4::Set(rx * kDirectInputAxisScale, ry * kDirectInputAxisScale, 0.0f, 0.0f);
     }
     ApplyStickDeadZone();
     for (int32_t i = 0; i < NbButtons; ++i)

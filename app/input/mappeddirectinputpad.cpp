@@ -15,7 +15,7 @@ void CopyPadControlName(char16_t* to, const char16_t* from) {
 constexpr float kMappedAxisScale = 1.0f / 32768.0f;
 
 // The axis of a control 3-8 in the state.
-int32_t AxisOfControl(const Platform::Input::JoystickState& s, int32_t control) {
+int32_t MappedAxisOfControl(const Platform::Input::JoystickState& s, int32_t control) {
     const int32_t axes[6] = {s.x, s.y, s.z, s.rx, s.ry, s.rz};
     return axes[control - InputBinding::kAxisX];
 }
@@ -75,7 +75,7 @@ float MappedDirectInputPad::BindingValue(const InputBinding& binding, float sign
     if (control == InputBinding::kPovDirection)
         return m_state.pov[0] == uint32_t(binding.index) ? sign : 0.0f;
     if (control >= InputBinding::kAxisX && control <= InputBinding::kRotationZ)
-        return float(AxisOfControl(m_state, control)) * kMappedAxisScale;
+        return float(MappedAxisOfControl(m_state, control)) * kMappedAxisScale;
     if (control == InputBinding::kSlider && binding.index >= 0 && binding.index < kSliders)
         return float(m_state.slider[binding.index]) * kMappedAxisScale;
     return 0.0f;

@@ -10,11 +10,11 @@
 namespace {
 
 // Mouse movement that the right stick takes, in counts per frame.
-constexpr int32_t kMouseLookX = 150;
-constexpr int32_t kMouseLookY = 100;
+constexpr int32_t kMouseLookLimitX = 150;
+constexpr int32_t kMouseLookLimitY = 100;
 
-int32_t g_cursorX = 0;
-int32_t g_cursorY = 0;
+int32_t g_menuCursorX = 0;
+int32_t g_menuCursorY = 0;
 uint8_t g_mouseLookActive = 0;
 
 // Multimedia, power and web keys, and the keys the menus keep, which capture never takes.
@@ -28,17 +28,17 @@ bool IsCaptureIgnoredKey(int32_t code) {
     return code >= 0xE5 && code <= 0xED;
 }
 
-void CopyControlName(char16_t* to, const char16_t* from) {
+void CopyKeyboardControlName(char16_t* to, const char16_t* from) {
     uint32_t i = 0;
     for (; from[i] && i + 1 < kInputNameLength; ++i)
         to[i] = from[i];
     to[i] = 0;
 }
 
-int32_t ClampMouse(int32_t value, int32_t limit) { return value < -limit ? -limit : (value > limit ? limit : value); }
+int32_t ClampMouseLook(int32_t value, int32_t limit) { return value < -limit ? -limit : (value > limit ? limit : value); }
 
 // Whether the control is bound in the map to Start, Select or a stick direction.
-bool IsReservedInMap(const InputMap* map, int32_t device, int32_t index) {
+bool IsKeyReservedInMap(const InputMap* map, int32_t device, int32_t index) {
     if (!map)
         return false;
     for (int32_t slot = 0; slot < InputMap::NbBindings; ++slot) {
@@ -63,7 +63,7 @@ MouseKeyboardPad::MouseKeyboardPad(Platform::Input::Device* mouse, Platform::Inp
                 // Objects outside the eight buttons' offsets have no name slot.
                 if (object.type == Platform::Input::ObjectType::kButton && object.offset >= kMouseButtonOffset &&
                     object.offset < kMouseButtonOffset + kMouseButtons)
-                    CopyControlName(self->m_mouseButtonNames[object.offset - kMouseButtonOffset], object.name);
+                    CopyKeyboardControlName(self->m_mouseButtonNames[object.offset - kMouseButtonOffset], object.name);
                 return true;
             },
             this);
@@ -73,7 +73,7 @@ MouseKeyboardPad::MouseKeyboardPad(Platform::Input::Device* mouse, Platform::Inp
             [](const Platform::Input::DeviceObject& object, void* user) {
                 auto* self = static_cast<MouseKeyboardPad*>(user);
                 if (object.type == Platform::Input::ObjectType::kKey && object.offset < uint32_t(kKeys))
-                    CopyControlName(self->m_keyNames[object.offset], object.name);
+                    CopyKeyboardControlName(self->m_keyNames[object.offset], object.name);
                 return true;
             },
             this);
@@ -209,8 +209,8 @@ void MouseKeyboardPad::MapButtons(const InputMap& map) {
     } else {
         if (m_mouseState.x != 0 || m_mouseState.y != 0)
             g_mouseLookActive = 1;
-        m_sticks[Pad::Right] = zefVector4::Set(float(ClampMouse(m_mouseState.x, kMouseLookX)),
-                                               -float(ClampMouse(m_mouseState.y, kMouseLookY)), 0.0f, 0.0f);
+        m_sticks[Pad::Right] = zefVector4::Set(float(ClampMouseLook(m_mouseState.x, kMouseLookLimitX)),
+                                               -float(ClampMouseLook(m_mouseState.y, kMouseLookLimitY)), 0.0f, 0.0f);
     }
     if (InputSettings::GetHighProfileToggle())
         TapToToggle();
@@ -232,12 +232,12 @@ void MouseKeyboardPad::TapToToggle() {
 
 void MouseKeyboardPad::MoveCursor() {
     if (m_mouseState.x != 0) {
-        g_cursorX += (m_mouseState.x * m_sensitivity) / 10;
-        g_cursorX = g_cursorX <= 0 ? 0 : (g_cursorX >= kCursorWidth - 1 ? kCursorWidth - 1 : g_cursorX);
+        g_menuCursorX += (m_mouseState.x * m_sensitivity) / 10;
+        g_menuCursorX = g_menuCursorX <= 0 ? 0 : (g_menuCursorX >= kCursorWidth - 1 ? kCursorWidth - 1 : g_menuCursorX);
     }
     if (m_mouseState.y != 0) {
-        g_cursorY += (m_mouseState.y * m_sensitivity) / 10;
-        g_cursorY = g_cursorY <= 0 ? 0 : (g_cursorY >= kCursorHeight - 1 ? kCursorHeight - 1 : g_cursorY);
+        g_menuCursorY += (m_mouseState.y * m_sensitivity) / 10;
+        g_menuCursorY = g_menuCursorY <= 0 ? 0 : (g_menuCursorY >= kCursorHeight - 1 ? kCursorHeight - 1 : g_menuCursorY);
     }
 }
 
@@ -264,14 +264,14 @@ bool MouseKeyboardPad::CaptureBinding(InputBinding* binding) {
 bool MouseKeyboardPad::IsAnyKeyJustPressed(InputMap* map) {
     for (int32_t i = 0; i < kMouseButtons; ++i) {
         const bool pressed = (m_mouseState.buttons[i] & 0x80) && !(m_previousMouseState.buttons[i] & 0x80);
-        if (pressed && !IsReservedInMap(map, InputBinding::kMouseButton, i))
+        if (pressed && !IsKeyReservedInMap(map, InputBinding::kMouseButton, i))
             return true;
     }
     for (int32_t code = 0; code < kKeys; ++code) {
         if (code == KeyCode::kEscape || code == KeyCode::kPause)
             continue;
         const bool pressed = (m_keys[code] & 0x80) && !(m_previousKeys[code] & 0x80);
-        if (pressed && !IsReservedInMap(map, InputBinding::kKeyboardKey, code))
+        if (pressed && !IsKeyReservedInMap(map, InputBinding::kKeyboardKey, code))
             return true;
     }
     return false;
@@ -280,14 +280,14 @@ bool MouseKeyboardPad::IsAnyKeyJustPressed(InputMap* map) {
 bool MouseKeyboardPad::IsAnyKeyJustReleased(InputMap* map) {
     for (int32_t i = 0; i < kMouseButtons; ++i) {
         const bool released = !(m_mouseState.buttons[i] & 0x80) && (m_previousMouseState.buttons[i] & 0x80);
-        if (released && !IsReservedInMap(map, InputBinding::kMouseButton, i))
+        if (released && !IsKeyReservedInMap(map, InputBinding::kMouseButton, i))
             return true;
     }
     for (int32_t code = 0; code < kKeys; ++code) {
         if (code == KeyCode::kEscape || code == KeyCode::kPause)
             continue;
         const bool released = !(m_keys[code] & 0x80) && (m_previousKeys[code] & 0x80);
-        if (released && !IsReservedInMap(map, InputBinding::kKeyboardKey, code))
+        if (released && !IsKeyReservedInMap(map, InputBinding::kKeyboardKey, code))
             return true;
     }
     return false;
@@ -295,18 +295,18 @@ bool MouseKeyboardPad::IsAnyKeyJustReleased(InputMap* map) {
 
 void MouseKeyboardPad::GetControlName(const InputBinding& binding, char16_t* name) const {
     if (binding.device == InputBinding::kMouseButton && binding.index >= 0 && binding.index < kMouseButtons)
-        CopyControlName(name, m_mouseButtonNames[binding.index]);
+        CopyKeyboardControlName(name, m_mouseButtonNames[binding.index]);
     else if (binding.device == InputBinding::kKeyboardKey && binding.index >= 0 && binding.index < kKeys)
-        CopyControlName(name, m_keyNames[binding.index]);
+        CopyKeyboardControlName(name, m_keyNames[binding.index]);
     else
         name[0] = 0;
 }
 
-int32_t MouseKeyboardPad::GetCursorX() { return g_cursorX; }
-int32_t MouseKeyboardPad::GetCursorY() { return g_cursorY; }
+int32_t MouseKeyboardPad::GetCursorX() { return g_menuCursorX; }
+int32_t MouseKeyboardPad::GetCursorY() { return g_menuCursorY; }
 void MouseKeyboardPad::SetCursorPosition(int32_t x, int32_t y) {
-    g_cursorX = x;
-    g_cursorY = y;
+    g_menuCursorX = x;
+    g_menuCursorY = y;
 }
 bool MouseKeyboardPad::IsMouseLookActive() { return g_mouseLookActive != 0; }
 void MouseKeyboardPad::SetMouseLookActive(bool active) { g_mouseLookActive = active ? 1 : 0; }

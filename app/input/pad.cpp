@@ -52,7 +52,7 @@ uint64_t PadSpanCounts(uint64_t countsPerSecond, float seconds) {
 
 uint64_t PadRealSpan(float seconds) { return PadSpanCounts(System::GetTimeBase().ticksPerSecond, seconds); }
 
-bool IsKeyboardProfileSelected() {
+bool IsPadKeyboardProfileSelected() {
     InputManager* manager = InputManager::Get();
     VirtualPad* virtualPad = manager ? manager->GetVirtualPad() : nullptr;
     return virtualPad && virtualPad->GetSelectedEntry()->type == Pad::MouseKeyboardPad;
@@ -205,7 +205,7 @@ void Pad::RaiseMotor(int32_t motor, float value) {
 }
 
 void Pad::AddVibration(int32_t motor, float intensity, float seconds) {
-    if (IsKeyboardProfileSelected() || m_vibrationEnabled == 0 || g_padVibrationSwitch == 0)
+    if (IsPadKeyboardProfileSelected() || m_vibrationEnabled == 0 || g_padVibrationSwitch == 0)
         return;
     PadEffectLock lock;
     if (m_effects.GetSize() >= kMaxEffects) {
@@ -223,7 +223,7 @@ void Pad::AddVibration(int32_t motor, float intensity, float seconds) {
     m_effects.PushBack(effect);
 }
 
-bool Pad::IsVibrationSuppressed() { return IsKeyboardProfileSelected() || g_padVibrationOffOption != 0; }
+bool Pad::IsVibrationSuppressed() { return IsPadKeyboardProfileSelected() || g_padVibrationOffOption != 0; }
 bool Pad::GetVibrationSwitch() { return g_padVibrationSwitch != 0; }
 void Pad::SetVibrationSwitch(bool on) { g_padVibrationSwitch = on ? 1 : 0; }
 bool Pad::GetVibrationOffOption() { return g_padVibrationOffOption != 0; }

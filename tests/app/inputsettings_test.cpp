@@ -13,7 +13,7 @@ using SettingsTest::SettingsFilesTest;
 
 namespace {
 
-InputBinding Record(int32_t device, int32_t control, int32_t index) {
+InputBinding BindingRecordOf(int32_t device, int32_t control, int32_t index) {
     InputBinding b;
     b.device = device;
     b.control = control;
@@ -21,7 +21,7 @@ InputBinding Record(int32_t device, int32_t control, int32_t index) {
     return b;
 }
 
-bool SameRecord(const InputBinding& a, const InputBinding& b) {
+bool SameBindingRecord(const InputBinding& a, const InputBinding& b) {
     return a.device == b.device && a.control == b.control && a.index == b.index;
 }
 
@@ -31,14 +31,14 @@ TEST(InputBindingCodes, EveryCodeRoundTripsOrLeavesTheBinding) {
     for (bool keyboard : {true, false}) {
         for (int32_t code = -1; code <= 270; ++code) {
             SCOPED_TRACE(::testing::Message() << (keyboard ? "keyboard " : "pad ") << code);
-            const InputBinding before = Record(7, 7, 7);
+            const InputBinding before = BindingRecordOf(7, 7, 7);
             InputBinding b = before;
             const bool named = InputSettings::ApplyCode(keyboard, code, &b);
             const bool expectNamed =
                 keyboard ? (code >= 0 && code <= 263) : ((code >= 0 && code <= 127) || (code >= 129 && code <= 136));
             ASSERT_EQ(named, expectNamed);
             if (!named) {
-                EXPECT_TRUE(SameRecord(b, before));
+                EXPECT_TRUE(SameBindingRecord(b, before));
                 continue;
             }
             EXPECT_EQ(InputSettings::GetCode(keyboard, b), code);
@@ -50,19 +50,19 @@ TEST(InputBindingCodes, EveryCodeRoundTripsOrLeavesTheBinding) {
     EXPECT_EQ(b.device, InputBinding::kMouseButton);
     EXPECT_EQ(b.index, 7);
     ASSERT_TRUE(InputSettings::ApplyCode(false, 64, &b));
-    EXPECT_TRUE(SameRecord(b, Record(3, 2, 0)));
+    EXPECT_TRUE(SameBindingRecord(b, BindingRecordOf(3, 2, 0)));
     ASSERT_TRUE(InputSettings::ApplyCode(false, 67, &b));
-    EXPECT_TRUE(SameRecord(b, Record(3, 2, 27000)));
+    EXPECT_TRUE(SameBindingRecord(b, BindingRecordOf(3, 2, 27000)));
     ASSERT_TRUE(InputSettings::ApplyCode(false, 129, &b));
-    EXPECT_TRUE(SameRecord(b, Record(3, 3, 0)));
+    EXPECT_TRUE(SameBindingRecord(b, BindingRecordOf(3, 3, 0)));
     ASSERT_TRUE(InputSettings::ApplyCode(false, 136, &b));
-    EXPECT_TRUE(SameRecord(b, Record(3, 9, 1)));
+    EXPECT_TRUE(SameBindingRecord(b, BindingRecordOf(3, 9, 1)));
     // Records that have no code.
-    EXPECT_EQ(InputSettings::GetCode(true, Record(3, 1, 2)), -1);
-    EXPECT_EQ(InputSettings::GetCode(false, Record(1, 1, 2)), -1);
-    EXPECT_EQ(InputSettings::GetCode(false, Record(3, 10, 0)), -1);
-    EXPECT_EQ(InputSettings::GetCode(false, Record(3, 9, 5)), 136);
-    EXPECT_EQ(InputSettings::GetCode(false, Record(3, 2, 4500)), 64); // unsigned division
+    EXPECT_EQ(InputSettings::GetCode(true, BindingRecordOf(3, 1, 2)), -1);
+    EXPECT_EQ(InputSettings::GetCode(false, BindingRecordOf(1, 1, 2)), -1);
+    EXPECT_EQ(InputSettings::GetCode(false, BindingRecordOf(3, 10, 0)), -1);
+    EXPECT_EQ(InputSettings::GetCode(false, BindingRecordOf(3, 9, 5)), 136);
+    EXPECT_EQ(InputSettings::GetCode(false, BindingRecordOf(3, 2, 4500)), 64); // unsigned division
     EXPECT_TRUE(InputSettings::IsKeyboardProfile("KeyboardAlt"));
     EXPECT_FALSE(InputSettings::IsKeyboardProfile("keyboard"));
 }
@@ -118,24 +118,24 @@ TEST_F(SettingsFilesTest, BindingTableLayers) {
     WriteIni("[Pad]\nButton1=21\nStart=128\n[Keyboard]\nButton1=28\nSelect=264\n");
     InputMap pad;
     InputSettings::ReadBindingTable("Pad", Settings::GetDefaultBindingsPath(), Settings::GetIniPath(), &pad);
-    EXPECT_TRUE(SameRecord(pad.bindings[Pad::Button1], Record(3, 1, 21)));
-    EXPECT_TRUE(SameRecord(pad.bindings[Pad::Button2], Record(3, 1, 1)));
-    EXPECT_TRUE(SameRecord(pad.bindings[Pad::PadUp], Record(3, 2, 18000)));
-    EXPECT_TRUE(SameRecord(pad.bindings[Pad::PadRight], Record(3, 2, 9000)));
-    EXPECT_TRUE(SameRecord(pad.bindings[Pad::Start], Record(3, 1, 9))); // 128 names nothing
-    EXPECT_TRUE(SameRecord(pad.bindings[Pad::ShoulderRight1], Record(3, 1, 5)));
-    EXPECT_TRUE(SameRecord(pad.bindings[InputMap::LeftStickUp], Record(3, 9, 0)));
-    EXPECT_TRUE(SameRecord(pad.bindings[InputMap::LeftStickLeft], Record(3, 3, 0)));
-    EXPECT_TRUE(SameRecord(pad.bindings[InputMap::RightStickUp], Record(3, 8, 0)));
-    EXPECT_TRUE(SameRecord(pad.bindings[InputMap::RightStickRight], Record(3, 5, 0)));
+    EXPECT_TRUE(SameBindingRecord(pad.bindings[Pad::Button1], BindingRecordOf(3, 1, 21)));
+    EXPECT_TRUE(SameBindingRecord(pad.bindings[Pad::Button2], BindingRecordOf(3, 1, 1)));
+    EXPECT_TRUE(SameBindingRecord(pad.bindings[Pad::PadUp], BindingRecordOf(3, 2, 18000)));
+    EXPECT_TRUE(SameBindingRecord(pad.bindings[Pad::PadRight], BindingRecordOf(3, 2, 9000)));
+    EXPECT_TRUE(SameBindingRecord(pad.bindings[Pad::Start], BindingRecordOf(3, 1, 9))); // 128 names nothing
+    EXPECT_TRUE(SameBindingRecord(pad.bindings[Pad::ShoulderRight1], BindingRecordOf(3, 1, 5)));
+    EXPECT_TRUE(SameBindingRecord(pad.bindings[InputMap::LeftStickUp], BindingRecordOf(3, 9, 0)));
+    EXPECT_TRUE(SameBindingRecord(pad.bindings[InputMap::LeftStickLeft], BindingRecordOf(3, 3, 0)));
+    EXPECT_TRUE(SameBindingRecord(pad.bindings[InputMap::RightStickUp], BindingRecordOf(3, 8, 0)));
+    EXPECT_TRUE(SameBindingRecord(pad.bindings[InputMap::RightStickRight], BindingRecordOf(3, 5, 0)));
 
     InputMap keyboard;
-    keyboard.bindings[Pad::Select] = Record(1, 1, 15);
+    keyboard.bindings[Pad::Select] = BindingRecordOf(1, 1, 15);
     InputSettings::ReadBindingTable("Keyboard", Settings::GetDefaultBindingsPath(), Settings::GetIniPath(), &keyboard);
-    EXPECT_TRUE(SameRecord(keyboard.bindings[Pad::Button1], Record(1, 1, 28)));
-    EXPECT_TRUE(SameRecord(keyboard.bindings[Pad::Start], Record(2, 1, 0)));
-    EXPECT_TRUE(SameRecord(keyboard.bindings[Pad::Select], Record(1, 1, 15))); // 264: unchanged
-    EXPECT_TRUE(SameRecord(keyboard.bindings[Pad::Button2], Record(0, 1, 0)));  // no hard defaults
+    EXPECT_TRUE(SameBindingRecord(keyboard.bindings[Pad::Button1], BindingRecordOf(1, 1, 28)));
+    EXPECT_TRUE(SameBindingRecord(keyboard.bindings[Pad::Start], BindingRecordOf(2, 1, 0)));
+    EXPECT_TRUE(SameBindingRecord(keyboard.bindings[Pad::Select], BindingRecordOf(1, 1, 15))); // 264: unchanged
+    EXPECT_TRUE(SameBindingRecord(keyboard.bindings[Pad::Button2], BindingRecordOf(0, 1, 0)));  // no hard defaults
     InputSettings::ReadBindingTable("Keyboard", nullptr, nullptr, nullptr);     // no table: nothing
 }
 
@@ -181,13 +181,13 @@ TEST_F(InputSettingsFileTest, LoadSaveRoundTrip) {
     WriteDefaults("[Keyboard]\nButton1=57\nLeftStickUp=200\n[KeyboardAlt]\nButton1=258\n");
     InputSettings::Load(); // no settings file yet
     EXPECT_EQ(manager->GetSelectedIndex(), 0);
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Button1], Record(1, 1, 57)));
-    EXPECT_TRUE(SameRecord(MapOf(3)->bindings[Pad::Button1], Record(2, 1, 2)));
-    EXPECT_TRUE(SameRecord(MapOf(4)->bindings[Pad::PadLeft], Record(3, 2, 27000)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Button1], BindingRecordOf(1, 1, 57)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(3)->bindings[Pad::Button1], BindingRecordOf(2, 1, 2)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(4)->bindings[Pad::PadLeft], BindingRecordOf(3, 2, 27000)));
     EXPECT_FALSE(InputSettings::GetHighProfileToggle());
 
-    MapOf(2)->bindings[Pad::Button2] = Record(1, 1, 30);
-    MapOf(4)->bindings[Pad::Start] = Record(3, 2, 9000);
+    MapOf(2)->bindings[Pad::Button2] = BindingRecordOf(1, 1, 30);
+    MapOf(4)->bindings[Pad::Start] = BindingRecordOf(3, 2, 9000);
     manager->SelectDevice(4);
     InputSettings::SetHighProfileToggle(true);
     InputSettings::Save();
@@ -202,19 +202,19 @@ TEST_F(InputSettingsFileTest, LoadSaveRoundTrip) {
     InputSettings::Load();
     EXPECT_EQ(manager->GetSelectedIndex(), 4);
     EXPECT_TRUE(InputSettings::GetHighProfileToggle());
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Button2], Record(1, 1, 30)));
-    EXPECT_TRUE(SameRecord(MapOf(4)->bindings[Pad::Start], Record(3, 2, 9000)));
-    EXPECT_TRUE(SameRecord(MapOf(4)->bindings[Pad::Button1], Record(3, 1, 0)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Button2], BindingRecordOf(1, 1, 30)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(4)->bindings[Pad::Start], BindingRecordOf(3, 2, 9000)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(4)->bindings[Pad::Button1], BindingRecordOf(3, 1, 0)));
 
     // Restoring defaults touches the selected device only, and not the file.
     const std::string before = Ini();
     manager->SelectDevice(2);
     InputSettings::RestoreDefaults();
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Button2], Record(1, 1, 30))); // no default: kept
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Button1], Record(1, 1, 57)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Button2], BindingRecordOf(1, 1, 30))); // no default: kept
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Button1], BindingRecordOf(1, 1, 57)));
     manager->SelectDevice(4);
     InputSettings::RestoreDefaults();
-    EXPECT_TRUE(SameRecord(MapOf(4)->bindings[Pad::Start], Record(3, 1, 9)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(4)->bindings[Pad::Start], BindingRecordOf(3, 1, 9)));
     EXPECT_EQ(Ini(), before);
 }
 
@@ -225,12 +225,12 @@ TEST_F(InputSettingsFileTest, ForeignSectionNameAndUnknownSelection) {
     manager->SelectDevice(1);
     InputSettings::Load();
     EXPECT_EQ(manager->GetSelectedIndex(), 1);
-    EXPECT_TRUE(SameRecord(MapOf(4)->bindings[Pad::Button1], Record(3, 1, 12)));
-    MapOf(4)->bindings[Pad::Button1] = Record(3, 1, 13);
+    EXPECT_TRUE(SameBindingRecord(MapOf(4)->bindings[Pad::Button1], BindingRecordOf(3, 1, 12)));
+    MapOf(4)->bindings[Pad::Button1] = BindingRecordOf(3, 1, 13);
     InputSettings::Save();
     Recreate();
     InputSettings::Load();
-    EXPECT_TRUE(SameRecord(MapOf(4)->bindings[Pad::Button1], Record(3, 1, 13)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(4)->bindings[Pad::Button1], BindingRecordOf(3, 1, 13)));
     EXPECT_NE(Ini().find("[Old name]"), std::string::npos);
 }
 
@@ -239,12 +239,12 @@ TEST_F(InputSettingsFileTest, TruncatedAndHandEditedFiles) {
     WriteIni("[Input]\r\nHighProfileToggle=1\r\n[Keyboard]\r\nButton1=4\r\nButton2=3");
     InputSettings::Load();
     EXPECT_TRUE(InputSettings::GetHighProfileToggle());
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Button1], Record(1, 1, 4)));
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Button2], Record(1, 1, 3)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Button1], BindingRecordOf(1, 1, 4)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Button2], BindingRecordOf(1, 1, 3)));
     WriteIni("[Input]\r\nHighProfileToggle=1\r\n[Keyboard]\r\nButton1=4\r\nButt");
     Recreate();
     InputSettings::Load();
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Button2], Record(0, 1, 0)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Button2], BindingRecordOf(0, 1, 0)));
 
     // Hand edits: other case, blanks, comments, junk, bad numbers.
     WriteIni("; my settings\n[ input ]\n  selectedinput = Keyboard \nhighprofiletoggle=x\n"
@@ -253,8 +253,8 @@ TEST_F(InputSettingsFileTest, TruncatedAndHandEditedFiles) {
     InputSettings::Load();
     EXPECT_EQ(manager->GetSelectedIndex(), 2);
     EXPECT_FALSE(InputSettings::GetHighProfileToggle());
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Button1], Record(1, 1, 44)));
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Button2], Record(1, 1, 0))); // no digits: 0
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Start], Record(0, 1, 0)));   // below 0: unchanged
-    EXPECT_TRUE(SameRecord(MapOf(2)->bindings[Pad::Button3], Record(0, 1, 0)));  // second section unseen
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Button1], BindingRecordOf(1, 1, 44)));
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Button2], BindingRecordOf(1, 1, 0))); // no digits: 0
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Start], BindingRecordOf(0, 1, 0)));   // below 0: unchanged
+    EXPECT_TRUE(SameBindingRecord(MapOf(2)->bindings[Pad::Button3], BindingRecordOf(0, 1, 0)));  // second section unseen
 }

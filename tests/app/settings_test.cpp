@@ -20,7 +20,7 @@ using SettingsTest::SettingsFilesTest;
 
 namespace {
 
-bool FolderExists(const std::string& path) {
+bool SettingsFolderExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -29,15 +29,15 @@ bool FolderExists(const std::string& path) {
 
 TEST_F(SettingsFilesTest, PathsAreBuiltAndFoldersMadeOnEveryUse) {
     EXPECT_EQ(std::string(Settings::GetUserFolder()), xdg.UserProductFolder());
-    EXPECT_TRUE(FolderExists(xdg.UserProductFolder()));
+    EXPECT_TRUE(SettingsFolderExists(xdg.UserProductFolder()));
     EXPECT_EQ(std::string(Settings::GetCommonFolder()), xdg.CommonProductFolder());
-    EXPECT_TRUE(FolderExists(xdg.CommonProductFolder()));
+    EXPECT_TRUE(SettingsFolderExists(xdg.CommonProductFolder()));
     EXPECT_EQ(std::string(Settings::GetIniPath()), xdg.UserProductFolder() + "/Kestrin2.ini");
     EXPECT_EQ(std::string(Settings::GetDefaultBindingsPath()), xdg.root + "/DefaultBindings.map");
     // The folder comes back when removed.
     ASSERT_EQ(rmdir(xdg.UserProductFolder().c_str()), 0);
     Settings::GetIniPath();
-    EXPECT_TRUE(FolderExists(xdg.UserProductFolder()));
+    EXPECT_TRUE(SettingsFolderExists(xdg.UserProductFolder()));
     // The working folder is the one of the first use.
     ASSERT_EQ(chdir("/"), 0);
     EXPECT_EQ(std::string(Settings::GetWorkingFolder()), xdg.root);
@@ -71,7 +71,7 @@ TEST_F(SettingsFilesTest, AccessibilityGuardSequence) {
     // The first loss of activation changes nothing and writes nothing.
     AccessibilityKeys::Guard(true);
     EXPECT_TRUE(AccessibilityKeys::IsRestored());
-    EXPECT_FALSE(FolderExists(xdg.UserProductFolder()) &&
+    EXPECT_FALSE(SettingsFolderExists(xdg.UserProductFolder()) &&
                  access(Settings::GetIniPath(), F_OK) == 0);
 
     AccessibilityKeys::Guard(false);

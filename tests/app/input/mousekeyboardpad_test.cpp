@@ -17,8 +17,8 @@ namespace {
 
 using Platform::Input::ScriptedSetup;
 
-constexpr int32_t kUp = 0xC8, kDown = 0xD0, kLeft = 0xCB, kRight = 0xCD, kTab = 0x0F, kLeftAlt = 0x38, kEsc = 0x01;
-constexpr int32_t kW = 0x11, kA = 0x1E, kS = 0x1F, kD = 0x20, kSpace = 0x39, kQ = 0x10;
+constexpr int32_t kMkUp = 0xC8, kMkDown = 0xD0, kMkLeft = 0xCB, kMkRight = 0xCD, kMkTab = 0x0F, kMkLeftAlt = 0x38, kMkEsc = 0x01;
+constexpr int32_t kMkW = 0x11, kMkA = 0x1E, kMkS = 0x1F, kMkD = 0x20, kMkSpace = 0x39, kMkQ = 0x10;
 
 class MouseKeyboardPadTest : public InputTest::PadClockTest {
 protected:
@@ -30,19 +30,19 @@ protected:
         MouseKeyboardPad::SetCursorPosition(640, 360);
         MouseKeyboardPad::SetMouseLookActive(false);
         // A DEL-and-arrows profile.
-        Bind(Pad::Button1, 1, kSpace);
+        Bind(Pad::Button1, 1, kMkSpace);
         Bind(Pad::Button2, 2, 1); // right mouse button
-        Bind(Pad::Button3, 1, kTab);
-        Bind(Pad::ShoulderRight1, 1, kQ);
+        Bind(Pad::Button3, 1, kMkTab);
+        Bind(Pad::ShoulderRight1, 1, kMkQ);
         Bind(Pad::Start, 1, 0x1C);
-        Bind(InputMap::LeftStickUp, 1, kUp);
-        Bind(InputMap::LeftStickDown, 1, kDown);
-        Bind(InputMap::LeftStickLeft, 1, kLeft);
-        Bind(InputMap::LeftStickRight, 1, kRight);
-        Bind(InputMap::RightStickUp, 1, kW);
-        Bind(InputMap::RightStickDown, 1, kS);
-        Bind(InputMap::RightStickLeft, 1, kA);
-        Bind(InputMap::RightStickRight, 1, kD);
+        Bind(InputMap::LeftStickUp, 1, kMkUp);
+        Bind(InputMap::LeftStickDown, 1, kMkDown);
+        Bind(InputMap::LeftStickLeft, 1, kMkLeft);
+        Bind(InputMap::LeftStickRight, 1, kMkRight);
+        Bind(InputMap::RightStickUp, 1, kMkW);
+        Bind(InputMap::RightStickDown, 1, kMkS);
+        Bind(InputMap::RightStickLeft, 1, kMkA);
+        Bind(InputMap::RightStickRight, 1, kMkD);
     }
     void TearDown() override {
         pad.reset();
@@ -113,20 +113,20 @@ TEST_F(MouseKeyboardPadTest, FrameScript) {
     };
     const Row rows[] = {
         {"nothing", {}, 0, 0, {}, false, false, false, false, 0, 0, 0, 0, false},
-        {"space and right button", {kSpace}, 0, 0, {1}, true, true, false, true, 0, 0, 0, 0, false},
-        {"held", {kSpace}, 0, 0, {}, true, false, false, false, 0, 0, 0, 0, false},
-        {"diagonal", {kUp, kRight}, 0, 0, {}, false, false, false, false, d, d, 0, 0, false},
-        {"opposite keys", {kUp, kDown}, 0, 0, {}, false, false, false, false, 0, 0, 0, 0, false},
+        {"space and right button", {kMkSpace}, 0, 0, {1}, true, true, false, true, 0, 0, 0, 0, false},
+        {"held", {kMkSpace}, 0, 0, {}, true, false, false, false, 0, 0, 0, 0, false},
+        {"diagonal", {kMkUp, kMkRight}, 0, 0, {}, false, false, false, false, d, d, 0, 0, false},
+        {"opposite keys", {kMkUp, kMkDown}, 0, 0, {}, false, false, false, false, 0, 0, 0, 0, false},
         {"mouse look", {}, 300, -250, {}, false, false, false, false, 0, 0, 150, 250 > 100 ? 100 : 0, true},
         {"still mouse", {}, 0, 0, {}, false, false, false, false, 0, 0, 0, 0, true},
         {"small move", {}, -20, 30, {}, false, false, false, false, 0, 0, -20, -30, true},
-        {"camera key", {kA}, 50, 0, {}, false, false, false, false, 0, 0, -1, 0, false},
-        {"camera diagonal", {kW, kD}, 0, 0, {}, false, false, false, false, 0, 0, d, d, false},
-        {"tab", {kTab}, 0, 0, {}, false, false, true, false, 0, 0, 0, 0, false},
-        {"alt+tab keeps it", {kTab, kLeftAlt}, 0, 0, {}, false, false, true, false, 0, 0, 0, 0, false},
-        {"alt alone keeps it too", {kLeftAlt}, 0, 0, {}, false, false, true, false, 0, 0, 0, 0, false},
+        {"camera key", {kMkA}, 50, 0, {}, false, false, false, false, 0, 0, -1, 0, false},
+        {"camera diagonal", {kMkW, kMkD}, 0, 0, {}, false, false, false, false, 0, 0, d, d, false},
+        {"tab", {kMkTab}, 0, 0, {}, false, false, true, false, 0, 0, 0, 0, false},
+        {"alt+tab keeps it", {kMkTab, kMkLeftAlt}, 0, 0, {}, false, false, true, false, 0, 0, 0, 0, false},
+        {"alt alone keeps it too", {kMkLeftAlt}, 0, 0, {}, false, false, true, false, 0, 0, 0, 0, false},
         {"released", {}, 0, 0, {}, false, false, false, false, 0, 0, 0, 0, false},
-        {"alt+tab from up", {kTab, kLeftAlt}, 0, 0, {}, false, false, false, false, 0, 0, 0, 0, false},
+        {"alt+tab from up", {kMkTab, kMkLeftAlt}, 0, 0, {}, false, false, false, false, 0, 0, 0, 0, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -148,16 +148,16 @@ TEST_F(MouseKeyboardPadTest, MenuKeysWheelAndCursor) {
     Platform::SysParams::SetMouseSpeedForTests(5);
     Open();
     EXPECT_EQ(pad->GetSensitivity(), 5);
-    Frame({kEsc, kLeftAlt});
+    Frame({kMkEsc, kMkLeftAlt});
     EXPECT_FALSE(pad->IsEscapeJustPressed()); // Alt+Escape belongs to the desktop
-    Frame({kEsc});
+    Frame({kMkEsc});
     EXPECT_TRUE(pad->IsEscapeJustPressed());
     Frame({0x9C}, 0, 0, {0}, 240);
     EXPECT_TRUE(pad->IsEscapeJustReleased());
     EXPECT_TRUE(pad->IsEnterJustPressed()); // keypad Enter
     EXPECT_TRUE(pad->IsMouseLeftJustPressed());
     EXPECT_EQ(pad->GetMouseWheel(), 240);
-    Frame({kUp, kLeft, 0x0E});
+    Frame({kMkUp, kMkLeft, 0x0E});
     EXPECT_TRUE(pad->IsUpJustPressed());
     EXPECT_TRUE(pad->IsLeftJustPressed());
     EXPECT_TRUE(pad->IsBackspaceJustPressed());
@@ -197,14 +197,14 @@ TEST_F(MouseKeyboardPadTest, TapToToggleTheHighProfileButton) {
     for (const Row& r : rows) {
         SCOPED_TRACE(frame++);
         if (r.q)
-            Frame({kQ});
+            Frame({kMkQ});
         else
             Frame({});
         EXPECT_EQ(Down(Pad::ShoulderRight1), r.expected);
     }
     // Without the setting the button is an ordinary one.
     InputSettings::SetHighProfileToggle(false);
-    Frame({kQ});
+    Frame({kMkQ});
     Frame({});
     EXPECT_FALSE(Down(Pad::ShoulderRight1));
 }
@@ -218,9 +218,9 @@ TEST_F(MouseKeyboardPadTest, CaptureAnyKeyAndSwappedButtons) {
         int32_t device, index;
     };
     const CaptureRow rows[] = {
-        {{kEsc, 0x1C, 0x0E, 0xC5, 0xAE, 0xB0, 0xE5, 0xED, 0x90}, {}, false, 0, 0},
-        {{kEsc, kA}, {}, true, 1, kA},
-        {{kA}, {3}, true, 2, 3},
+        {{kMkEsc, 0x1C, 0x0E, 0xC5, 0xAE, 0xB0, 0xE5, 0xED, 0x90}, {}, false, 0, 0},
+        {{kMkEsc, kMkA}, {}, true, 1, kMkA},
+        {{kMkA}, {3}, true, 2, 3},
         {{}, {7}, true, 2, 7},
     };
     for (const CaptureRow& r : rows) {
@@ -236,10 +236,10 @@ TEST_F(MouseKeyboardPadTest, CaptureAnyKeyAndSwappedButtons) {
     }
     // Any key: Escape and Pause never count, nor keys bound to Start or a stick direction.
     Frame({});
-    Frame({kEsc, 0xC5, 0x1C, kUp});
+    Frame({kMkEsc, 0xC5, 0x1C, kMkUp});
     EXPECT_FALSE(pad->IsAnyKeyJustPressed(&map));
     EXPECT_TRUE(pad->IsAnyKeyJustPressed(nullptr));
-    Frame({kSpace});
+    Frame({kMkSpace});
     EXPECT_TRUE(pad->IsAnyKeyJustPressed(&map));
     EXPECT_TRUE(pad->IsAnyKeyJustReleased(nullptr));
     EXPECT_FALSE(pad->IsAnyKeyJustReleased(&map)); // Enter and Up are reserved
@@ -268,7 +268,7 @@ TEST_F(MouseKeyboardPadTest, NamesFromTheDeviceObjectsOutsideObjectsIgnored) {
     EXPECT_EQ(std::u16string(pad->GetMouseButtonName(0)), u"Left Button");
     EXPECT_TRUE(pad->HasFifthMouseButton());
     EXPECT_EQ(pad->GetMouseButtonName(5)[0], 0);
-    EXPECT_EQ(std::u16string(pad->GetKeyName(kSpace)), u"Key 57");
+    EXPECT_EQ(std::u16string(pad->GetKeyName(kMkSpace)), u"Key 57");
     char16_t name[kInputNameLength];
     pad->GetControlName(map.bindings[Pad::Button2], name);
     EXPECT_EQ(std::u16string(name), u"Right Button");
@@ -291,7 +291,7 @@ TEST_F(MouseKeyboardPadTest, FailuresKeepTheStateAndReacquireABoundedNumberOfTim
     EXPECT_EQ(setup.mouse.cooperativeLevel, Platform::Input::kExclusive | Platform::Input::kForeground);
     EXPECT_EQ(setup.keyboard.cooperativeLevel,
               Platform::Input::kNonExclusive | Platform::Input::kForeground | Platform::Input::kNoWinKey);
-    Frame({kSpace});
+    Frame({kMkSpace});
     ASSERT_TRUE(Down(Pad::Button1));
     const int64_t time = pad->GetCurrentRealTime();
     // Focus lost and not coming back: one "input lost", then the loop ends.
@@ -310,7 +310,7 @@ TEST_F(MouseKeyboardPadTest, FailuresKeepTheStateAndReacquireABoundedNumberOfTim
     Frame({});
     EXPECT_FALSE(Down(Pad::Button1));
     setup.keyboard.readFails = true;
-    Frame({kSpace});
+    Frame({kMkSpace});
     EXPECT_FALSE(Down(Pad::Button1));
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -15,7 +17,7 @@ using InputTest::PadClockTest;
 using InputTest::TestPad;
 
 // One read of a device pad: shift, set, frame times.
-void PadFrame(TestPad& pad, bool down) {
+void TimedPadFrame(TestPad& pad, bool down) {
     pad.ShiftButtons();
     pad.SetButton(Pad::Button1, down);
     pad.UpdateFrameTimes();
@@ -52,7 +54,7 @@ TEST_F(PadClockTest, HoldsAndTapsFrameByFrame) {
             Step(100);
         first = false;
         SCOPED_TRACE(::testing::Message() << "t=" << InputTest::g_padCounter);
-        PadFrame(pad, f.down);
+        TimedPadFrame(pad, f.down);
         if (InputTest::g_padCounter == 0)
             continue;
         EXPECT_EQ(pad.IsHeldFor(Pad::Button1, 0.5f, 0), f.heldHalf);
@@ -67,9 +69,9 @@ TEST_F(PadClockTest, HoldsAndTapsFrameByFrame) {
 TEST_F(PadClockTest, SpansOfNoTimeAreEmpty) {
     TestPad pad;
     Step(100);
-    PadFrame(pad, true); // pressed at 100
+    TimedPadFrame(pad, true); // pressed at 100
     Step(50);
-    PadFrame(pad, true);
+    TimedPadFrame(pad, true);
     // Negative, zero and tiny spans hold no count; not a number neither; a huge span all.
     struct SpanCase {
         float seconds;
@@ -89,9 +91,9 @@ TEST_F(PadClockTest, SpansOfNoTimeAreEmpty) {
 TEST_F(PadClockTest, OwnerTokenGuardsEveryQuery) {
     TestPad pad;
     Step(100);
-    PadFrame(pad, true);
+    TimedPadFrame(pad, true);
     Step(100);
-    PadFrame(pad, false);
+    TimedPadFrame(pad, false);
     ASSERT_TRUE(pad.TakeOwnership(5));
     using Query = bool (*)(const Pad&, uint32_t);
     const Query queries[] = {
@@ -107,9 +109,9 @@ TEST_F(PadClockTest, OwnerTokenGuardsEveryQuery) {
         EXPECT_FALSE(queries[i](pad, 0));
     }
     Step(100);
-    PadFrame(pad, true);
+    TimedPadFrame(pad, true);
     Step(600);
-    PadFrame(pad, true);
+    TimedPadFrame(pad, true);
     const Query holds[] = {
         [](const Pad& p, uint32_t r) { return p.IsHeldFor(Pad::Button1, 0.5f, r); },
         [](const Pad& p, uint32_t r) { return p.HasJustBeenHeldFor(Pad::Button1, 0.5f, r); },
@@ -255,6 +257,41 @@ TEST_F(PadClockTest, KeyboardProfileSelectedMeansNoVibration) {
     virtualPad->AddVibration(0, 1.0f, 1.0f); // passed on to the selected device
     EXPECT_EQ(controller->GetEffectCount(), 1u);
     EXPECT_EQ(virtualPad->GetEffectCount(), 0u);
+    InputManager::Destroy();
+    Platform::Input::InstallScript(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PadClockTest, VibrationsFromAnotherThreadWhileTheReadRunsEffects) {
+    Platform::Input::ScriptedSetup setup;
+    Platform::Input::ScriptedController c;
+    c.instanceId = 1;
+    c.vendorId = 0x1234;
+    c.productId = 0x9;
+    setup.controllers.push_back(c);
+    Platform::Input::InstallScript(&setup);
+    InputManager* manager = InputManager::Create();
+    manager->SelectDevice(4);
+    Pad* controller = manager->GetVirtualPad()->GetEntry(4)->device;
+    ASSERT_NE(controller, nullptr);
+    for (int32_t threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        std::vector<std::thread> senders;
+        for (int32_t t = 0; t < threads; ++t) {
+            senders.emplace_back([manager, t] {
+                for (int32_t i = 0; i < 500; ++i)
+                    manager->GetVirtualPad()->AddVibration(t % 3, 0.5f, float(i % 7) * 0.1f);
+            });
+        }
+        for (int32_t i = 0; i < 500; ++i)
+            controller->UpdateEffects();
+        for (std::thread& s : senders)
+            s.join();
+        EXPECT_LE(controller->GetEffectCount(), Pad::kMaxEffects);
+    }
     InputManager::Destroy();
     Platform::Input::InstallScript(nullptr);
 }
