@@ -14,7 +14,7 @@ InputManager* g_inputManager = nullptr;
 constexpr uint16_t kXInputIds[][2] = {{0x045E, 0x028E}, {0x046D, 0xC242}};
 
 // Model numbers of controllers that report as PS2Pad.
-bool IsPS2Model(int32_t model) { return model == 1 || model == 2 || model == 3 || model == 9; }
+bool IsPS2ControllerModel(int32_t model) { return model == 1 || model == 2 || model == 3 || model == 9; }
 
 } // namespace
 
@@ -81,7 +81,7 @@ void InputManager::EnumerateControllers() {
             const uint16_t product = uint16_t(ids >> 16);
             if (IsXInputController(vendor, product)) {
                 delete device;
-                auto* pad = new XInputPad(self->m_xinputCount);
+                auto* pad = new XInputPad(self->m_xinputCount, self->m_interface);
                 if (!self->m_virtualPad->AddDevice(pad, Pad::XenonPad, instance.productName, 0, 0)) {
                     delete pad;
                     return false;
@@ -94,7 +94,7 @@ void InputManager::EnumerateControllers() {
                 delete pad;
                 return true;
             }
-            const int32_t type = IsPS2Model(pad->GetModelNumber()) ? Pad::PS2Pad : Pad::PCPad;
+            const int32_t type = IsPS2ControllerModel(pad->GetModelNumber()) ? Pad::PS2Pad : Pad::PCPad;
             if (!self->m_virtualPad->AddDevice(pad, type, instance.productName, vendor, product)) {
                 delete pad;
                 return false;

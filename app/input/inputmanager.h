@@ -45,6 +45,8 @@ public:
     uint16_t GetSelectedProductID() const { return GetDeviceProductID(GetSelectedIndex()); }
     InputMap* GetSelectedMap() const { return GetDeviceMap(GetSelectedIndex()); }
     void RefreshBindingNames();
+    // Applies every device's bindings: their display names come from the devices.
+    void ApplyBindings() { RefreshBindingNames(); }
     bool IsConnected() const;
 
     VirtualPad* GetVirtualPad() const { return m_virtualPad; }

@@ -3,7 +3,9 @@
 // the virtual pad show themselves. Queries take a requester token: a pad owned by
 // another token answers as if nothing were active.
 
+#include "app/input/padvibrationeffect.h"
 #include "engine/object/managedobject.h"
+#include "kestle/containers/smallarray.h"
 #include "system/math/vector4.h"
 
 #include <cstdint>
@@ -38,6 +40,9 @@ public:
     enum PadStick : int32_t { Left = 0, Right, NbSticks };
 
     static constexpr float kDeadZone = 0.35f;
+    static constexpr uint32_t kMaxEffects = 16;
+    // Engine ticks per second.
+    static constexpr uint32_t kEngineTicksPerSecond = 30000;
 
     Pad();
     ~Pad() override = default;
@@ -79,6 +84,17 @@ public:
     float GetButtonValue(int32_t button, uint32_t requester) const;
     zefVector4 GetStickValue(int32_t stick, uint32_t requester) const;
     zefVector4 GetStickValue2(int32_t stick, uint32_t requester) const { return GetStickValue(stick, requester); }
+    // Timing queries; each answers false when requester may not read the pad.
+    // Pressed less than seconds ago (counter time; false before the first read).
+    bool WasPressedWithin(int32_t button, float seconds, uint32_t requester) const;
+    // The same on engine time.
+    bool WasPressedWithinEngineTime(int32_t button, float seconds, uint32_t requester) const;
+    // Down, and pressed at least seconds ago.
+    bool IsHeldFor(int32_t button, float seconds, uint32_t requester) const;
+    // True in the one frame of a hold in which it reaches seconds.
+    bool HasJustBeenHeldFor(int32_t button, float seconds, uint32_t requester) const;
+    // Released this frame after a press shorter than seconds.
+    bool WasTapped(int32_t button, float seconds, uint32_t requester) const;
     bool IsAccessibleBy(uint32_t requester) const { return m_ownerToken == 0 || m_ownerToken == requester; }
     const uint8_t* GetCurrentButtons() const { return m_currentButtons; }
     const uint8_t* GetPreviousButtons() const { return m_previousButtons; }
@@ -94,6 +110,29 @@ public:
     void UpdateFrameTimes();
     // The first step of every device pad's read: motors to rest.
     void UpdateEffects();
+    // Zero inside the dead zone, cut to length 1 outside the unit circle.
+    void ApplyStickDeadZone();
+    // Starts a vibration of the motor (0 left, 1 right, 2 both) for seconds; any thread.
+    virtual void AddVibration(int32_t motor, float intensity, float seconds);
+    // Runs every effect, last to first, and drops the finished ones.
+    void RunEffects();
+    // Raises the motor value (2: both) to at least value.
+    void RaiseMotor(int32_t motor, float value);
+    bool IsVibrating() const { return m_motors[0] != 0.0f || m_motors[1] != 0.0f; }
+    uint32_t GetEffectCount() const { return m_effects.GetSize(); }
+    const PadVibrationEffect& GetEffect(uint32_t i) const { return m_effects[i]; }
+    // No motor runs while a keyboard profile is selected, nor while the player turned vibration off.
+    static bool IsVibrationSuppressed();
+    // The switch other subsystems clear and restore (initially on).
+    static bool GetVibrationSwitch();
+    static void SetVibrationSwitch(bool on);
+    // The options menu's vibration-off choice (initially off).
+    static bool GetVibrationOffOption();
+    static void SetVibrationOffOption(bool off);
+    // Traces the just-pressed buttons and the sticks of a pad that has no owner.
+    void TraceState() const;
+    static const char* GetButtonName(int32_t button);
+
     void SetVibrationEnabledFlag(bool enabled) { m_vibrationEnabled = enabled ? 1 : 0; }
     bool IsVibrationEnabled() const { return m_vibrationEnabled != 0; }
     float GetMotorValue(int32_t motor) const { return m_motors[motor]; }
@@ -123,4 +162,5 @@ protected:
     uint32_t m_ownerCount;
     float m_motors[2]; // left, right
     uint8_t m_vibrationEnabled;
+    SmallArray<PadVibrationEffect> m_effects;
 };

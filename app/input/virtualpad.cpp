@@ -1,5 +1,6 @@
 #include "app/input/virtualpad.h"
 
+#include "app/input/keycodes.h"
 #include "app/input/mousekeyboardpad.h"
 
 namespace {
@@ -11,12 +12,6 @@ struct Profile {
 };
 constexpr Profile kProfiles[VirtualPad::kProfileCount] = {
     {u"KeyboardMouse2", 1}, {u"KeyboardMouse5", 2}, {u"Keyboard", 3}, {u"KeyboardAlt", 4}};
-
-// Cursor-key scan codes of the four stick directions.
-constexpr int32_t kKeyUp = 200;
-constexpr int32_t kKeyDown = 208;
-constexpr int32_t kKeyLeft = 203;
-constexpr int32_t kKeyRight = 205;
 
 bool SameControl(const InputBinding& a, const InputBinding& b) {
     return a.device == b.device && a.control == b.control && a.index == b.index;
@@ -184,7 +179,7 @@ bool VirtualPad::IsStickOnCursorKeys(int32_t stick) {
         return false;
     const int32_t first = stick == Left ? InputMap::LeftStickUp : InputMap::RightStickUp;
     const InputBinding* b = &map->bindings[first];
-    return IsKey(b[0], kKeyUp) || IsKey(b[1], kKeyDown) || IsKey(b[2], kKeyLeft) || IsKey(b[3], kKeyRight);
+    return IsKey(b[0], KeyCode::kUp) || IsKey(b[1], KeyCode::kDown) || IsKey(b[2], KeyCode::kLeft) || IsKey(b[3], KeyCode::kRight);
 }
 
 bool VirtualPad::IsMouseLeftJustPressed() { return m_keyboardPad->IsMouseLeftJustPressed(); }
@@ -213,4 +208,10 @@ void VirtualPad::SetVibrationEnabled(bool enabled) {
         if (entry.device)
             entry.device->SetVibrationEnabledFlag(enabled);
     }
+}
+
+void VirtualPad::AddVibration(int32_t motor, float intensity, float seconds) {
+    Pad* device = m_entries[m_selected].device;
+    if (device && device != this)
+        device->AddVibration(motor, intensity, seconds);
 }

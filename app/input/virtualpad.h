@@ -47,6 +47,8 @@ public:
     bool IsRightJustPressed() override;
 
     virtual void SetVibrationEnabled(bool enabled);
+    // Passed on to the selected entry's device.
+    void AddVibration(int32_t motor, float intensity, float seconds) override;
 
     // Takes the first free entry; false when all eight are in use. Keyboard-and-mouse
     // and PC controller entries get a fresh map. The name is cut to 259 characters.

@@ -74,7 +74,53 @@ bool ProfileKeyValue(const std::string& line, std::string& key, std::string& val
     return !key.empty();
 }
 
+// Where the first section of a name starts and ends (the line after its last line), and
+// the first line of key inside it.
+struct ProfileSpot {
+    long sectionLine = -1;
+    long sectionEnd = -1;
+    long lastEntry = -1; // the last non-blank line of the section
+    long keyLine = -1;
+    std::string value;
+};
+
+ProfileSpot FindProfileSpot(const std::vector<std::string>& lines, const char* section, const char* key)
+{
+    ProfileSpot spot;
+    bool inSection = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string name;
+        if (ProfileSectionName(lines[i], name)) {
+            if (inSection) {
+                spot.sectionEnd = long(i);
+                return spot;
+            }
+            inSection = spot.sectionLine < 0 && strcasecmp(name.c_str(), section) == 0;
+            if (inSection)
+                spot.sectionLine = spot.lastEntry = long(i);
+            continue;
+        }
+        if (!inSection || TrimProfileBlanks(lines[i]).empty())
+            continue;
+        spot.lastEntry = long(i);
+        std::string lineKey;
+        std::string lineValue;
+        if (key && spot.keyLine < 0 && ProfileKeyValue(lines[i], lineKey, lineValue) &&
+            strcasecmp(lineKey.c_str(), key) == 0) {
+            spot.keyLine = long(i);
+            spot.value = lineValue;
+        }
+    }
+    if (inSection)
+        spot.sectionEnd = long(lines.size());
+    return spot;
+}
+
+bool g_failProfileRename = false;
+
 } // namespace
+
+void SetRenameFailureForTests(bool fail) { g_failProfileRename = fail; }
 
 size_t ReadString(const char* path, const char* section, const char* key, const char* defaultValue, char* buffer,
                   size_t size)
@@ -84,20 +130,9 @@ size_t ReadString(const char* path, const char* section, const char* key, const 
     std::string found = defaultValue ? defaultValue : "";
     std::vector<std::string> lines;
     if (path && section && key && ReadProfileLines(path, lines)) {
-        bool inSection = false;
-        for (const std::string& line : lines) {
-            std::string name;
-            if (ProfileSectionName(line, name)) {
-                inSection = strcasecmp(name.c_str(), section) == 0;
-                continue;
-            }
-            std::string lineKey;
-            std::string value;
-            if (inSection && ProfileKeyValue(line, lineKey, value) && strcasecmp(lineKey.c_str(), key) == 0) {
-                found = value;
-                break;
-            }
-        }
+        ProfileSpot spot = FindProfileSpot(lines, section, key);
+        if (spot.keyLine >= 0)
+            found = spot.value;
     }
     size_t n = found.size() < size - 1 ? found.size() : size - 1;
     memcpy(buffer, found.data(), n);
@@ -105,44 +140,89 @@ size_t ReadString(const char* path, const char* section, const char* key, const 
     return n;
 }
 
+uint32_t ReadInt(const char* path, const char* section, const char* key, int32_t defaultValue)
+{
+    std::vector<std::string> lines;
+    if (!path || !section || !key || !ReadProfileLines(path, lines))
+        return uint32_t(defaultValue);
+    ProfileSpot spot = FindProfileSpot(lines, section, key);
+    if (spot.keyLine < 0)
+        return uint32_t(defaultValue);
+    const std::string& text = spot.value;
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    // Wrapping arithmetic: an overlong number gives its low 32 bits, never undefined behaviour.
+    uint32_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10u + uint32_t(text[i] - '0');
+    return negative ? 0u - value : value;
+}
+
+size_t ReadSectionNames(const char* path, char* buffer, size_t size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    buffer[0] = 0;
+    if (size == 1)
+        return 0;
+    buffer[1] = 0;
+    std::vector<std::string> lines;
+    if (!path || !ReadProfileLines(path, lines))
+        return 0;
+    std::string list;
+    std::vector<std::string> seen;
+    for (const std::string& line : lines) {
+        std::string name;
+        if (!ProfileSectionName(line, name))
+            continue;
+        bool repeated = false;
+        for (const std::string& earlier : seen)
+            repeated = repeated || strcasecmp(earlier.c_str(), name.c_str()) == 0;
+        if (repeated)
+            continue;
+        seen.push_back(name);
+        list += name;
+        list += '\0';
+    }
+    if (list.empty())
+        return 0;
+    if (list.size() + 1 <= size) {
+        memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = 0;
+        return list.size();
+    }
+    memcpy(buffer, list.data(), size - 2);
+    buffer[size - 2] = 0;
+    buffer[size - 1] = 0;
+    return size - 2;
+}
+
 bool WriteString(const char* path, const char* section, const char* key, const char* value, unsigned mode)
 {
-    if (!path || !section || !key || !value)
+    if (!path || !*path || !section || !key)
         return false;
     std::vector<std::string> lines;
     struct stat existing;
     bool exists = stat(path, &existing) == 0;
     if (exists && !ReadProfileLines(path, lines))
         return false;
-    // Where the section is, where its last entry is, and the key's own line.
-    long sectionLine = -1;
-    long lastInSection = -1;
-    long keyLine = -1;
-    bool inSection = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string name;
-        if (ProfileSectionName(lines[i], name)) {
-            inSection = sectionLine < 0 && strcasecmp(name.c_str(), section) == 0;
-            if (inSection)
-                sectionLine = lastInSection = long(i);
-            continue;
-        }
-        std::string lineKey;
-        std::string lineValue;
-        if (!inSection || TrimProfileBlanks(lines[i]).empty())
-            continue;
-        lastInSection = long(i);
-        if (keyLine < 0 && ProfileKeyValue(lines[i], lineKey, lineValue) && strcasecmp(lineKey.c_str(), key) == 0)
-            keyLine = long(i);
-    }
-    std::string entry = std::string(key) + "=" + value;
-    if (keyLine >= 0) {
-        lines[size_t(keyLine)] = entry;
-    } else if (sectionLine >= 0) {
-        lines.insert(lines.begin() + lastInSection + 1, entry);
+    ProfileSpot spot = FindProfileSpot(lines, section, key);
+    if (!value) {
+        if (spot.keyLine < 0)
+            return true; // nothing to delete
+        lines.erase(lines.begin() + spot.keyLine);
     } else {
-        lines.push_back("[" + std::string(section) + "]");
-        lines.push_back(entry);
+        std::string entry = std::string(key) + "=" + value;
+        if (spot.keyLine >= 0) {
+            lines[size_t(spot.keyLine)] = entry;
+        } else if (spot.sectionLine >= 0) {
+            lines.insert(lines.begin() + spot.lastEntry + 1, entry);
+        } else {
+            lines.push_back("[" + std::string(section) + "]");
+            lines.push_back(entry);
+        }
     }
     std::string content;
     for (const std::string& line : lines)
@@ -164,7 +244,7 @@ bool WriteString(const char* path, const char* section, const char* key, const c
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
     if (ok)
-        ok = rename(temporary.c_str(), path) == 0;
+        ok = !g_failProfileRename && rename(temporary.c_str(), path) == 0;
     if (!ok)
         unlink(temporary.c_str());
     return ok;

@@ -33,6 +33,12 @@ public:
         return true;
     }
     void SetButton(int32_t button, bool down) { this->m_currentButtons[button] = down ? 1 : 0; }
+    // A device read's first step: the current states become the previous ones.
+    void ShiftButtons() {
+        for (int32_t i = 0; i < Pad::NbButtons; ++i)
+            this->m_previousButtons[i] = this->m_currentButtons[i];
+    }
+    void SetStickRaw(int32_t stick, const zefVector4& v) { this->m_sticks[stick] = v; }
     void SetStick(int32_t stick, float x, float y) { this->m_sticks[stick] = zefVector4::Set(x, y, 0.0f, 0.0f); }
 
     int32_t updates = 0;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -96,4 +97,123 @@ TEST_F(ProfileFileTest, ReadsHandWrittenFiles)
     // A failed write (the folder is gone) leaves nothing and reports it.
     std::string missing = folder + "/no/such/settings.ini";
     EXPECT_FALSE(Platform::Profile::WriteString(missing.c_str(), "S", "k", "v", 0600));
+}
+
+namespace {
+
+struct ProfileReadCase {
+    const char* name;
+    const char* file; // null: no file
+    const char* section;
+    const char* key;
+    const char* text;   // ReadString with the default "dflt"
+    uint32_t integer;   // ReadInt with the default 77
+};
+
+const ProfileReadCase kProfileReads[] = {
+    {"missing file", nullptr, "S", "k", "dflt", 77},
+    {"empty file", "", "S", "k", "dflt", 77},
+    {"plain", "[S]\nk=12\n", "S", "k", "12", 12},
+    {"case of both names", "[Sec]\r\nKey=5\r\n", "sEC", "kEY", "5", 5},
+    {"first key wins", "[S]\nk=1\nK=2\n", "S", "k", "1", 1},
+    {"first section wins", "[S]\na=1\n[s]\nk=2\n", "S", "k", "dflt", 77},
+    {"minus one", "[S]\nk=-1\n", "S", "k", "-1", 0xFFFFFFFFu},
+    {"plus sign", "[S]\nk=+7\n", "S", "k", "+7", 7},
+    {"no digits", "[S]\nk=x\n", "S", "k", "x", 0},
+    {"empty value", "[S]\nk=\n", "S", "k", "", 0},
+    {"digits then text", "[S]\nk=42abc\n", "S", "k", "42abc", 42},
+    {"sign alone", "[S]\nk=-\n", "S", "k", "-", 0},
+    {"key in another section", "[T]\nk=3\n[S]\n", "S", "k", "dflt", 77},
+    {"junk lines kept and skipped", "junk\n[S]\n;c\nnot a pair\nk=9\n", "S", "k", "9", 9},
+    {"cut in mid-line", "[S]\nk=12", "S", "k", "12", 12},
+    {"cut in a header", "[S]\nk=1\n[T", "T", "k", "dflt", 77},
+    {"key before any section", "k=1\n[S]\n", "S", "k", "dflt", 77},
+    {"value with equals", "[S]\nk=a=b\n", "S", "k", "a=b", 0},
+};
+
+} // namespace
+
+TEST_F(ProfileFileTest, ConformanceTableOfReads)
+{
+    for (const ProfileReadCase& c : kProfileReads) {
+        SCOPED_TRACE(c.name);
+        unlink(path.c_str());
+        if (c.file) {
+            std::ofstream out(path, std::ios::binary);
+            out << c.file;
+        }
+        EXPECT_EQ(Read(c.section, c.key), c.text);
+        EXPECT_EQ(Platform::Profile::ReadInt(path.c_str(), c.section, c.key, 77), c.integer);
+    }
+}
+
+TEST_F(ProfileFileTest, DeleteByNoValueAndCreationOnWrite)
+{
+    // A delete on a missing file creates nothing.
+    EXPECT_TRUE(Platform::Profile::WriteString(path.c_str(), "S", "k", nullptr));
+    EXPECT_EQ(Entries(), 0);
+    ASSERT_TRUE(Platform::Profile::WriteString(path.c_str(), "S", "a", "1"));
+    ASSERT_TRUE(Platform::Profile::WriteString(path.c_str(), "S", "b", "2"));
+    ASSERT_TRUE(Platform::Profile::WriteString(path.c_str(), "T", "c", "3"));
+    ASSERT_TRUE(Platform::Profile::WriteString(path.c_str(), "s", "A", nullptr));
+    EXPECT_EQ(Content(), "[S]\r\nb=2\r\n[T]\r\nc=3\r\n");
+    EXPECT_EQ(Read("S", "a"), "dflt");
+    // Deleting a key that is not there changes nothing.
+    EXPECT_TRUE(Platform::Profile::WriteString(path.c_str(), "T", "zz", nullptr));
+    EXPECT_EQ(Content(), "[S]\r\nb=2\r\n[T]\r\nc=3\r\n");
+    // A write into a repeated section goes to the first one, where reads look.
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[S]\nx=1\n[S]\nk=old\n";
+    }
+    ASSERT_TRUE(Platform::Profile::WriteString(path.c_str(), "S", "k", "new"));
+    EXPECT_EQ(Read("S", "k"), "new");
+    EXPECT_EQ(Content(), "[S]\r\nx=1\r\nk=new\r\n[S]\r\nk=old\r\n");
+    EXPECT_EQ(Entries(), 1);
+}
+
+TEST_F(ProfileFileTest, SectionListIsCutToTheBuffer)
+{
+    char list[32];
+    memset(list, 'x', sizeof(list));
+    EXPECT_EQ(Platform::Profile::ReadSectionNames(path.c_str(), list, sizeof(list)), 0u);
+    EXPECT_EQ(list[0], 0);
+    EXPECT_EQ(list[1], 0);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[Alpha]\na=1\n[ Beta ]\n[alpha]\n[Gamma]\n";
+    }
+    EXPECT_EQ(Platform::Profile::ReadSectionNames(path.c_str(), list, sizeof(list)), 17u);
+    EXPECT_EQ(std::string(list, 18), std::string("Alpha\0Beta\0Gamma\0\0", 18));
+    struct CutCase {
+        size_t size;
+        size_t result;
+        const char* bytes;
+        size_t length;
+    };
+    const CutCase cuts[] = {{18, 17, "Alpha\0Beta\0Gamma\0\0", 18},
+                            {17, 15, "Alpha\0Beta\0Gamm\0\0", 17},
+                            {9, 7, "Alpha\0B\0\0", 9},
+                            {2, 0, "\0\0", 2}};
+    for (const CutCase& c : cuts) {
+        SCOPED_TRACE(c.size);
+        memset(list, 'x', sizeof(list));
+        EXPECT_EQ(Platform::Profile::ReadSectionNames(path.c_str(), list, c.size), c.result);
+        EXPECT_EQ(std::string(list, c.length), std::string(c.bytes, c.length));
+        EXPECT_EQ(list[c.size], 'x'); // nothing written past the buffer
+    }
+}
+
+TEST_F(ProfileFileTest, FailedRenameKeepsTheOldFile)
+{
+    ASSERT_TRUE(Platform::Profile::WriteString(path.c_str(), "S", "k", "old"));
+    const std::string before = Content();
+    Platform::Profile::SetRenameFailureForTests(true);
+    EXPECT_FALSE(Platform::Profile::WriteString(path.c_str(), "S", "k", "new"));
+    EXPECT_FALSE(Platform::Profile::WriteString(path.c_str(), "S", "k", nullptr));
+    Platform::Profile::SetRenameFailureForTests(false);
+    EXPECT_EQ(Content(), before);
+    EXPECT_EQ(Read("S", "k"), "old");
+    EXPECT_EQ(Entries(), 1); // no temporary file left behind
+    EXPECT_FALSE(Platform::Profile::WriteString("", "S", "k", "v"));
 }
