@@ -6,19 +6,12 @@
 
 namespace Graphic {
 
+using CommandRecordBytes::CmdPut;
+using CommandRecordBytes::CmdPutPointer;
+using CommandRecordBytes::kCmdPointerBytes;
+
 namespace {
 
-constexpr uint32_t kCmdPointerBytes = 8;
-
-template <typename T>
-inline uint8_t* CmdPut(uint8_t* p, const T& value) {
-    std::memcpy(p, &value, sizeof(T));
-    return p + sizeof(T);
-}
-inline uint8_t* CmdPutPointer(uint8_t* p, const void* pointer) {
-    const uint64_t word = reinterpret_cast<uintptr_t>(pointer);
-    return CmdPut(p, word);
-}
 template <typename T>
 inline T CmdGet(const uint8_t*& p) {
     T value;
@@ -65,35 +58,9 @@ CommandSpan CommandBuffer::EndSpan() {
     return span;
 }
 
-uint8_t* CommandBuffer::Begin(CommandOpcode op, uint32_t padding, uint32_t argumentBytes) {
-    const size_t need = kRecordHeaderSize + padding + argumentBytes;
-    if (!m_area || need > size_t(m_area + m_capacity - m_cursor)) {
-        ++m_dropped;
-        return nullptr;
-    }
-    uint8_t* p = m_cursor;
-    p = CmdPut(p, uint32_t(op));
-    p = CmdPut(p, uint16_t(padding));
-    p = CmdPut(p, uint16_t(0));
-    m_cursor += need;
-    return p + padding;
-}
 
-void CommandBuffer::RecordSetRenderState(uint32_t state, uint32_t value) {
-    if (uint8_t* p = Begin(kOpSetRenderState, 0, 8))
-        CmdPut(CmdPut(p, state), value);
-}
 
-void CommandBuffer::RecordSetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
-    // Type before sampler, as stored.
-    if (uint8_t* p = Begin(kOpSetSamplerState, 0, 12))
-        CmdPut(CmdPut(CmdPut(p, type), sampler), value);
-}
 
-void CommandBuffer::RecordSetTexture(uint32_t stage, Dx9::BaseTexture* texture) {
-    if (uint8_t* p = Begin(kOpSetTexture, 0, 4 + kCmdPointerBytes))
-        CmdPutPointer(CmdPut(p, stage), texture);
-}
 
 void CommandBuffer::RecordSetVertexShader(Dx9::VertexShader* shader) {
     if (uint8_t* p = Begin(kOpSetVertexShader, 0, kCmdPointerBytes))
@@ -105,63 +72,15 @@ void CommandBuffer::RecordSetPixelShader(Dx9::PixelShader* shader) {
         CmdPutPointer(p, shader);
 }
 
-void CommandBuffer::RecordConstants(CommandOpcode op, uint32_t start, const void* data, uint32_t count,
-                                    uint32_t bytesEach) {
-    uint32_t padding = 0;
-    if (op == kOpSetPixelShaderConstantF || op == kOpSetVertexShaderConstantF) {
-        const size_t at = size_t(m_cursor - m_area);
-        padding = uint32_t((16 - ((at + 12) % 16)) % 16);
-    }
-    const uint32_t bytes = count * bytesEach;
-    if (uint8_t* p = Begin(op, padding, 4 + bytes)) {
-        p = CmdPut(p, uint32_t((start & 0xFFFF) | (count & 0xFFFF) << 16));
-        if (bytes)
-            std::memcpy(p, data, bytes);
-    }
-}
 
-void CommandBuffer::RecordSetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
-    RecordConstants(kOpSetPixelShaderConstantF, start, data, count, 16);
-}
-void CommandBuffer::RecordSetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) {
-    RecordConstants(kOpSetPixelShaderConstantI, start, data, count, 16);
-}
-void CommandBuffer::RecordSetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) {
-    RecordConstants(kOpSetPixelShaderConstantB, start, data, count, 4);
-}
-void CommandBuffer::RecordSetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
-    RecordConstants(kOpSetVertexShaderConstantF, start, data, count, 16);
-}
-void CommandBuffer::RecordSetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) {
-    RecordConstants(kOpSetVertexShaderConstantI, start, data, count, 16);
-}
-void CommandBuffer::RecordSetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) {
-    RecordConstants(kOpSetVertexShaderConstantB, start, data, count, 4);
-}
 
-void CommandBuffer::RecordSetStreamSource(uint32_t stream, Dx9::VertexBuffer* buffer, uint32_t offset,
-                                          uint32_t stride) {
-    // Buffer before stream, as stored.
-    if (uint8_t* p = Begin(kOpSetStreamSource, 0, kCmdPointerBytes + 12))
-        CmdPut(CmdPut(CmdPut(CmdPutPointer(p, buffer), stream), offset), stride);
-}
 
-void CommandBuffer::RecordSetIndices(Dx9::IndexBuffer* buffer) {
-    if (uint8_t* p = Begin(kOpSetIndices, 0, kCmdPointerBytes))
-        CmdPutPointer(p, buffer);
-}
 
 void CommandBuffer::RecordDrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
     if (uint8_t* p = Begin(kOpDrawPrimitive, 0, 12))
         CmdPut(CmdPut(CmdPut(p, type), startVertex), primitiveCount);
 }
 
-void CommandBuffer::RecordDrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
-                                               uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) {
-    if (uint8_t* p = Begin(kOpDrawIndexedPrimitive, 0, 24))
-        CmdPut(CmdPut(CmdPut(CmdPut(CmdPut(CmdPut(p, type), baseVertex), minIndex), vertexCount), startIndex),
-               primitiveCount);
-}
 
 void CommandBuffer::RecordClear(uint32_t count, const Dx9::Rect* rect, uint32_t flags, uint32_t color, float z,
                                 uint32_t stencil) {

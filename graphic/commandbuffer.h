@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Graphic {
 
@@ -127,5 +128,107 @@ private:
     Dx9::Viewport m_viewport{};
     uint32_t m_dropped = 0;
 };
+
+
+// The hot appends, inline so the wrapper's recording path costs a few stores.
+namespace CommandRecordBytes {
+constexpr uint32_t kCmdPointerBytes = 8;
+
+template <typename T>
+inline uint8_t* CmdPut(uint8_t* p, const T& value) {
+    std::memcpy(p, &value, sizeof(T));
+    return p + sizeof(T);
+}
+inline uint8_t* CmdPutPointer(uint8_t* p, const void* pointer) {
+    const uint64_t word = reinterpret_cast<uintptr_t>(pointer);
+    return CmdPut(p, word);
+}
+} // namespace CommandRecordBytes
+
+
+inline uint8_t* CommandBuffer::Begin(CommandOpcode op, uint32_t padding, uint32_t argumentBytes) {
+    const size_t need = kRecordHeaderSize + padding + argumentBytes;
+    if (!m_area || need > size_t(m_area + m_capacity - m_cursor)) {
+        ++m_dropped;
+        return nullptr;
+    }
+    uint8_t* p = m_cursor;
+    p = CommandRecordBytes::CmdPut(p, uint32_t(op));
+    p = CommandRecordBytes::CmdPut(p, uint16_t(padding));
+    p = CommandRecordBytes::CmdPut(p, uint16_t(0));
+    m_cursor += need;
+    return p + padding;
+}
+inline void CommandBuffer::RecordSetRenderState(uint32_t state, uint32_t value) {
+    if (uint8_t* p = Begin(kOpSetRenderState, 0, 8))
+        CommandRecordBytes::CmdPut(CommandRecordBytes::CmdPut(p, state), value);
+}
+inline void CommandBuffer::RecordSetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
+    // Type before sampler, as stored.
+    if (uint8_t* p = Begin(kOpSetSamplerState, 0, 12))
+        {
+        using namespace CommandRecordBytes;
+        CmdPut(CmdPut(CmdPut(p, type), sampler), value);
+    }
+}
+inline void CommandBuffer::RecordSetTexture(uint32_t stage, Dx9::BaseTexture* texture) {
+    if (uint8_t* p = Begin(kOpSetTexture, 0, 4 + CommandRecordBytes::kCmdPointerBytes))
+        CommandRecordBytes::CmdPutPointer(CommandRecordBytes::CmdPut(p, stage), texture);
+}
+inline void CommandBuffer::RecordConstants(CommandOpcode op, uint32_t start, const void* data, uint32_t count,
+                                           uint32_t bytesEach) {
+    uint32_t padding = 0;
+    if (op == kOpSetPixelShaderConstantF || op == kOpSetVertexShaderConstantF) {
+        const size_t at = size_t(m_cursor - m_area);
+        padding = uint32_t((16 - ((at + 12) % 16)) % 16);
+    }
+    const uint32_t bytes = count * bytesEach;
+    if (uint8_t* p = Begin(op, padding, 4 + bytes)) {
+        p = CommandRecordBytes::CmdPut(p, uint32_t((start & 0xFFFF) | (count & 0xFFFF) << 16));
+        if (bytes)
+            std::memcpy(p, data, bytes);
+    }
+}
+inline void CommandBuffer::RecordSetStreamSource(uint32_t stream, Dx9::VertexBuffer* buffer, uint32_t offset,
+                                                 uint32_t stride) {
+    // Buffer before stream, as stored.
+    if (uint8_t* p = Begin(kOpSetStreamSource, 0, CommandRecordBytes::kCmdPointerBytes + 12))
+        {
+        using namespace CommandRecordBytes;
+        CmdPut(CmdPut(CmdPut(CmdPutPointer(p, buffer), stream), offset), stride);
+    }
+}
+inline void CommandBuffer::RecordSetIndices(Dx9::IndexBuffer* buffer) {
+    if (uint8_t* p = Begin(kOpSetIndices, 0, CommandRecordBytes::kCmdPointerBytes))
+        CommandRecordBytes::CmdPutPointer(p, buffer);
+}
+inline void CommandBuffer::RecordDrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
+                                                      uint32_t vertexCount, uint32_t startIndex,
+                                                      uint32_t primitiveCount) {
+    if (uint8_t* p = Begin(kOpDrawIndexedPrimitive, 0, 24))
+        {
+        using namespace CommandRecordBytes;
+        CmdPut(CmdPut(CmdPut(CmdPut(CmdPut(CmdPut(p, type), baseVertex), minIndex), vertexCount), startIndex),
+               primitiveCount);
+    }
+}
+inline void CommandBuffer::RecordSetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+    RecordConstants(kOpSetPixelShaderConstantF, start, data, count, 16);
+}
+inline void CommandBuffer::RecordSetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) {
+    RecordConstants(kOpSetPixelShaderConstantI, start, data, count, 16);
+}
+inline void CommandBuffer::RecordSetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) {
+    RecordConstants(kOpSetPixelShaderConstantB, start, data, count, 4);
+}
+inline void CommandBuffer::RecordSetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+    RecordConstants(kOpSetVertexShaderConstantF, start, data, count, 16);
+}
+inline void CommandBuffer::RecordSetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) {
+    RecordConstants(kOpSetVertexShaderConstantI, start, data, count, 16);
+}
+inline void CommandBuffer::RecordSetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) {
+    RecordConstants(kOpSetVertexShaderConstantB, start, data, count, 4);
+}
 
 } // namespace Graphic

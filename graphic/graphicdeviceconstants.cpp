@@ -12,23 +12,48 @@ namespace Dx9 = Platform::D3d9;
 
 namespace {
 
+// Register equality on 64-bit words (the compiler turns the loop into vector compares).
+template <uint32_t kWords, typename T>
+inline bool ConstantRegistersEqual(const T* a, const T* b, uint32_t registers) {
+    static_assert(sizeof(T) == 4);
+    uint64_t difference = 0;
+    if constexpr (kWords % 2 == 0) {
+        for (uint32_t w = 0; w < registers * kWords / 2; ++w) {
+            uint64_t x, y;
+            std::memcpy(&x, a + 2 * w, 8);
+            std::memcpy(&y, b + 2 * w, 8);
+            difference |= x ^ y;
+        }
+    } else {
+        for (uint32_t w = 0; w < registers * kWords; ++w) {
+            uint32_t x, y;
+            std::memcpy(&x, a + w, 4);
+            std::memcpy(&y, b + w, 4);
+            difference |= x ^ y;
+        }
+    }
+    return difference == 0;
+}
+
 // Compares the request register by register with the shadow; each maximal run of
-// changed registers is copied into the shadow and uploaded as one call.
+// changed registers is copied into the shadow and uploaded as one call. Equal stretches
+// are skipped four registers at a time.
 template <uint32_t kWords, typename T, typename Upload>
 inline void UploadChangedRuns(T* shadow, const T* source, uint32_t start, uint32_t count, Upload upload) {
-    constexpr size_t kBytes = kWords * sizeof(T);
+    T* dst = shadow + size_t(start) * kWords;
     uint32_t p = 0;
     while (p < count) {
-        while (p < count && std::memcmp(shadow + size_t(start + p) * kWords, source + size_t(p) * kWords, kBytes) == 0)
+        while (p + 4 <= count && ConstantRegistersEqual<kWords>(dst + size_t(p) * kWords, source + size_t(p) * kWords, 4))
+            p += 4;
+        while (p < count && ConstantRegistersEqual<kWords>(dst + size_t(p) * kWords, source + size_t(p) * kWords, 1))
             ++p;
         if (p == count)
             return;
         const uint32_t q = p;
-        while (p < count && std::memcmp(shadow + size_t(start + p) * kWords, source + size_t(p) * kWords, kBytes) != 0) {
-            std::memcpy(shadow + size_t(start + p) * kWords, source + size_t(p) * kWords, kBytes);
+        while (p < count && !ConstantRegistersEqual<kWords>(dst + size_t(p) * kWords, source + size_t(p) * kWords, 1))
             ++p;
-        }
-        upload(start + q, shadow + size_t(start + q) * kWords, p - q);
+        std::memcpy(dst + size_t(q) * kWords, source + size_t(q) * kWords, size_t(p - q) * kWords * sizeof(T));
+        upload(start + q, dst + size_t(q) * kWords, p - q);
     }
 }
 

@@ -592,12 +592,15 @@ T* AddRefd(T* object) {
 
 } // namespace
 
-static void HeadlessLog(HeadlessCore& core, const char* name, std::initializer_list<LogArg> args) {
+// Counts the call; true when its line is wanted in the log too.
+static inline bool HeadlessCounts(HeadlessCore& core) {
     if (core.quiet)
-        return;
+        return false;
     ++core.callCount;
-    if (core.logMode == CallLogMode::kCountOnly)
-        return;
+    return core.logMode == CallLogMode::kFull;
+}
+
+static void HeadlessLog(HeadlessCore& core, const char* name, std::initializer_list<LogArg> args) {
     std::string line = name;
     line += '(';
     bool first = true;
@@ -717,12 +720,14 @@ Result HeadlessDevice::GetFactory(Factory** factory) {
 }
 
 Result HeadlessDevice::TestCooperativeLevel() {
-    HeadlessLog(*m_core, "TestCooperativeLevel", {});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "TestCooperativeLevel", {});
     return m_factory->TakeScriptedResult(ScriptedCall::kTestCooperativeLevel);
 }
 
 Result HeadlessDevice::Reset(PresentParameters* p) {
-    HeadlessLog(*m_core, "Reset", {});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "Reset", {});
     const Result scripted = m_factory->TakeScriptedResult(ScriptedCall::kReset);
     if (Failed(scripted))
         return scripted;
@@ -753,14 +758,16 @@ Result HeadlessDevice::Reset(PresentParameters* p) {
 }
 
 Result HeadlessDevice::Present(const Rect*, const Rect*, WindowHandle, const void*) {
-    HeadlessLog(*m_core, "Present", {});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "Present", {});
     return m_factory->TakeScriptedResult(ScriptedCall::kPresent);
 }
 
 Result HeadlessDevice::GetDeviceCaps(Caps* caps) { return m_factory->GetDeviceCaps(0, kDevTypeHal, caps); }
 
 Result HeadlessDevice::BeginScene() {
-    HeadlessLog(*m_core, "BeginScene", {});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "BeginScene", {});
     if (m_core->inScene)
         return kErrInvalidCall;
     m_core->inScene = true;
@@ -768,7 +775,8 @@ Result HeadlessDevice::BeginScene() {
 }
 
 Result HeadlessDevice::EndScene() {
-    HeadlessLog(*m_core, "EndScene", {});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "EndScene", {});
     if (!m_core->inScene)
         return kErrInvalidCall;
     m_core->inScene = false;
@@ -777,7 +785,8 @@ Result HeadlessDevice::EndScene() {
 
 Result HeadlessDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z,
                              uint32_t stencil) {
-    HeadlessLog(*m_core, "Clear", {count, flags, color, z, stencil});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "Clear", {count, flags, color, z, stencil});
     if ((count && !rects) || (!count && rects))
         return kErrInvalidCall;
     auto clearImage = [&](Surface* s, uint32_t value) {
@@ -810,7 +819,8 @@ Result HeadlessDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, 
     }
 
 Result HeadlessDevice::SetRenderState(uint32_t state, uint32_t value) {
-    HeadlessLog(*m_core, "SetRenderState", {state, value});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetRenderState", {state, value});
     if (state >= Rs::kCount)
         return kErrInvalidCall;
     KV_HEADLESS_CAPTURE(BlockOp::kRender, state, value)
@@ -826,7 +836,8 @@ Result HeadlessDevice::GetRenderState(uint32_t state, uint32_t* value) {
 }
 
 Result HeadlessDevice::SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
-    HeadlessLog(*m_core, "SetSamplerState", {sampler, type, value});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetSamplerState", {sampler, type, value});
     const uint32_t slot = SamplerSlot(sampler);
     if (slot == ~0u || type >= Samp::kStateCount)
         return kErrInvalidCall;
@@ -844,7 +855,8 @@ Result HeadlessDevice::GetSamplerState(uint32_t sampler, uint32_t type, uint32_t
 }
 
 Result HeadlessDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-    HeadlessLog(*m_core, "SetTextureStageState", {stage, type, value});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetTextureStageState", {stage, type, value});
     if (stage >= Tss::kStageCount || type >= Tss::kStateCount)
         return kErrInvalidCall;
     KV_HEADLESS_CAPTURE(BlockOp::kStage, stage, type, value)
@@ -860,7 +872,8 @@ Result HeadlessDevice::GetTextureStageState(uint32_t stage, uint32_t type, uint3
 }
 
 Result HeadlessDevice::SetTexture(uint32_t sampler, BaseTexture* texture) {
-    HeadlessLog(*m_core, "SetTexture", {sampler, static_cast<const Unknown*>(texture)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetTexture", {sampler, static_cast<const Unknown*>(texture)});
     const uint32_t slot = SamplerSlot(sampler);
     if (slot == ~0u || (texture && texture->GetPool() == kPoolSystemMem))
         return kErrInvalidCall;
@@ -879,7 +892,8 @@ Result HeadlessDevice::GetTexture(uint32_t sampler, BaseTexture** texture) {
 }
 
 Result HeadlessDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
-    HeadlessLog(*m_core, "SetStreamSource", {stream, static_cast<const Unknown*>(buffer), offset, stride});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetStreamSource", {stream, static_cast<const Unknown*>(buffer), offset, stride});
     if (stream >= 2 || (buffer && buffer->GetPool() == kPoolSystemMem))
         return kErrInvalidCall;
     KV_HEADLESS_CAPTURE(BlockOp::kStream, stream, offset, stride, buffer)
@@ -901,7 +915,8 @@ Result HeadlessDevice::GetStreamSource(uint32_t stream, VertexBuffer** buffer, u
 }
 
 Result HeadlessDevice::SetIndices(IndexBuffer* buffer) {
-    HeadlessLog(*m_core, "SetIndices", {static_cast<const Unknown*>(buffer)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetIndices", {static_cast<const Unknown*>(buffer)});
     if (buffer && buffer->GetPool() == kPoolSystemMem)
         return kErrInvalidCall;
     KV_HEADLESS_CAPTURE(BlockOp::kIndices, 0, 0, 0, buffer)
@@ -918,7 +933,8 @@ Result HeadlessDevice::GetIndices(IndexBuffer** buffer) {
 }
 
 Result HeadlessDevice::SetRenderTarget(uint32_t index, Surface* surface) {
-    HeadlessLog(*m_core, "SetRenderTarget", {index, static_cast<const Unknown*>(surface)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetRenderTarget", {index, static_cast<const Unknown*>(surface)});
     if (index >= 4 || (index == 0 && !surface))
         return kErrInvalidCall;
     if (surface && !(static_cast<HeadlessSurfaceImpl*>(surface)->Usage() & kUsageRenderTarget))
@@ -944,7 +960,8 @@ Result HeadlessDevice::GetRenderTarget(uint32_t index, Surface** surface) {
 }
 
 Result HeadlessDevice::SetDepthStencilSurface(Surface* surface) {
-    HeadlessLog(*m_core, "SetDepthStencilSurface", {static_cast<const Unknown*>(surface)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetDepthStencilSurface", {static_cast<const Unknown*>(surface)});
     if (surface && !(static_cast<HeadlessSurfaceImpl*>(surface)->Usage() & kUsageDepthStencil))
         return kErrInvalidCall;
     m_core->depthStencil = surface;
@@ -962,7 +979,8 @@ Result HeadlessDevice::GetDepthStencilSurface(Surface** surface) {
 Result HeadlessDevice::SetViewport(const Viewport* v) {
     if (!v)
         return kErrInvalidCall;
-    HeadlessLog(*m_core, "SetViewport", {v->x, v->y, v->width, v->height, v->minZ, v->maxZ});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetViewport", {v->x, v->y, v->width, v->height, v->minZ, v->maxZ});
     KV_HEADLESS_CAPTURE(BlockOp::kViewport, 0, 0, 0, nullptr, *v)
     m_core->state.viewport = *v;
     return kOk;
@@ -978,7 +996,8 @@ Result HeadlessDevice::GetViewport(Viewport* v) {
 Result HeadlessDevice::SetScissorRect(const Rect* r) {
     if (!r)
         return kErrInvalidCall;
-    HeadlessLog(*m_core, "SetScissorRect", {r->left, r->top, r->right, r->bottom});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetScissorRect", {r->left, r->top, r->right, r->bottom});
     KV_HEADLESS_CAPTURE(BlockOp::kScissor, 0, 0, 0, nullptr, Viewport{}, *r)
     m_core->state.scissor = *r;
     return kOk;
@@ -992,7 +1011,8 @@ Result HeadlessDevice::GetScissorRect(Rect* r) {
 }
 
 Result HeadlessDevice::SetVertexShader(VertexShader* shader) {
-    HeadlessLog(*m_core, "SetVertexShader", {static_cast<const Unknown*>(shader)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetVertexShader", {static_cast<const Unknown*>(shader)});
     KV_HEADLESS_CAPTURE(BlockOp::kVertexShader, 0, 0, 0, shader)
     // An empty shader (its container was refused) binds as null.
     if (shader && static_cast<HeadlessVertexShaderImpl*>(shader)->IsEmpty())
@@ -1010,7 +1030,8 @@ Result HeadlessDevice::GetVertexShader(VertexShader** shader) {
 }
 
 Result HeadlessDevice::SetPixelShader(PixelShader* shader) {
-    HeadlessLog(*m_core, "SetPixelShader", {static_cast<const Unknown*>(shader)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetPixelShader", {static_cast<const Unknown*>(shader)});
     KV_HEADLESS_CAPTURE(BlockOp::kPixelShader, 0, 0, 0, shader)
     if (shader && static_cast<HeadlessPixelShaderImpl*>(shader)->IsEmpty())
         shader = nullptr;
@@ -1027,7 +1048,8 @@ Result HeadlessDevice::GetPixelShader(PixelShader** shader) {
 }
 
 Result HeadlessDevice::SetVertexDeclaration(VertexDeclaration* declaration) {
-    HeadlessLog(*m_core, "SetVertexDeclaration", {static_cast<const Unknown*>(declaration)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "SetVertexDeclaration", {static_cast<const Unknown*>(declaration)});
     KV_HEADLESS_CAPTURE(BlockOp::kDeclaration, 0, 0, 0, declaration)
     m_core->declaration = declaration;
     m_core->state.vertexDeclaration = SerialOf(declaration);
@@ -1069,7 +1091,8 @@ Result GetRegisters(const void* file, uint32_t registers, uint32_t words, uint32
 
 #define KV_HEADLESS_CONSTANTS(Name, Op, T, field, registers, words)                                             \
     Result HeadlessDevice::Set##Name(uint32_t start, const T* data, uint32_t count) {                           \
-        HeadlessLog(*m_core, "Set" #Name, {start, count});                                                      \
+        if (HeadlessCounts(*m_core))                                                                            \
+            HeadlessLog(*m_core, "Set" #Name, {start, count});                                                  \
         return SetRegisters(*m_core, BlockOp::Op, m_core->state.field, registers, words, start, data, count);   \
     }                                                                                                           \
     Result HeadlessDevice::Get##Name(uint32_t start, T* data, uint32_t count) {                                 \
@@ -1084,19 +1107,22 @@ KV_HEADLESS_CONSTANTS(PixelShaderConstantB, kPsB, int32_t, psBool, kBoolRegister
 #undef KV_HEADLESS_CONSTANTS
 
 Result HeadlessDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
-    HeadlessLog(*m_core, "DrawPrimitive", {type, startVertex, primitiveCount});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "DrawPrimitive", {type, startVertex, primitiveCount});
     return m_core->state.vertexDeclaration ? kOk : kErrInvalidCall;
 }
 
 Result HeadlessDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
                                             uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) {
-    HeadlessLog(*m_core, "DrawIndexedPrimitive",
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "DrawIndexedPrimitive",
                 {type, baseVertex, minIndex, vertexCount, startIndex, primitiveCount});
     return m_core->state.vertexDeclaration && m_core->indices ? kOk : kErrInvalidCall;
 }
 
 Result HeadlessDevice::BeginStateBlock() {
-    HeadlessLog(*m_core, "BeginStateBlock", {});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "BeginStateBlock", {});
     if (m_core->recordingBlock)
         return kErrInvalidCall;
     auto* block = new HeadlessStateBlockImpl(m_core, this);
@@ -1105,7 +1131,8 @@ Result HeadlessDevice::BeginStateBlock() {
 }
 
 Result HeadlessDevice::EndStateBlock(StateBlock** block) {
-    HeadlessLog(*m_core, "EndStateBlock", {});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "EndStateBlock", {});
     if (!block || !m_core->recordingBlock)
         return kErrInvalidCall;
     *block = m_core->recordingBlock;
@@ -1116,7 +1143,8 @@ Result HeadlessDevice::EndStateBlock(StateBlock** block) {
 Result HeadlessStateBlockImpl::Apply() {
     // The captured calls reach the device's state without entering its call log.
     HeadlessCore& core = *m_core;
-    HeadlessLog(core, "StateBlock::Apply", {static_cast<const Unknown*>(static_cast<StateBlock*>(this))});
+    if (HeadlessCounts(core))
+        HeadlessLog(core, "StateBlock::Apply", {static_cast<const Unknown*>(static_cast<StateBlock*>(this))});
     if (core.recordingBlock)
         return kErrInvalidCall;
     const bool wasQuiet = core.quiet;
@@ -1183,7 +1211,8 @@ Result HeadlessStateBlockImpl::Apply() {
 
 Result HeadlessDevice::CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
                                           uint32_t quality, int32_t lockable, Surface** surface, void*) {
-    HeadlessLog(*m_core, "CreateRenderTarget", {width, height, uint32_t(format), multiSample, quality, lockable});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateRenderTarget", {width, height, uint32_t(format), multiSample, quality, lockable});
     if (!surface || width == 0 || height == 0)
         return kErrInvalidCall;
     *surface = new HeadlessSurfaceImpl(m_core, std::make_shared<HeadlessImage>(width, height, 1, format),
@@ -1194,7 +1223,8 @@ Result HeadlessDevice::CreateRenderTarget(uint32_t width, uint32_t height, Forma
 Result HeadlessDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
                                                  uint32_t multiSample, uint32_t quality, int32_t discard,
                                                  Surface** surface, void*) {
-    HeadlessLog(*m_core, "CreateDepthStencilSurface",
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateDepthStencilSurface",
                 {width, height, uint32_t(format), multiSample, quality, discard});
     if (!surface || width == 0 || height == 0)
         return kErrInvalidCall;
@@ -1205,7 +1235,8 @@ Result HeadlessDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height
 
 Result HeadlessDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
                                                    Surface** surface, void*) {
-    HeadlessLog(*m_core, "CreateOffscreenPlainSurface", {width, height, uint32_t(format), uint32_t(pool)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateOffscreenPlainSurface", {width, height, uint32_t(format), uint32_t(pool)});
     if (!surface || width == 0 || height == 0 || pool == kPoolManaged)
         return kErrInvalidCall;
     *surface = new HeadlessSurfaceImpl(m_core, std::make_shared<HeadlessImage>(width, height, 1, format), pool, 0,
@@ -1215,7 +1246,8 @@ Result HeadlessDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t heig
 
 Result HeadlessDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                      Format format, Pool pool, Texture** texture, void*) {
-    HeadlessLog(*m_core, "CreateTexture", {width, height, levels, usage, uint32_t(format), uint32_t(pool)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateTexture", {width, height, levels, usage, uint32_t(format), uint32_t(pool)});
     const uint32_t max = m_core->profile.maxTextureSize;
     if (!texture || width == 0 || height == 0 || width > max || height > max ||
         ((usage & (kUsageRenderTarget | kUsageDepthStencil | kUsageDynamic)) && pool == kPoolManaged))
@@ -1227,7 +1259,8 @@ Result HeadlessDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t l
 
 Result HeadlessDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format, Pool pool,
                                          CubeTexture** texture, void*) {
-    HeadlessLog(*m_core, "CreateCubeTexture", {edge, levels, usage, uint32_t(format), uint32_t(pool)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateCubeTexture", {edge, levels, usage, uint32_t(format), uint32_t(pool)});
     if (!texture || edge == 0 || edge > m_core->profile.maxTextureSize ||
         ((usage & (kUsageRenderTarget | kUsageDynamic)) && pool == kPoolManaged))
         return kErrInvalidCall;
@@ -1238,7 +1271,8 @@ Result HeadlessDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_
 Result HeadlessDevice::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
                                            uint32_t usage, Format format, Pool pool, VolumeTexture** texture,
                                            void*) {
-    HeadlessLog(*m_core, "CreateVolumeTexture",
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateVolumeTexture",
                 {width, height, depth, levels, usage, uint32_t(format), uint32_t(pool)});
     const uint32_t max = m_core->profile.maxTextureSize;
     if (!texture || width == 0 || height == 0 || depth == 0 || width > max || height > max || depth > max)
@@ -1250,7 +1284,8 @@ Result HeadlessDevice::CreateVolumeTexture(uint32_t width, uint32_t height, uint
 
 Result HeadlessDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                                           VertexBuffer** buffer, void*) {
-    HeadlessLog(*m_core, "CreateVertexBuffer", {length, usage, fvf, uint32_t(pool)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateVertexBuffer", {length, usage, fvf, uint32_t(pool)});
     if (!buffer || length == 0 || ((usage & kUsageDynamic) && pool == kPoolManaged))
         return kErrInvalidCall;
     *buffer = new HeadlessVertexBufferImpl(m_core, length, pool, kFmtUnknown);
@@ -1259,7 +1294,8 @@ Result HeadlessDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint3
 
 Result HeadlessDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
                                          IndexBuffer** buffer, void*) {
-    HeadlessLog(*m_core, "CreateIndexBuffer", {length, usage, uint32_t(format), uint32_t(pool)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateIndexBuffer", {length, usage, uint32_t(format), uint32_t(pool)});
     if (!buffer || length == 0 || (format != kFmtIndex16 && format != kFmtIndex32) ||
         ((usage & kUsageDynamic) && pool == kPoolManaged))
         return kErrInvalidCall;
@@ -1268,7 +1304,8 @@ Result HeadlessDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, Format
 }
 
 Result HeadlessDevice::CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** declaration) {
-    HeadlessLog(*m_core, "CreateVertexDeclaration", {});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateVertexDeclaration", {});
     if (!elements || !declaration)
         return kErrInvalidCall;
     // Up to 64 elements and the end marker.
@@ -1285,7 +1322,8 @@ Result HeadlessDevice::CreateVertexDeclaration(const VertexElement* elements, Ve
 }
 
 Result HeadlessDevice::CreateVertexShader(const void* function, uint32_t size, VertexShader** shader) {
-    HeadlessLog(*m_core, "CreateVertexShader", {size});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateVertexShader", {size});
     if (!shader)
         return kErrInvalidCall;
     ShaderContainer c;
@@ -1302,7 +1340,8 @@ Result HeadlessDevice::CreateVertexShader(const void* function, uint32_t size, V
 }
 
 Result HeadlessDevice::CreatePixelShader(const void* function, uint32_t size, PixelShader** shader) {
-    HeadlessLog(*m_core, "CreatePixelShader", {size});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreatePixelShader", {size});
     if (!shader)
         return kErrInvalidCall;
     ShaderContainer c;
@@ -1319,7 +1358,8 @@ Result HeadlessDevice::CreatePixelShader(const void* function, uint32_t size, Pi
 }
 
 Result HeadlessDevice::CreateQuery(QueryType type, Query** query) {
-    HeadlessLog(*m_core, "CreateQuery", {uint32_t(type)});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateQuery", {uint32_t(type)});
     if (type != kQueryEvent && type != kQueryOcclusion)
         return kErrNotAvailable;
     if (!query)
@@ -1329,7 +1369,8 @@ Result HeadlessDevice::CreateQuery(QueryType type, Query** query) {
 }
 
 Result HeadlessDevice::CreateAdditionalSwapChain(PresentParameters* p, SwapChain** swapChain) {
-    HeadlessLog(*m_core, "CreateAdditionalSwapChain", {});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "CreateAdditionalSwapChain", {});
     if (!p || !swapChain)
         return kErrInvalidCall;
     *swapChain = new HeadlessSwapChainImpl(m_core, *p);
@@ -1337,7 +1378,8 @@ Result HeadlessDevice::CreateAdditionalSwapChain(PresentParameters* p, SwapChain
 }
 
 Result HeadlessDevice::ColorFill(Surface* surface, const Rect* rect, uint32_t color) {
-    HeadlessLog(*m_core, "ColorFill", {static_cast<const Unknown*>(surface), color});
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "ColorFill", {static_cast<const Unknown*>(surface), color});
     if (!surface || surface->GetPool() != kPoolDefault)
         return kErrInvalidCall;
     FillImage(static_cast<HeadlessSurfaceImpl*>(surface)->Image(), rect, color);
@@ -1345,7 +1387,8 @@ Result HeadlessDevice::ColorFill(Surface* surface, const Rect* rect, uint32_t co
 }
 
 Result HeadlessDevice::GetRenderTargetData(Surface* renderTarget, Surface* destSurface) {
-    HeadlessLog(*m_core, "GetRenderTargetData",
+    if (HeadlessCounts(*m_core))
+        HeadlessLog(*m_core, "GetRenderTargetData",
                 {static_cast<const Unknown*>(renderTarget), static_cast<const Unknown*>(destSurface)});
     if (!renderTarget || !destSurface || destSurface->GetPool() != kPoolSystemMem)
         return kErrInvalidCall;
