@@ -184,6 +184,57 @@ std::vector<SetterRow> SetterRows() {
              return Log{"SetVertexShaderConstantI(15, 1)", "SetPixelShaderConstantI(0, 1)",
                         "SetVertexShaderConstantB(15, 1)"};
          }},
+        {"constant runs split at unchanged registers", none,
+         [](GraphicDevice& g, SetterObjects&) {
+             float ten[10 * 4] = {};
+             ten[2 * 4] = 1.0f;
+             ten[3 * 4] = 1.0f;
+             ten[9 * 4] = 1.0f;
+             g.SetPixelShaderConstantsF(0, ten, 10);
+         },
+         [](SetterObjects&) { return Log{"SetPixelShaderConstantF(2, 2)", "SetPixelShaderConstantF(9, 1)"}; }},
+        {"matrices", none,
+         [](GraphicDevice& g, SetterObjects&) {
+             float m[2 * 16];
+             for (uint32_t k = 0; k < 32; ++k)
+                 m[k] = float(k);
+             g.SetVertexMatrices(120, 2, m);
+         },
+         [](SetterObjects&) { return Log{"SetVertexShaderConstantF(120, 8)"}; }},
+        {"sampler restore", [](GraphicDevice& g, SetterObjects&) { g.SetSamplerAddressModes(2, 3, 3, 1); },
+         [](GraphicDevice& g, SetterObjects&) { g.RestoreSamplerDefaults(); },
+         [](SetterObjects&) {
+             return Log{"SetSamplerState(2, 1, 1)",  "SetSamplerState(2, 2, 1)",  "SetSamplerState(15, 5, 1)",
+                        "SetSamplerState(15, 6, 1)", "SetSamplerState(15, 7, 0)", "SetSamplerState(8, 5, 1)",
+                        "SetSamplerState(8, 6, 1)",  "SetSamplerState(8, 7, 0)",  "SetSamplerState(12, 1, 3)",
+                        "SetSamplerState(12, 2, 3)", "SetSamplerState(12, 3, 3)", "SetSamplerState(7, 7, 0)",
+                        "SetSamplerState(7, 1, 3)",  "SetSamplerState(7, 2, 3)",  "SetSamplerState(7, 3, 3)"};
+         }},
+        {"soft defaults", [](GraphicDevice& g, SetterObjects&) { g.SetRenderState(27, 1); },
+         [](GraphicDevice& g, SetterObjects&) { g.ApplyDefaultStatesSoft(); },
+         [](SetterObjects&) {
+             Log want{"SetRenderState(27, 0)"};
+             for (uint32_t s = 0; s < 16; ++s)
+                 want.push_back("SetTexture(" + std::to_string(s) + ", null)");
+             for (uint32_t s = 257; s <= 260; ++s)
+                 want.push_back("SetTexture(" + std::to_string(s) + ", null)");
+             want.insert(want.end(), {"SetVertexShader(null)", "SetPixelShader(null)",
+                                      "SetVertexShaderConstantF(0, 256)", "SetVertexShaderConstantI(0, 16)",
+                                      "SetVertexShaderConstantB(0, 16)", "SetPixelShaderConstantF(0, 224)",
+                                      "SetPixelShaderConstantI(0, 16)", "SetPixelShaderConstantB(0, 16)"});
+             return want;
+         }},
+        {"fast restore", [](GraphicDevice& g, SetterObjects&) { g.SetRenderState(22, 1); },
+         [](GraphicDevice& g, SetterObjects&) {
+             g.RestoreDefaultStates();
+             g.SetRenderState(22, 3);
+         },
+         [](SetterObjects&) {
+             return Log{"StateBlock::Apply(#3)",          "SetVertexShaderConstantF(0, 256)",
+                        "SetVertexShaderConstantI(0, 16)", "SetVertexShaderConstantB(0, 16)",
+                        "SetPixelShaderConstantF(0, 224)", "SetPixelShaderConstantI(0, 16)",
+                        "SetPixelShaderConstantB(0, 16)"};
+         }},
         {"draw is never cached", none,
          [](GraphicDevice& g, SetterObjects&) {
              g.DrawIndexedPrimitive(4, -2, 0, 12, 3, 4);

@@ -198,7 +198,11 @@ TEST(ShaderConstantMaps, GetRegisterOverFixedAndPairIds) {
     rig.wrapper->SetPixelScalarById(21, 2.0f);  // not declared: dropped
     rig.wrapper->SetPixelScalarById(7, 0.5f);   // fixed register 0
     EXPECT_EQ(rig.TakeLog(), (Log{"SetPixelShaderConstantF(5, 1)", "SetPixelShaderConstantF(0, 1)"}));
+    // Without a current pixel shader every id is unknown: dropped, not dereferenced.
     rig.wrapper->SetPixelShaderObject(nullptr);
+    rig.TakeLog();
+    rig.wrapper->SetPixelConstantById(20, v);
+    EXPECT_TRUE(rig.TakeLog().empty());
     delete a;
     delete b;
     delete c;
