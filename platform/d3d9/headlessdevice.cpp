@@ -114,6 +114,7 @@ public:
     HeadlessStateBlockImpl* recordingBlock = nullptr;
     std::vector<HeadlessStateBlockImpl*> blocks;
     bool inScene = false;
+    Device* device = nullptr;  // null once the device is gone: its blocks apply nothing
 
     void Forget(Unknown* object);
 };
@@ -494,8 +495,7 @@ private:
 
 class HeadlessStateBlockImpl final : public HeadlessObject<StateBlock> {
 public:
-    HeadlessStateBlockImpl(std::shared_ptr<HeadlessCore> core, Device* device)
-        : HeadlessObject(std::move(core), true), m_device(device) {
+    explicit HeadlessStateBlockImpl(std::shared_ptr<HeadlessCore> core) : HeadlessObject(std::move(core), true) {
         m_core->blocks.push_back(this);
     }
     ~HeadlessStateBlockImpl() override {
@@ -510,7 +510,6 @@ public:
     }
     Result Apply() override;
     std::vector<BlockEntry> entries;
-    Device* m_device;
 };
 
 } // namespace
@@ -645,6 +644,7 @@ uint32_t HeadlessDevice::SerialOf(const Unknown* object) {
 HeadlessDevice::HeadlessDevice(HeadlessFactory* factory, const PresentParameters& p)
     : m_core(std::make_shared<HeadlessCore>()), m_factory(factory) {
     m_factory->AddRef();
+    m_core->device = this;
     m_core->profile = factory->GetProfile();
     m_core->nextSerial = 1;
     HeadlessState& s = m_core->state;
@@ -687,6 +687,7 @@ HeadlessDevice::HeadlessDevice(HeadlessFactory* factory, const PresentParameters
 }
 
 HeadlessDevice::~HeadlessDevice() {
+    m_core->device = nullptr;
     for (Unknown* o : m_implicit)
         if (o)
             o->Release();
@@ -1125,7 +1126,7 @@ Result HeadlessDevice::BeginStateBlock() {
         HeadlessLog(*m_core, "BeginStateBlock", {});
     if (m_core->recordingBlock)
         return kErrInvalidCall;
-    auto* block = new HeadlessStateBlockImpl(m_core, this);
+    auto* block = new HeadlessStateBlockImpl(m_core);
     m_core->recordingBlock = block;
     return kOk;
 }
@@ -1145,11 +1146,11 @@ Result HeadlessStateBlockImpl::Apply() {
     HeadlessCore& core = *m_core;
     if (HeadlessCounts(core))
         HeadlessLog(core, "StateBlock::Apply", {static_cast<const Unknown*>(static_cast<StateBlock*>(this))});
-    if (core.recordingBlock)
+    Device* d = core.device;
+    if (core.recordingBlock || !d)
         return kErrInvalidCall;
     const bool wasQuiet = core.quiet;
     core.quiet = true;
-    Device* d = m_device;
     for (const BlockEntry& e : entries) {
         switch (e.op) {
         case BlockOp::kRender:

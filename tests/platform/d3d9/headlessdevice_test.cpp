@@ -110,6 +110,22 @@ TEST_F(HeadlessDeviceTest, StateBlockCapturesWithoutApplyingAndReplaysOnApply) {
     block->Release();
 }
 
+TEST_F(HeadlessDeviceTest, ObjectsOutlivingTheirDeviceStaySafe) {
+    StateBlock* block = nullptr;
+    Texture* texture = nullptr;
+    device->BeginStateBlock();
+    device->SetRenderState(Rs::kCullMode, 1);
+    device->EndStateBlock(&block);
+    device->CreateTexture(4, 4, 1, 0, kFmtA8R8G8B8, kPoolManaged, &texture, nullptr);
+    EXPECT_EQ(device->Release(), 0u);
+    device = nullptr;
+    EXPECT_EQ(block->Apply(), kErrInvalidCall);
+    LockedRect locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), kOk);
+    EXPECT_EQ(block->Release(), 0u);
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
 TEST_F(HeadlessDeviceTest, DestroyedObjectsUnbindThemselves) {
     Texture* t = nullptr;
     ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, kFmtA8R8G8B8, kPoolManaged, &t, nullptr), kOk);
