@@ -52,8 +52,11 @@ void GraphicDevice::EndRecording(CommandSpan& out) {
 // ---- cached setters ----
 
 void GraphicDevice::SetRenderState(uint32_t state, uint32_t value) {
-    KESTLE_ASSERT(state < 256, "render state out of range");
-    if (state >= 256 || m_renderStates[state] == value)
+    if (state >= 256) {
+        KESTLE_ASSERT(state < 256, "render state out of range");
+        return;
+    }
+    if (m_renderStates[state] == value)
         return;
     if (m_recording)
         m_commandBuffer.RecordSetRenderState(state, value);
@@ -63,9 +66,10 @@ void GraphicDevice::SetRenderState(uint32_t state, uint32_t value) {
 }
 
 void GraphicDevice::SetStreamSource(uint32_t stream, Dx9::VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
-    KESTLE_ASSERT(stream < 2, "stream out of range");
-    if (stream >= 2)
+    if (stream >= 2) {
+        KESTLE_ASSERT(stream < 2, "stream out of range");
         return;
+    }
     if (m_streamBuffers[stream] == buffer && m_streamOffsets[stream] == offset && m_streamStrides[stream] == stride)
         return;
     if (m_recording)
@@ -88,8 +92,11 @@ void GraphicDevice::SetIndices(Dx9::IndexBuffer* buffer) {
 }
 
 void GraphicDevice::SetRenderTarget(uint32_t index, Dx9::Surface* surface) {
-    KESTLE_ASSERT(index < 4, "render target out of range");
-    if (index >= 4 || m_renderTargets[index] == surface)
+    if (index >= 4) {
+        KESTLE_ASSERT(index < 4, "render target out of range");
+        return;
+    }
+    if (m_renderTargets[index] == surface)
         return;
     if (m_recording)
         m_commandBuffer.RecordSetRenderTarget(index, surface);
@@ -102,8 +109,11 @@ void GraphicDevice::SetRenderTarget(uint32_t index, Dx9::Surface* surface) {
 }
 
 void GraphicDevice::UnbindRenderTarget(uint32_t index) {
-    KESTLE_ASSERT(index < 4, "render target out of range");
-    if (index >= 4 || !m_renderTargets[index])
+    if (index >= 4) {
+        KESTLE_ASSERT(index < 4, "render target out of range");
+        return;
+    }
+    if (!m_renderTargets[index])
         return;
     SetRenderTarget(index, nullptr);
 }
@@ -197,8 +207,11 @@ void GraphicDevice::ColorFill(Dx9::Surface* surface, const Dx9::Rect* rect, uint
 // ---- shadow queries ----
 
 Dx9::Surface* GraphicDevice::FetchRenderTarget(uint32_t index) {
-    KESTLE_ASSERT(index < 4, "render target out of range");
-    if (index >= 4 || !m_device)
+    if (index >= 4) {
+        KESTLE_ASSERT(index < 4, "render target out of range");
+        return nullptr;
+    }
+    if (!m_device)
         return nullptr;
     Dx9::Surface* surface = nullptr;
     m_device->GetRenderTarget(index, &surface);

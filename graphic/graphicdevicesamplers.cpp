@@ -11,9 +11,10 @@ namespace Graphic {
 namespace Dx9 = Platform::D3d9;
 
 void GraphicDevice::SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) {
-    KESTLE_ASSERT(sampler < 16 && state < 16, "sampler state out of range");
-    if (sampler >= 16 || state >= 16)
+    if (sampler >= 16 || state >= 16) {
+        KESTLE_ASSERT(sampler < 16 && state < 16, "sampler state out of range");
         return;
+    }
     if (state == Dx9::Samp::kMagFilter && value == Dx9::kTexfLinear)
         value = m_defaultMagFilter;
     else if (state == Dx9::Samp::kMinFilter && value == Dx9::kTexfLinear)
@@ -29,8 +30,11 @@ void GraphicDevice::SetSamplerState(uint32_t sampler, uint32_t state, uint32_t v
 }
 
 void GraphicDevice::SetVertexSamplerState(uint32_t vertexSampler, uint32_t state, uint32_t value) {
-    KESTLE_ASSERT(vertexSampler < 4 && state < 16, "vertex sampler state out of range");
-    if (vertexSampler >= 4 || state >= 16 || m_vertexSamplerStates[vertexSampler][state] == value)
+    if (vertexSampler >= 4 || state >= 16) {
+        KESTLE_ASSERT(vertexSampler < 4 && state < 16, "vertex sampler state out of range");
+        return;
+    }
+    if (m_vertexSamplerStates[vertexSampler][state] == value)
         return;
     const uint32_t number = Dx9::kVertexTextureSampler0 + vertexSampler;
     if (m_recording)
@@ -41,8 +45,11 @@ void GraphicDevice::SetVertexSamplerState(uint32_t vertexSampler, uint32_t state
 }
 
 void GraphicDevice::SetTexture(uint32_t sampler, Dx9::BaseTexture* texture) {
-    KESTLE_ASSERT(sampler < 16, "sampler out of range");
-    if (sampler >= 16 || m_textures[sampler] == texture)
+    if (sampler >= 16) {
+        KESTLE_ASSERT(sampler < 16, "sampler out of range");
+        return;
+    }
+    if (m_textures[sampler] == texture)
         return;
     if (m_recording)
         m_commandBuffer.RecordSetTexture(sampler, texture);
