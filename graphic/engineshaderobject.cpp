@@ -1,7 +1,7 @@
 #include "graphic/engineshaderobject.h"
 
 #include "graphic/graphicdevice.h"
-#include "platform/d3d9/d3dxhelpers.h"
+#include "platform/d3d9/devicehelpers.h"
 
 namespace Graphic {
 

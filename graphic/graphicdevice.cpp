@@ -2,7 +2,7 @@
 
 #include "graphic/shaderlibrary.h"
 #include "kestle/thread/assert.h"
-#include "platform/d3d9/d3dxhelpers.h"
+#include "platform/d3d9/devicehelpers.h"
 
 #include <cstring>
 

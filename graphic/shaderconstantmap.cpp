@@ -2,7 +2,7 @@
 
 #include "graphic/shaderconstantnames.h"
 #include "kestle/memory/memalloc.h"
-#include "platform/d3d9/d3dxhelpers.h"
+#include "platform/d3d9/devicehelpers.h"
 
 namespace Graphic {
 

@@ -1,7 +1,7 @@
 // A shader container's bytes: read as a container, given to the headless device as a
 // vertex and a pixel shader, and read for its constant table. A container that reads
 // must write back to bytes that read the same.
-#include "platform/d3d9/d3dxhelpers.h"
+#include "platform/d3d9/devicehelpers.h"
 #include "platform/d3d9/headlessdevice.h"
 #include "platform/d3d9/shadercontainer.h"
 

@@ -1,4 +1,4 @@
-#include "platform/d3d9/d3dxhelpers.h"
+#include "platform/d3d9/devicehelpers.h"
 #include "platform/d3d9/shadercontainer.h"
 
 #include <gtest/gtest.h>
