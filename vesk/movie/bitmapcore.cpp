@@ -27,7 +27,7 @@ void BitmapCore::Reset(BitmapCore* r, BitmapList* list, SmallObjectHeap* heap) {
 }
 
 bool BitmapCore::Create(BitmapCore* r, uint8_t format, int32_t w, int32_t h, const uint32_t* palette, bool external,
-                        bool zeroFill) {
+                        bool zeroFill, int32_t paletteCount) {
     BitmapList* list = r->list;
     SmallObjectHeap* heap = r->heap;
     Release(r);
@@ -48,7 +48,7 @@ bool BitmapCore::Create(BitmapCore* r, uint8_t format, int32_t w, int32_t h, con
             return false;
         }
         std::memcpy(r->palette, palette, kPaletteEntries * sizeof(uint32_t));
-        for (int32_t i = 0; i < kPaletteEntries; ++i)
+        for (int32_t i = 0; i < paletteCount && i < kPaletteEntries; ++i)
             if ((palette[i] >> 24) != 0xFF)
                 r->hasTransparency = 1;
     }

@@ -53,8 +53,9 @@ struct BitmapCore {
     // Sizes, palette and (unless external) zeroed storage. False, with the record
     // left empty, for a side outside 1..kMaxSide or without memory.
     // zeroFill false: the caller writes or clears every byte itself.
+    // Transparency is judged on the first paletteCount entries (the rest are zero).
     static bool Create(BitmapCore* record, uint8_t format, int32_t width, int32_t height, const uint32_t* palette,
-                       bool external, bool zeroFill = true);
+                       bool external, bool zeroFill = true, int32_t paletteCount = kPaletteEntries);
     // Pixels owned elsewhere, lock count 1; refused for palette formats.
     static bool InitExternal(BitmapCore* record, uint8_t format, int32_t width, int32_t height,
                              const uint8_t* pixels);

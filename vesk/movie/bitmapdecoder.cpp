@@ -320,14 +320,14 @@ void MovieStream::DecodeLossless(CharacterDef* c, SwfReader* r, bool withAlpha) 
             palette[i] = PaletteEntry(e[0], e[1], e[2], withAlpha ? e[3] : 0xFF);
         }
     }
-    bool made = BitmapCore::Create(b, fileFormat, w, h, colors > 0 ? palette : nullptr, false, false);
+    bool made = BitmapCore::Create(b, fileFormat, w, h, colors > 0 ? palette : nullptr, false, false, colors);
     if (!made) {
         if (BitmapList* list = Bitmaps())
             list->Purge(static_cast<int64_t>(BitmapCore::RowBytesFor(fileFormat, w)) * h);
         else
             PurgeBitmaps();
         SetLowMemory(false);
-        made = BitmapCore::Create(b, fileFormat, w, h, colors > 0 ? palette : nullptr, false, false);
+        made = BitmapCore::Create(b, fileFormat, w, h, colors > 0 ? palette : nullptr, false, false, colors);
     }
     Bracket(0);
     if (!made)
