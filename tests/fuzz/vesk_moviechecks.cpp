@@ -1,4 +1,12 @@
 // libFuzzer entry for the movie sniffers and acceptance checks.
 #include "vesk/fuzz/veskfuzz.h"
 
+#include "vesk/vesklibrary.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Vesk::VeskResult r;
+    Vesk::VeskLibrary::Init(&r);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return VeskFuzzMovieChecks(data, size); }

@@ -25,3 +25,7 @@ int VeskFuzzTagHeader(const uint8_t* data, size_t size);
 int VeskFuzzSwfLoad(const uint8_t* data, size_t size);
 // Sniffs and checks the input as a movie (signatures, acceptance, first tag).
 int VeskFuzzMovieChecks(const uint8_t* data, size_t size);
+// One bitmap tag of a kind chosen by the first byte, defined and decoded twice.
+int VeskFuzzBitmap(const uint8_t* data, size_t size);
+// JPEG data through the decoder, as a whole image and as an image after tables.
+int VeskFuzzJpeg(const uint8_t* data, size_t size);

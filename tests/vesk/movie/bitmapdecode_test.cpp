@@ -1,4 +1,5 @@
 #include "vesk/core/coreplayer.h"
+#include "vesk/fuzz/veskfuzz.h"
 #include "vesk/movie/jpegdecoder.h"
 #include "vesk/movie/moviestream.h"
 #include "vesk/support/hostmemory.h"
@@ -432,6 +433,41 @@ TEST_F(BitmapDecode, TablesOnlyStreamPassesBegin) {
     Load("jpegtables\nshowframe\nend\n");
     ASSERT_NE(movie.jpegTables, nullptr);
     EXPECT_TRUE(movie.jpegTables->IsIdle());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BitmapDecode, FuzzEntriesRunCleanOnMutatedBitmaps) {
+    SwfGen::Movie m;
+    std::string error;
+    ASSERT_TRUE(SwfGen::Parse("jpegtables\nbits 1 16 16\njpeg2 2 24 16\njpeg3 3 16 8\nlossless 4 3 9 5\n"
+                              "lossless 5 4 7 3\nlossless2 6 5 8 4\nrawbitmap 7 1 4 2 1 2\nextimage 8 16 16 \"s\"\n",
+                              &m, &error))
+        << error;
+    const uint32_t codes[] = {6, 20, 21, 35, 36, 199, 254, 8};
+    std::vector<std::vector<uint8_t>> bitmapSeeds;
+    std::vector<std::vector<uint8_t>> jpegSeeds;
+    for (const SwfGen::Tag& t : m.tags) {
+        for (uint8_t k = 0; k < 7; ++k)
+            if (codes[k] == t.code && t.code != 6) {
+                std::vector<uint8_t> seed{k};
+                seed.insert(seed.end(), t.body.begin(), t.body.end());
+                bitmapSeeds.push_back(seed);
+            }
+        if (t.code == 6) {
+            std::vector<uint8_t> seed{7};
+            seed.insert(seed.end(), m.tags[0].body.begin(), m.tags[0].body.end());
+            seed.push_back(0xA5);
+            seed.insert(seed.end(), t.body.begin(), t.body.end());
+            bitmapSeeds.push_back(seed);
+        }
+        if (t.code == 21 || t.code == 8)
+            jpegSeeds.push_back(std::vector<uint8_t>(t.body.begin() + (t.code == 21 ? 2 : 0), t.body.end()));
+    }
+    VeskTest::RunSeededMutations(VeskFuzzBitmap, bitmapSeeds, 1500, 0xB17);
+    VeskTest::RunSeededMutations(VeskFuzzJpeg, jpegSeeds, 1500, 0x1E6);
 }
 
 } // namespace
