@@ -1,11 +1,8 @@
 // libFuzzer entry for bitmap decoding (jpeg).
 #include "vesk/fuzz/veskfuzz.h"
 
-#include "vesk/vesklibrary.h"
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Vesk::VeskResult r;
-    Vesk::VeskLibrary::Init(&r);
+    VeskTest::StartFuzzLibrary();
     return 0;
 }
 

@@ -14,13 +14,6 @@
 
 namespace {
 
-void EnsureLibrary() {
-    if (!Vesk::VeskLibrary::IsInitialized()) {
-        Vesk::VeskResult r;
-        Vesk::VeskLibrary::Init(&r);
-    }
-}
-
 void PutWord(std::vector<uint8_t>* out, uint32_t v) {
     out->push_back(static_cast<uint8_t>(v));
     out->push_back(static_cast<uint8_t>(v >> 8));
@@ -39,7 +32,7 @@ void PutTag(std::vector<uint8_t>* out, uint32_t code, const uint8_t* body, size_
 int VeskFuzzBitmap(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20))
         return 0;
-    EnsureLibrary();
+    VeskTest::StartFuzzLibrary();
     static const uint32_t kCodes[] = {6, 20, 21, 35, 36, 199, 254, 8};
     const uint32_t code = kCodes[data[0] % 8];
     // The rest of the input: for DefineBits a JPEGTables body, a zero byte, then the tag body.
@@ -77,7 +70,7 @@ int VeskFuzzBitmap(const uint8_t* data, size_t size) {
 int VeskFuzzJpeg(const uint8_t* data, size_t size) {
     if (size > (1u << 20))
         return 0;
-    EnsureLibrary();
+    VeskTest::StartFuzzLibrary();
     std::vector<uint8_t> bytes(data, data + size);
     Vesk::SwfReader reader;
     Vesk::SwfReader::Init(&reader, bytes.data(), static_cast<int32_t>(bytes.size()), nullptr);
