@@ -72,6 +72,13 @@ uint16_t MovieStream::StartMovie(const uint8_t* bytes, int32_t length, int32_t o
     const uint32_t declared = DeclaredLength(bytes);
     if (declared > kMaxMovieBytes)
         return refuse(-1);
+    // A stream started again lets go of what it held before.
+    if (streamFlags & kOwnsData)
+        PlayerMemory::Free(dataStorage);
+    dataStorage = nullptr;
+    dataBuffer = nullptr;
+    dataLength = 0;
+    streamFlags &= ~(kOwnsData | kHeaderParsed | kComplete | kCompressed);
     streamFlags |= kSwfHeaderSeen;
     contentKind = 1;
     std::memcpy(header, bytes, kHeaderBytes);

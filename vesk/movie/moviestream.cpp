@@ -149,6 +149,7 @@ int32_t MovieStream::UpdateLoadProgress() {
         if (code == SwfReader::kTagShowFrame) {
             ++framesLoaded;
             ++dataEventsRaised;
+            clipEvents.Raise(kClipEventData);
         }
         scanPosition = scan.tagEnd;
         scan.position = scan.tagEnd;

@@ -157,6 +157,8 @@ int32_t ScriptThread::Advance(int32_t count, bool replayCurrent) {
     if (threadFlags & kDisabled)
         return kStatusOk;
     ++enterFramePosted;
+    clipEvents.Raise(kClipEventEnterFrame);
+    ++clipEvents.enterFrameCount;
     if ((threadFlags & kPlaying) == 0 && !replayCurrent)
         return kStatusOk;
     int32_t status;

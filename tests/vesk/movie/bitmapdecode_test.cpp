@@ -471,3 +471,22 @@ TEST_F(BitmapDecode, FuzzEntriesRunCleanOnMutatedBitmaps) {
 }
 
 } // namespace
+
+namespace {
+
+// A bitmap tag in the short header form is read again in that form, not as if
+// its header were six bytes long.
+TEST_F(BitmapDecode, ShortHeaderBitmapTagDecodes) {
+    Load("background 1 2 3\nrawbitmap 1 1 2 1 1 0\nshowframe\nend\n");
+    const CharacterDef* c = movie.FindCharacter(1);
+    ASSERT_NE(c, nullptr);
+    const uint8_t* tag = static_cast<const uint8_t*>(c->data);
+    EXPECT_NE(tag[0] & 0x3F, 0x3F) << "the short form was written";
+    const BitmapCore* b = Decode(1);
+    ASSERT_NE(b->externalPixels, nullptr);
+    EXPECT_EQ(b->width, 2);
+    EXPECT_EQ(b->height, 1);
+    EXPECT_EQ(b->externalPixels, tag + 2 + 9) << "pixels behind the short header and the fixed fields";
+}
+
+} // namespace

@@ -169,6 +169,10 @@ TEST(ScriptThreadLife, InitAndFinish) {
     t.movie.Finish();
     EXPECT_EQ(t.movie.pendingFonts.Count(), 0u);
     EXPECT_EQ(t.host.fontLibraries[0].released, 1) << "a waiting library is given back";
+    t.movie.Play(false);
+    t.movie.Advance(1, false);
+    EXPECT_TRUE(t.movie.clipEvents.raised & ScriptThread::kClipEventEnterFrame);
+    EXPECT_EQ(t.movie.clipEvents.enterFrameCount, 1);
     ScriptThread thread;
     thread.threadFlags = 7;
     thread.Init();
