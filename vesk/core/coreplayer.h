@@ -8,6 +8,7 @@
 #include "vesk/core/textbindings.h"
 #include "vesk/core/urlrecord.h"
 #include "vesk/display/displayroot.h"
+#include "vesk/movie/bitmapcore.h"
 #include "vesk/script/actionqueue.h"
 #include "vesk/system/dynamicarray.h"
 #include "vesk/system/fixedmath.h"
@@ -49,6 +50,7 @@ struct CoreTestHooks {
     void (*step)(CorePlayer* core, void* user) = nullptr;
     void* user = nullptr;
 };
+class VeskHostServices;
 
 class CorePlayer {
 public:
@@ -216,6 +218,33 @@ public:
     TextBindings bindings{nullptr};
 
     CoreTestHooks testHooks;
+    // Movie reading: decoded bitmaps, the decode bracket (opened with 1, closed
+    // with 0), the host's services for font libraries and external images, the
+    // player's language for localised fonts and the streams held back.
+    void DecodeBracket(int32_t open) { decodeDepth += open ? 1 : -1; }
+    bool IsStreamHeld(const MovieStream* stream) const {
+        for (int32_t i = 0; i < heldStreamCount; ++i)
+            if (heldStreams[i] == stream)
+                return true;
+        return false;
+    }
+    // The loaded library movie of that URL, or none.
+    MovieStream* FindLoadedLibrary(const char* url) const;
+    // Asks for an import library to be loaded into a hidden level; that level.
+    int32_t LoadLibrary(const char* url) {
+        lastLibraryRequest = url;
+        return kFirstLibraryLevel + libraryRequests++;
+    }
+    static constexpr int32_t kFirstLibraryLevel = 0x7EFFFFFE;
+    static constexpr int32_t kMaxHeldStreams = 8;
+    BitmapList bitmaps;
+    int32_t decodeDepth = 0;
+    VeskHostServices* hostServices = nullptr;
+    const char* languageName = nullptr;
+    const MovieStream* heldStreams[kMaxHeldStreams] = {};
+    int32_t heldStreamCount = 0;
+    const char* lastLibraryRequest = nullptr;
+    int32_t libraryRequests = 0;
 };
 
 using PlayerCore = CorePlayer;

@@ -1,6 +1,7 @@
 #pragma once
 // One character a movie defines, kept in its root movie's dictionary by id.
 
+#include "vesk/movie/bitmapcore.h"
 #include "vesk/render/fixedgeometry.h"
 
 #include <cstdint>
@@ -38,10 +39,7 @@ struct CharacterDef {
     int16_t id;
     void* renderCache;
     union {
-        struct {
-            int32_t lockCount;
-            void* pixels; // player memory, released on purge
-        } bitmap;
+        BitmapCore bitmap; // pixels in player memory, released on purge
         struct {
             const uint8_t* cxform; // the CXFORM of DefineButtonCxform, or none
             uint8_t trackAsMenu;

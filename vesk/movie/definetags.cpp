@@ -2,6 +2,10 @@
 // only the fixed fields in front of it.
 #include "vesk/core/coreplayer.h"
 #include "vesk/movie/moviestream.h"
+#include "vesk/system/playermemory.h"
+#include "vesk/veskhostservices.h"
+
+#include <cstring>
 
 namespace Vesk {
 
@@ -47,7 +51,14 @@ enum TagCode : int32_t {
     kDefineBinaryData = 87,
     kRawBitmap = 199,
     kMovieValue = 249,
+    kLocalisedFontLibrary = 251,
+    kLocalisedFontLibraryPlain = 252,
+    kFontLibrary = 253,
+    kExternalImage = 254,
 };
+
+constexpr int32_t kLibraryFontReady = 2;
+constexpr int32_t kLibraryFontPending = 1;
 
 constexpr int32_t kErrorActionScript3 = 15;
 constexpr uint8_t kFontBold = 0x01;
@@ -171,13 +182,17 @@ int32_t ScriptThread::HandleDefinitionTag(int32_t code) {
     case kDefineFont2:
     case kDefineFont3: DefineFontTag(-1, nullptr, false, false); return kDefinitionHandled;
     case kJpegTables:
-        // The decoder of the shared tables comes with JPEG decoding; the body is
-        // remembered for it.
         if (jpegTablesEnd == 0) {
             jpegTablesStart = r.position;
             jpegTablesEnd = r.tagEnd;
         }
+        if (r.data == root->dataBuffer)
+            root->PrepareJpegTables(r.position, r.tagEnd < r.length ? r.tagEnd : r.length);
         return kDefinitionHandled;
+    case kExternalImage: DefineExternalImageTag(); return kDefinitionHandled;
+    case kFontLibrary: DefineFontLibraryTag(); return kDefinitionHandled;
+    case kLocalisedFontLibrary:
+    case kLocalisedFontLibraryPlain: DefineLocalisedFontTag(code); return kDefinitionHandled;
     case kDefineBits:
     case kDefineBitsLossless:
     case kDefineBitsJpeg2:
@@ -185,6 +200,8 @@ int32_t ScriptThread::HandleDefinitionTag(int32_t code) {
     case kDefineBitsLossless2:
     case kRawBitmap:
         if (CharacterDef* c = create(CharacterDef::kBitmap)) {
+            BitmapCore::Reset(&c->u.bitmap, player != nullptr ? &player->bitmaps : nullptr,
+                              player != nullptr ? player->heap : nullptr);
             // The decoder reads the tag again from its header, in whichever form
             // the movie wrote it.
             c->data = r.data + r.tagStart;
@@ -211,6 +228,150 @@ int32_t ScriptThread::HandleDefinitionTag(int32_t code) {
         return kUnsupportedMovie;
     default: return kNotDefinition;
     }
+}
+
+void ScriptThread::DefineExternalImageTag() {
+    CorePlayer* player = root->player;
+    const int32_t start = reader.tagStart;
+    CharacterDef* c = root->CreateCharacter(reader.GetWord());
+    if (c == nullptr)
+        return;
+    c->type = CharacterDef::kBitmap;
+    c->tagCode = static_cast<uint8_t>(kExternalImage);
+    c->data = reader.data + start;
+    const int32_t end = reader.tagEnd < reader.length ? reader.tagEnd : reader.length;
+    c->dataLength = reader.position < end ? static_cast<uint32_t>(end - reader.position) : 0;
+    BitmapCore* b = &c->u.bitmap;
+    BitmapCore::Reset(b, player != nullptr ? &player->bitmaps : nullptr, player != nullptr ? player->heap : nullptr);
+    const int32_t w = reader.GetWord();
+    const int32_t h = reader.GetWord();
+    const char* name = reader.GetStringChecked();
+    void* handle = nullptr;
+    if (name != nullptr && player != nullptr && player->hostServices != nullptr)
+        handle = player->hostServices->OpenExternalImage(name, root);
+    if (BitmapCore::Create(b, BitmapCore::kBgra32, w, h, nullptr, true)) {
+        b->externalName = name;
+        b->externalHandle = handle;
+    }
+}
+
+void ScriptThread::DefineFontLibraryTag() {
+    const int32_t id = reader.GetWord();
+    CharacterDef* existing = root->FindCharacter(id);
+    if (existing != nullptr && existing->type == CharacterDef::kFont && existing->u.font.library != nullptr)
+        return;
+    const char* name = reader.GetStringChecked();
+    if (name == nullptr)
+        return;
+    VeskHostServices* host = root->player != nullptr ? root->player->hostServices : nullptr;
+    if (existing != nullptr) {
+        if (existing->type == CharacterDef::kFont && host != nullptr)
+            existing->u.font.library = host->OpenFontLibrary(name, this);
+        return;
+    }
+    LoadExternalFont(id, name, kFontLibrary, nullptr, false, false);
+}
+
+void ScriptThread::DefineLocalisedFontTag(int32_t code) {
+    const int32_t id = reader.GetWord();
+    CharacterDef* existing = root->FindCharacter(id);
+    if (existing != nullptr && existing->type == CharacterDef::kFont && existing->u.font.library != nullptr)
+        return;
+    const char* library = reader.GetStringChecked();
+    const char* overrideName = nullptr;
+    bool bold = false;
+    bool italic = false;
+    if (code == kLocalisedFontLibrary) {
+        overrideName = reader.GetStringChecked();
+        bold = reader.GetBit();
+        italic = reader.GetBit();
+        reader.AlignBits();
+    }
+    const char* language = root->player != nullptr ? root->player->languageName : nullptr;
+    if (language != nullptr) {
+        const uint32_t pairs = reader.GetWordChecked();
+        const char* chosen = nullptr;
+        for (uint32_t i = 0; i < pairs && chosen == nullptr; ++i) {
+            const char* name = reader.GetStringChecked();
+            const char* lib = reader.GetStringChecked();
+            if (name == nullptr || lib == nullptr)
+                break;
+            if (std::strcmp(name, language) == 0)
+                chosen = lib;
+        }
+        library = chosen;
+    }
+    if (library == nullptr || library[0] == 0)
+        return;
+    LoadExternalFont(id, library, code, overrideName, bold, italic);
+}
+
+void ScriptThread::LoadExternalFont(int32_t id, const char* libraryName, int32_t code, const char* overrideName,
+                                    bool bold, bool italic) {
+    (void)code;
+    CorePlayer* player = root->player;
+    VeskHostServices* host = player != nullptr ? player->hostServices : nullptr;
+    if (host == nullptr)
+        return;
+    void* library = host->OpenFontLibrary(libraryName, this);
+    if (library == nullptr)
+        return;
+    const int32_t state = host->FontLibraryState(library);
+    if (state == kLibraryFontReady) {
+        DefineFontFromLibrary(id, library, overrideName, bold, italic);
+    } else if (state == kLibraryFontPending) {
+        PendingFont pending{id, library, overrideName, bold, italic};
+        if (!pendingFonts.Append(pending))
+            host->ReleaseFontLibrary(library);
+    } else {
+        host->ReleaseFontLibrary(library);
+    }
+}
+
+CharacterDef* ScriptThread::DefineFontFromLibrary(int32_t id, void* library, const char* overrideName, bool bold,
+                                                  bool italic) {
+    VeskHostServices* host = root->player != nullptr ? root->player->hostServices : nullptr;
+    if (host == nullptr)
+        return nullptr;
+    const uint8_t* end = nullptr;
+    const uint8_t* body = host->FontLibraryData(library, &end);
+    if (body == nullptr || end == nullptr || end <= body || end - body > SwfReader::kOpenTagEnd) {
+        host->ReleaseFontLibrary(library);
+        return nullptr;
+    }
+    const SwfReader saved = reader;
+    const int32_t length = static_cast<int32_t>(end - body);
+    SwfReader::Init(&reader, body, length, nullptr, 0, saved.textVersion);
+    reader.tagStart = 0;
+    reader.tagEnd = length;
+    reader.tagCode = kDefineFont3;
+    DefineFontTag(id, overrideName, bold, italic);
+    reader = saved;
+    CharacterDef* font = root->FindCharacter(id);
+    if (font != nullptr && font->type == CharacterDef::kFont && font->u.font.library == nullptr)
+        font->u.font.library = library;
+    else
+        host->ReleaseFontLibrary(library);
+    return font;
+}
+
+int32_t ScriptThread::RetryPendingFonts() {
+    if (pendingFonts.Count() == 0 || root == nullptr)
+        return kStatusOk;
+    VeskHostServices* host = root->player != nullptr ? root->player->hostServices : nullptr;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < pendingFonts.Count(); ++i) {
+        PendingFont p = pendingFonts[i];
+        const int32_t state = host != nullptr ? host->FontLibraryState(p.library) : 0;
+        if (state == kLibraryFontReady)
+            DefineFontFromLibrary(p.id, p.library, p.overrideName, p.bold, p.italic);
+        else if (state == kLibraryFontPending)
+            pendingFonts[kept++] = p;
+        else if (host != nullptr)
+            host->ReleaseFontLibrary(p.library);
+    }
+    pendingFonts.RemoveRange(kept, pendingFonts.Count() - kept);
+    return kept > 0 && host != nullptr && host->FontsStillLoading(this) ? kStatusNotReady : kStatusOk;
 }
 
 } // namespace Vesk

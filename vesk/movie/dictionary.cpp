@@ -109,7 +109,7 @@ void MovieStream::FreeCharacter(CharacterDef* record, bool force) {
             if (c->type == CharacterDef::kAlias && c->data == record)
                 c->data = nullptr;
     switch (record->type) {
-    case CharacterDef::kBitmap: PlayerMemory::Free(record->u.bitmap.pixels); break;
+    case CharacterDef::kBitmap: BitmapCore::Release(&record->u.bitmap); break;
     case CharacterDef::kFont: PlayerMemory::Free(record->u.font.fontName); break;
     default: break;
     }
@@ -125,7 +125,7 @@ void MovieStream::ClearDefinitions() {
             CharacterDef* record = head;
             head = record->next;
             if (record->type == CharacterDef::kBitmap)
-                PlayerMemory::Free(record->u.bitmap.pixels);
+                BitmapCore::Release(&record->u.bitmap);
             else if (record->type == CharacterDef::kFont)
                 PlayerMemory::Free(record->u.font.fontName);
             PlayerMemory::Free(record);
@@ -329,9 +329,9 @@ void MovieStream::ResolveImports(MovieStream* source, bool allowed) {
 void MovieStream::PurgeBitmaps() {
     for (CharacterDef* head : dictionary)
         for (CharacterDef* c = head; c != nullptr; c = c->next)
-            if (c->type == CharacterDef::kBitmap && c->u.bitmap.lockCount == 0) {
-                PlayerMemory::Free(c->u.bitmap.pixels);
-                c->u.bitmap.pixels = nullptr;
+            if (c->type == CharacterDef::kBitmap && c->u.bitmap.lockCount == 0 && c->u.bitmap.storage != nullptr) {
+                PlayerMemory::Free(c->u.bitmap.storage);
+                c->u.bitmap.storage = nullptr;
             }
 }
 
@@ -372,6 +372,15 @@ void ScriptThread::SetButtonCxform() {
     if (button != nullptr && button->type == CharacterDef::kButton && button->u.button.cxform == nullptr &&
         reader.position < reader.ReadableEnd())
         button->u.button.cxform = reader.data + reader.position;
+}
+
+MovieStream* CorePlayer::FindLoadedLibrary(const char* url) const {
+    if (url == nullptr)
+        return nullptr;
+    for (MovieStream* m = levelZero; m != nullptr; m = m->nextLevel)
+        if (m->libraryUrl != nullptr && std::strcmp(m->libraryUrl, url) == 0)
+            return m;
+    return nullptr;
 }
 
 MovieStream* CorePlayer::FindLevel(int32_t wanted) const {

@@ -6,6 +6,8 @@
 #include "vesk/movie/swfreader.h"
 #include "vesk/system/playermemory.h"
 
+#include <cstring>
+
 namespace Vesk {
 
 namespace {
@@ -277,6 +279,226 @@ int32_t ReadMovieMetadata(const uint8_t* data, int64_t length, MetadataRequest* 
     result = MetadataFrom(out, produced, request, &needed);
     PlayerMemory::Free(out);
     return result;
+}
+
+} // namespace Vesk
+
+namespace Vesk {
+
+namespace {
+
+constexpr int32_t kSniffMovieBytes = 26;
+constexpr int32_t kSmallReceiveBuffer = 33;
+constexpr int32_t kUnknownReceiveBuffer = 8192;
+constexpr int32_t kLevelKeepsDomainAbove = 0x7EFFFFFD;
+constexpr int32_t kLibraryLevel = 15999;
+
+bool StartsNoCase(const uint8_t* data, int32_t length, const char* prefix) {
+    return PrefixNoCase(data, length, prefix);
+}
+
+// UTF-16 units to UTF-8; lone surrogates become U+FFFD.
+char* Utf16ToUtf8(const uint8_t* bytes, int64_t count, bool bigEndian, SmallObjectHeap* heap) {
+    const int64_t units = count / 2;
+    if (units * 3 + 1 > static_cast<int64_t>(MovieStream::kMaxMovieBytes) * 2)
+        return nullptr;
+    char* out = static_cast<char*>(PlayerMemory::Allocate(heap, nullptr, static_cast<size_t>(units * 3 + 1)));
+    if (out == nullptr)
+        return nullptr;
+    auto unit = [&](int64_t i) -> uint32_t {
+        const uint8_t a = bytes[2 * i];
+        const uint8_t b = bytes[2 * i + 1];
+        return bigEndian ? (static_cast<uint32_t>(a) << 8 | b) : (static_cast<uint32_t>(b) << 8 | a);
+    };
+    int64_t o = 0;
+    for (int64_t i = 0; i < units; ++i) {
+        uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c == 0)
+            break; // the text ends at its first NUL
+        if (c < 0x80) {
+            out[o++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            out[o++] = static_cast<char>(0xC0 | c >> 6);
+            out[o++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out[o++] = static_cast<char>(0xE0 | c >> 12);
+            out[o++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out[o++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            // Four bytes for a pair that took two units (six bytes of room).
+            out[o++] = static_cast<char>(0xF0 | c >> 18);
+            out[o++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out[o++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out[o++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out[o] = 0;
+    return out;
+}
+
+char* CopyBytesAsText(const uint8_t* bytes, int64_t count, SmallObjectHeap* heap) {
+    char* out = static_cast<char*>(PlayerMemory::Allocate(heap, nullptr, static_cast<size_t>(count) + 1));
+    if (out == nullptr)
+        return nullptr;
+    if (count > 0)
+        std::memcpy(out, bytes, static_cast<size_t>(count));
+    out[count] = 0;
+    return out;
+}
+
+} // namespace
+
+int32_t MovieStream::SniffFirstChunk(LoadEntry* entry) {
+    if (contentKind != 0)
+        return contentKind;
+    auto setStatus = [&](int32_t s) {
+        if (entry != nullptr)
+            entry->status = s;
+    };
+    const uint8_t* held = rawBuffer;
+    const int32_t n = rawBuffer != nullptr ? rawLength : 0;
+    if (target == LoadTarget::kUndefined) {
+        if (n < 3)
+            return -1;
+        const bool movie = (StartsNoCase(held, n, "NQD") || HasMovieSignature(held, n) ||
+                            HasCompressedSignature(held, n)) &&
+                           !StartsNoCase(held, n, "<?");
+        if (!movie) {
+            streamFlags &= ~kSwfHeaderSeen;
+            return contentKind;
+        }
+        if (n <= kSniffMovieBytes)
+            return -1;
+        if (HasCompressedSignature(held, n))
+            streamFlags |= kCompressed;
+        std::memcpy(header, held, 4);
+        headerBytes = 4;
+        contentKind = 1;
+        setStatus(1);
+        streamFlags |= kSwfHeaderSeen;
+        return contentKind;
+    }
+    if (target == LoadTarget::kObject) {
+        contentKind = 1;
+        setStatus(1);
+        streamFlags &= ~kSwfHeaderSeen;
+        return contentKind;
+    }
+    contentKind = !(loaderFlags & LoadEntry::kExpectsMovie) && IsOtherData(held, n) ? 2 : 0;
+    setStatus(contentKind);
+    return contentKind;
+}
+
+uint8_t* MovieStream::AllocReceiveBuffer(int32_t expected, int32_t* size) {
+    PlayerMemory::Free(rawBuffer);
+    rawBuffer = nullptr;
+    rawSize = 0;
+    rawLength = 0;
+    streamFlags &= ~kFirstChunkHeld;
+    *size = 0;
+    if (expected > static_cast<int32_t>(kMaxMovieBytes))
+        return nullptr;
+    const int32_t bytes = expected <= 0 ? kUnknownReceiveBuffer : expected <= 32 ? kSmallReceiveBuffer : expected + 1;
+    rawBuffer = static_cast<uint8_t*>(PlayerMemory::Allocate(player != nullptr ? player->heap : nullptr, nullptr,
+                                                             static_cast<size_t>(bytes)));
+    if (rawBuffer == nullptr)
+        return nullptr;
+    rawSize = bytes;
+    streamFlags |= kFirstChunkHeld;
+    *size = expected > 0 ? bytes - 1 : bytes;
+    writePointer = rawBuffer;
+    return rawBuffer;
+}
+
+bool MovieStream::HeaderLengthKnown() {
+    if (rawBuffer != nullptr && rawLength >= kHeaderBytes) {
+        std::memcpy(header, rawBuffer, kHeaderBytes);
+        headerBytes = kHeaderBytes;
+    }
+    if (headerBytes < kHeaderBytes)
+        return false;
+    const uint32_t declared = static_cast<uint32_t>(header[4]) | static_cast<uint32_t>(header[5]) << 8 |
+                              static_cast<uint32_t>(header[6]) << 16 | static_cast<uint32_t>(header[7]) << 24;
+    // Unsigned and capped: a length near 2^32 never wraps a buffer size.
+    if (declared <= 7 || declared > kMaxMovieBytes) {
+        state = -1;
+        return false;
+    }
+    capacity = declared;
+    return true;
+}
+
+bool MovieStream::SetData(uint8_t* buffer, int32_t length) {
+    if (streamFlags & kOwnsData)
+        PlayerMemory::Free(dataStorage);
+    dataStorage = nullptr;
+    dataBuffer = nullptr;
+    dataLength = 0;
+    if (buffer == nullptr || length < kHeaderBytes) {
+        state = -2;
+        return false;
+    }
+    dataStorage = buffer;
+    dataBuffer = buffer;
+    streamFlags |= kOwnsData;
+    capacity = static_cast<uint32_t>(length);
+    std::memcpy(header, buffer, kHeaderBytes);
+    dataLength = length;
+    SwfReader::Init(&reader, dataBuffer, dataLength, this, kHeaderBytes, header[3], SwfReader::kNoLimit, 0);
+    return true;
+}
+
+void MovieStream::ReleaseLoadBuffers() {
+    PlayerMemory::Free(rawBuffer);
+    rawBuffer = nullptr;
+    rawSize = 0;
+    rawLength = 0;
+    streamFlags &= ~(kFirstChunkHeld | kMoreExpected);
+    PlayerMemory::Free(inputChunk);
+    inputChunk = nullptr;
+    PlayerMemory::Free(otherData);
+    otherData = nullptr;
+    otherLength = 0;
+    otherCapacity = 0;
+    delete inflater;
+    inflater = nullptr;
+    writePointer = nullptr;
+}
+
+void MovieStream::AssignSecurityDomain(bool usesNetwork) {
+    if (version == 0)
+        version = header[3];
+    if (level > kLevelKeepsDomainAbove || level == kLibraryLevel)
+        return;
+    (void)usesNetwork;
+    // The player's domain table answers none until it exists: the movie keeps
+    // the domain it has.
+}
+
+char* MovieStream::DecodeLoadedText(bool isVariables) {
+    (void)isVariables;
+    SmallObjectHeap* heap = player != nullptr ? player->heap : nullptr;
+    const uint8_t* bytes = contentKind == 1 ? dataBuffer : otherData;
+    const int64_t n = contentKind == 1 ? dataLength : otherLength;
+    if (bytes == nullptr || n <= 0)
+        return CopyBytesAsText(nullptr, 0, heap);
+    if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return CopyBytesAsText(bytes + 3, n - 3, heap);
+    if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        return Utf16ToUtf8(bytes + 2, n - 2, true, heap);
+    if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+        return Utf16ToUtf8(bytes + 2, n - 2, false, heap);
+    // With System.useCodepage the bytes are in the system code page; its
+    // conversion comes with the text services, until then they pass as they are.
+    if (useCodepage)
+        codepageUsed = true;
+    return CopyBytesAsText(bytes, n, heap);
 }
 
 } // namespace Vesk

@@ -1,6 +1,8 @@
 #include "vesk/movie/moviestream.h"
 
 #include "vesk/core/coreplayer.h"
+#include "vesk/movie/inflatestream.h"
+#include "vesk/movie/jpegdecoder.h"
 #include "vesk/system/playermemory.h"
 
 namespace Vesk {
@@ -26,11 +28,21 @@ MovieStream::MovieStream(CorePlayer* owner) : player(owner) {
 }
 
 MovieStream::~MovieStream() {
+    Finish();
     ClearDefinitions();
+    ReleaseLoadBuffers();
+    DestroyJpegTables();
+    if (streamFlags & kOwnsData)
+        PlayerMemory::Free(dataStorage);
     if (weakHandle != nullptr) {
         weakHandle->movie = nullptr;
         ReleaseWeakHandle(weakHandle);
     }
+}
+
+void MovieStream::DestroyJpegTables() {
+    JpegDecoder::Destroy(jpegTables);
+    jpegTables = nullptr;
 }
 
 void MovieStream::ApplyVersion() {
@@ -137,6 +149,7 @@ int32_t MovieStream::UpdateLoadProgress() {
         if (code == SwfReader::kTagShowFrame) {
             ++framesLoaded;
             ++dataEventsRaised;
+            clipEvents.Raise(kClipEventData);
         }
         scanPosition = scan.tagEnd;
         scan.position = scan.tagEnd;

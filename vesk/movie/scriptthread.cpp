@@ -2,6 +2,7 @@
 
 #include "vesk/core/coreplayer.h"
 #include "vesk/movie/moviestream.h"
+#include "vesk/veskhostservices.h"
 
 namespace Vesk {
 
@@ -50,6 +51,35 @@ int32_t ScriptThread::FindFrameLabel(const char* label, int32_t firstFrameWanted
         }
         scan.position = scan.tagEnd;
     }
+}
+
+void ScriptThread::Init() {
+    Finish();
+    SwfReader::Init(&reader, nullptr, 0, nullptr);
+    reader.position = -1;
+    reader.tagEnd = -1;
+    threadFlags = kInitialFlags;
+    root = nullptr;
+    linkedMovie = nullptr;
+    node = nullptr;
+    firstFrame = 0;
+    currentFrame = -1;
+    frameLabel = nullptr;
+    state = 0;
+    loadedFrameMarker = -1;
+    loadedFrameMarkerPrevious = -1;
+    clipEvents = ClipEvents{};
+}
+
+void ScriptThread::Finish() {
+    VeskHostServices* host = nullptr;
+    if (pendingFonts.Count() > 0 && root != nullptr && root->player != nullptr)
+        host = root->player->hostServices;
+    for (uint32_t i = 0; i < pendingFonts.Count(); ++i)
+        if (host != nullptr)
+            host->ReleaseFontLibrary(pendingFonts[i].library);
+    pendingFonts.Destroy();
+    clipEvents = ClipEvents{};
 }
 
 } // namespace Vesk

@@ -3,6 +3,7 @@
 // frame state. Tag dispatch and seeking extend this class.
 
 #include "vesk/movie/swfreader.h"
+#include "vesk/system/dynamicarray.h"
 
 #include <cstdint>
 
@@ -13,6 +14,23 @@ struct CharacterDef;
 
 class ScriptThread {
 public:
+    ScriptThread() = default;
+    ~ScriptThread() { Finish(); }
+    ScriptThread(const ScriptThread&) = delete;
+    ScriptThread& operator=(const ScriptThread&) = delete;
+
+    static constexpr uint32_t kNoLoadEvent = 0x4;
+    static constexpr uint32_t kInitialFlags = 0x900;
+    // Clip events this thread raises itself.
+    static constexpr uint32_t kClipEventEnterFrame = 0x2;
+    static constexpr uint32_t kClipEventData = 0x1000000;
+
+    // A fresh thread: empty reader (no limits), flags 0x900, no links, both loaded
+    // frame markers -1, no events sent.
+    void Init();
+    // Releases what the thread holds: its waiting font libraries and events.
+    void Finish();
+
     static constexpr uint32_t kPlaying = 0x1;
     static constexpr uint32_t kLoops = 0x2;
     static constexpr uint32_t kSkipNextAdvance = 0x20;
@@ -63,6 +81,35 @@ public:
     // DefineButtonCxform at the reader's position.
     void SetButtonCxform();
 
+    // The player's own definition tags: an image the host supplies (254), a font
+    // from a named (253) or language-chosen (251, 252) font library.
+    void DefineExternalImageTag();
+    void DefineFontLibraryTag();
+    void DefineLocalisedFontTag(int32_t code);
+    void LoadExternalFont(int32_t id, const char* libraryName, int32_t code, const char* overrideName, bool bold,
+                          bool italic);
+    CharacterDef* DefineFontFromLibrary(int32_t id, void* library, const char* overrideName, bool bold, bool italic);
+    // Defines the fonts whose libraries became ready; kStatusNotReady while some
+    // are still loading and the host says so.
+    int32_t RetryPendingFonts();
+    // ImportAssets2 at the reader's position.
+    void ImportAssets2();
+
+    struct PendingFont {
+        int32_t id;
+        void* library;
+        const char* overrideName;
+        bool bold;
+        bool italic;
+    };
+    // The clip-event record: events raised and what the last enter-frame gave.
+    struct ClipEvents {
+        uint32_t raised;
+        int32_t enterFrameResult;
+        int32_t enterFrameCount;
+        void Raise(uint32_t bit) { raised |= bit; }
+    };
+
     SwfReader reader{};
     uint32_t threadFlags = 0;
     MovieStream* root = nullptr;
@@ -79,6 +126,10 @@ public:
     MovieStream* linkedMovie = nullptr; // asked for names the root does not know
     // Data clip events raised while frames arrived, until clip events take them.
     int32_t dataEventsRaised = 0;
+    DynamicArray<PendingFont> pendingFonts{nullptr};
+    ClipEvents clipEvents{};
+    int32_t loadedFrameMarker = -1;
+    int32_t loadedFrameMarkerPrevious = -1;
 };
 
 } // namespace Vesk

@@ -18,6 +18,8 @@ enum ControlTag : int32_t {
     kDoInitAction = 59,
     kPlaceObject3 = 70,
     kImportAssets2 = 71,
+    kFirstPlayerTag = 251,
+    kLastPlayerTag = 254,
 };
 
 constexpr int32_t kRootCharacterId = 0xFFFE;
@@ -31,8 +33,10 @@ int32_t ScriptThread::DoTag() {
         return kStatusNotReady;
     CorePlayer* player = root->player;
     const int32_t limit = root->dataLength;
-    if (reader.length < limit && reader.data == root->dataBuffer)
+    if (reader.length < limit && reader.data == root->dataBuffer) {
         reader.length = limit;
+        reader.sizeLimit = SwfReader::kNoLimit;
+    }
     const int32_t code = reader.ReadTagHeader(limit);
     if (code == SwfReader::kTagIncomplete)
         return kStatusNotReady;
@@ -41,6 +45,13 @@ int32_t ScriptThread::DoTag() {
             player->SetBadMovie();
         return -1;
     }
+    if (code < kFirstPlayerTag || code > kLastPlayerTag) {
+        // A held stream and fonts still loading wait at this tag.
+        if ((player != nullptr && player->IsStreamHeld(root)) || RetryPendingFonts() == kStatusNotReady) {
+            reader.position = reader.tagStart;
+            return kStatusNotReady;
+        }
+    }
     const int32_t defined = HandleDefinitionTag(code);
     if (defined == kUnsupportedMovie) {
         root->state = 0;
@@ -48,9 +59,7 @@ int32_t ScriptThread::DoTag() {
     }
     if (defined == kNotDefinition) {
         if (code == kImportAssets2) {
-            // The source library's loading comes with movie loading; the body is
-            // kept for the import.
-            root->importData = reader.position;
+            ImportAssets2();
         } else if (!(root->timelineOnly && this == root)) {
             DisplayRoot* display = player != nullptr ? &player->display : nullptr;
             switch (code) {
@@ -148,6 +157,8 @@ int32_t ScriptThread::Advance(int32_t count, bool replayCurrent) {
     if (threadFlags & kDisabled)
         return kStatusOk;
     ++enterFramePosted;
+    clipEvents.Raise(kClipEventEnterFrame);
+    ++clipEvents.enterFrameCount;
     if ((threadFlags & kPlaying) == 0 && !replayCurrent)
         return kStatusOk;
     int32_t status;
@@ -164,9 +175,13 @@ int32_t ScriptThread::Advance(int32_t count, bool replayCurrent) {
     if (status == kStatusNotReady)
         return status;
     if (status == kUnsupportedMovie) {
-        if (root != nullptr)
+        if (root != nullptr) {
             root->substituteRequested = true;
-        StopPlaying();
+            if (root == this)
+                root->PlaySubstitute();
+        }
+        if (root != this)
+            StopPlaying();
     } else if (status < 0) {
         StopPlaying();
     } else if (status == kStatusEnd) {
@@ -195,6 +210,26 @@ int32_t ScriptThread::GotoAndStop(int32_t frame) {
 
 bool ScriptThread::IsReady() const {
     return root != nullptr && root->IsComplete() && root->ImportsReady();
+}
+
+void ScriptThread::ImportAssets2() {
+    const int32_t start = reader.position;
+    const char* url = reader.GetStringChecked();
+    if (url == nullptr)
+        return;
+    const uint8_t download = reader.GetByteChecked();
+    root->importData = start;
+    root->importUrl = url;
+    CorePlayer* player = root->player;
+    if (player == nullptr)
+        return;
+    if (MovieStream* library = player->FindLoadedLibrary(url)) {
+        root->importWait = library->level;
+        if (library->streamFlags & MovieStream::kComplete)
+            root->BeginImport(library);
+    } else if (download != 0) {
+        root->importWait = player->LoadLibrary(url);
+    }
 }
 
 } // namespace Vesk

@@ -7,6 +7,7 @@
 #include "vesk/movie/moviestream.h"
 #include "vesk/movie/swfreader.h"
 #include "vesk/system/playermemory.h"
+#include "vesk/vesklibrary.h"
 
 #include <cstring>
 #include <vector>
@@ -93,6 +94,33 @@ int VeskFuzzSwfLoad(const uint8_t* data, size_t size) {
     int32_t w = 0;
     int32_t h = 0;
     movie.GetMovieSize(&w, &h);
+    if (Vesk::VeskLibrary::IsInitialized()) {
+        // A copy started at once, and the same bytes arriving in host chunks, sized or not.
+        player.acceptPlainMovies = true;
+        Vesk::MovieStream whole(&player);
+        whole.StartMovie(bytes.data(), static_cast<int32_t>(bytes.size()), Vesk::MovieStream::kCopy);
+        for (int pass = 0; pass < 2; ++pass) {
+            Vesk::MovieStream chunked(&player);
+            Vesk::LoadEntry entry;
+            int32_t space = 0;
+            const int32_t total = static_cast<int32_t>(bytes.size());
+            uint8_t* p = chunked.AllocReceiveBuffer(pass == 0 ? total : -1, &space);
+            if (pass == 0)
+                chunked.SetExpectedSize(total);
+            int32_t offset = 0;
+            while (p != nullptr && offset < total && space > 0) {
+                int32_t n = chunk < space ? chunk : space;
+                n = n < total - offset ? n : total - offset;
+                std::memcpy(p, bytes.data() + offset, static_cast<size_t>(n));
+                offset += n;
+                p = chunked.WriteData(&entry, &p, n, &space);
+            }
+            chunked.EndOfData(&entry);
+            chunked.Play(false);
+            chunked.Advance(1, false);
+            Vesk::PlayerMemory::Free(chunked.DecodeLoadedText(true));
+        }
+    }
     return 0;
 }
 
@@ -114,5 +142,25 @@ int VeskFuzzMovieChecks(const uint8_t* data, size_t size) {
         [](void*, void* block) { Vesk::PlayerMemory::Free(block); }, nullptr};
     if (Vesk::ReadMovieMetadata(bytes.data(), n, &request, nullptr) == 1)
         Vesk::PlayerMemory::Free(request.text);
+    if (Vesk::VeskLibrary::IsInitialized()) {
+        for (Vesk::LoadTarget target : {Vesk::LoadTarget::kUndefined, Vesk::LoadTarget::kObject, Vesk::LoadTarget::kPath}) {
+            Vesk::MovieStream movie(&player);
+            movie.target = target;
+            movie.loaderFlags = size > 1 ? bytes[1] : 0;
+            int32_t space = 0;
+            uint8_t* buffer = movie.AllocReceiveBuffer(-1, &space);
+            if (buffer == nullptr)
+                break;
+            const int32_t held = n < space ? static_cast<int32_t>(n) : space;
+            if (held > 0)
+                std::memcpy(buffer, bytes.data(), static_cast<size_t>(held));
+            movie.rawLength = held;
+            Vesk::LoadEntry entry;
+            movie.SniffFirstChunk(&entry);
+            movie.HeaderLengthKnown();
+            movie.EndOfData(&entry);
+            Vesk::PlayerMemory::Free(movie.DecodeLoadedText(target == Vesk::LoadTarget::kPath));
+        }
+    }
     return 0;
 }

@@ -245,12 +245,12 @@ TEST(Dictionary, PurgeBitmapsSparesLockedOnes) {
     Fixture f("end\n");
     CharacterDef* free = Define(f.movie, 1, CharacterDef::kBitmap);
     CharacterDef* locked = Define(f.movie, 2, CharacterDef::kBitmap);
-    free->u.bitmap.pixels = PlayerMemory::Allocate(nullptr, nullptr, 64);
-    locked->u.bitmap.pixels = PlayerMemory::Allocate(nullptr, nullptr, 64);
+    free->u.bitmap.storage = static_cast<uint8_t*>(PlayerMemory::Allocate(nullptr, nullptr, 64));
+    locked->u.bitmap.storage = static_cast<uint8_t*>(PlayerMemory::Allocate(nullptr, nullptr, 64));
     locked->u.bitmap.lockCount = 1;
     f.movie.PurgeBitmaps();
-    EXPECT_EQ(free->u.bitmap.pixels, nullptr);
-    EXPECT_NE(locked->u.bitmap.pixels, nullptr);
+    EXPECT_EQ(free->u.bitmap.storage, nullptr);
+    EXPECT_NE(locked->u.bitmap.storage, nullptr);
 }
 
 } // namespace

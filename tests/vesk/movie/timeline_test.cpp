@@ -1,5 +1,6 @@
 #include "vesk/core/coreplayer.h"
 #include "vesk/movie/moviestream.h"
+#include "vesk/movie/substitutemovie.h"
 #include "vesk/support/hostmemory.h"
 #include "swfgen.h"
 
@@ -136,8 +137,17 @@ TEST(Timeline, ActionScript3TagAsksForTheSubstitute) {
     EXPECT_EQ(l.movie.Advance(1, false), ScriptThread::kUnsupportedMovie);
     EXPECT_EQ(l.player.lastError, 15);
     EXPECT_TRUE(l.movie.substituteRequested);
-    EXPECT_FALSE(l.movie.threadFlags & ScriptThread::kPlaying);
     EXPECT_EQ(l.Actions(), "1") << "nothing after the tag is read";
+    // The movie now plays the substitute: its own definitions are gone.
+    EXPECT_EQ(l.movie.dataBuffer, Vesk::kSubstituteMovie);
+    EXPECT_EQ(l.movie.capacity, Vesk::kSubstituteMovieSize);
+    EXPECT_EQ(l.movie.frameCount, 1);
+    EXPECT_EQ(l.movie.version, 7);
+    EXPECT_EQ(l.movie.framesLoaded, MovieStream::kAllFramesLoaded);
+    const uint32_t placedBefore = l.player.display.CountOf(DisplayRoot::kPlace);
+    EXPECT_EQ(l.movie.Advance(1, false), ScriptThread::kStatusOk);
+    EXPECT_EQ(l.player.display.CountOf(DisplayRoot::kPlace), placedBefore + 1) << "the notice is shown";
+    EXPECT_EQ(l.Actions(), "1");
 }
 
 TEST(Timeline, PartialDataWaitsAndMalformedStops) {

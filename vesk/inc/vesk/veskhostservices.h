@@ -58,6 +58,23 @@ public:
     virtual void DestroyImageStream(HostImageStream*) {}
     virtual void DestroyAuxStream(HostAuxStream*) {}
     virtual void DestroyDataStream(HostDataStream*) {}
+
+    // Font libraries and external images that movies name. thread and movie only
+    // identify who asks. The defaults answer none.
+    // The font library of that name, or none.
+    virtual void* OpenFontLibrary(const char* /*name*/, const void* /*thread*/) { return nullptr; }
+    // 0 failed, 1 still loading, 2 ready.
+    virtual int32_t FontLibraryState(void* /*library*/) { return 0; }
+    // The library's DefineFont3 body (from its flags byte) and, in end, its end.
+    virtual const uint8_t* FontLibraryData(void* /*library*/, const uint8_t** end) {
+        *end = nullptr;
+        return nullptr;
+    }
+    virtual void ReleaseFontLibrary(void* /*library*/) {}
+    // True while fonts that thread asked for are still loading.
+    virtual bool FontsStillLoading(const void* /*thread*/) { return false; }
+    // A handle of the host's image of that name, or none.
+    virtual void* OpenExternalImage(const char* /*name*/, const void* /*movie*/) { return nullptr; }
 };
 
 // The built-in services: make no stream, so every load by URL fails.

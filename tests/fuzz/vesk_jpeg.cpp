@@ -1,0 +1,9 @@
+// libFuzzer entry for bitmap decoding (jpeg).
+#include "vesk/fuzz/veskfuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    VeskTest::StartFuzzLibrary();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return VeskFuzzJpeg(data, size); }
