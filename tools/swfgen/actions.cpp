@@ -74,32 +74,6 @@ std::string ActionText(const std::string& t) {
     return out;
 }
 
-bool ActionWords(const std::string& line, std::vector<std::string>* words) {
-    words->clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        if (i >= line.size() || line[i] == '#')
-            break;
-        std::string w;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-            if (line[i] == '"') {
-                w.push_back(line[i++]);
-                while (i < line.size() && line[i] != '"') {
-                    if (line[i] == '\\' && i + 1 < line.size())
-                        w.push_back(line[i++]);
-                    w.push_back(line[i++]);
-                }
-                if (i >= line.size())
-                    return false;
-            }
-            w.push_back(line[i++]);
-        }
-        words->push_back(w);
-    }
-    return true;
-}
 
 // A 16-bit field that holds label - base once all labels are known.
 struct Fixup {
@@ -124,7 +98,7 @@ bool AssembleActions(const std::vector<std::string>& lines, std::vector<uint8_t>
     const size_t start = out->size();
     for (const std::string& line : lines) {
         ++number;
-        if (!ActionWords(line, &w))
+        if (!Tokenize(line, &w))
             return fail("unterminated text");
         if (w.empty())
             continue;

@@ -86,33 +86,6 @@ std::string Unquote(const std::string& t) {
     return out;
 }
 
-// Words of a line; a quoted text (with \" and \\) stays one word with its quotes.
-bool Tokenize(const std::string& line, std::vector<std::string>* words) {
-    words->clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        if (i >= line.size() || line[i] == '#')
-            break;
-        std::string word;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-            if (line[i] == '"') {
-                word.push_back(line[i++]);
-                while (i < line.size() && line[i] != '"') {
-                    if (line[i] == '\\' && i + 1 < line.size())
-                        word.push_back(line[i++]);
-                    word.push_back(line[i++]);
-                }
-                if (i >= line.size())
-                    return false;
-            }
-            word.push_back(line[i++]);
-        }
-        words->push_back(word);
-    }
-    return true;
-}
 
 bool Hex(const std::string& h, std::vector<uint8_t>* out) {
     if (h.size() % 2 != 0)
@@ -319,6 +292,34 @@ std::vector<uint8_t> ShapeBody(uint16_t id, uint16_t bitmapId, int32_t w, int32_
 }
 
 } // namespace
+
+// Words of a line; a quoted text (with \" and \\) stays one word with its quotes.
+bool Tokenize(const std::string& line, std::vector<std::string>* words) {
+    words->clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        if (i >= line.size() || line[i] == '#')
+            break;
+        std::string word;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+            if (line[i] == '"') {
+                word.push_back(line[i++]);
+                while (i < line.size() && line[i] != '"') {
+                    if (line[i] == '\\' && i + 1 < line.size())
+                        word.push_back(line[i++]);
+                    word.push_back(line[i++]);
+                }
+                if (i >= line.size())
+                    return false;
+            }
+            word.push_back(line[i++]);
+        }
+        words->push_back(word);
+    }
+    return true;
+}
 
 uint32_t PatternPixel(int32_t x, int32_t y) {
     const uint32_t r = static_cast<uint32_t>(x * 16 + y) & 0xFF;

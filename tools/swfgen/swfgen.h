@@ -52,6 +52,9 @@ void AppendRect(std::vector<uint8_t>* out, const int32_t rect[4]);
 bool Write(const Movie& movie, std::vector<uint8_t>* out, std::string* error);
 // Parses a description; false with "line N: what" in error.
 bool Parse(const std::string& text, Movie* movie, std::string* error);
+// Words of a description line up to a "#"; a quoted text (with \" and \\) stays one
+// word with its quotes. False for an unclosed quote.
+bool Tokenize(const std::string& line, std::vector<std::string>* words);
 // Parse then Write.
 bool Compile(const std::string& text, std::vector<uint8_t>* out, std::string* error);
 

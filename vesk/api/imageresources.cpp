@@ -20,16 +20,7 @@ ImageStreamResource::~ImageStreamResource() {
     DropStream();
 }
 
-Resource* ImageStreamResource::Make(const ResourceKey& key) {
-    auto* resource = NewResource<ImageStreamResource>();
-    if (resource != nullptr &&
-        (!CopyTerminated(key.resolved, &resource->key.resolved) || !CopyTerminated(key.given, &resource->key.given))) {
-        resource->Retain();
-        resource->Release();
-        return nullptr;
-    }
-    return resource;
-}
+Resource* ImageStreamResource::Make(const ResourceKey& key) { return NewKeyedResource<ImageStreamResource>(key); }
 
 void ImageStreamResource::DropStream() {
     if (stream != nullptr && services != nullptr)
@@ -77,16 +68,7 @@ void ImageStreamResource::OnFailure() {
     DropStream();
 }
 
-Resource* ImageMovieResource::Make(const ResourceKey& key) {
-    auto* resource = NewResource<ImageMovieResource>();
-    if (resource != nullptr &&
-        (!CopyTerminated(key.resolved, &resource->key.resolved) || !CopyTerminated(key.given, &resource->key.given))) {
-        resource->Retain();
-        resource->Release();
-        return nullptr;
-    }
-    return resource;
-}
+Resource* ImageMovieResource::Make(const ResourceKey& key) { return NewKeyedResource<ImageMovieResource>(key); }
 
 ImageMovieResource::~ImageMovieResource() {
     DataIndex::ForgetResource(this);

@@ -20,16 +20,7 @@ MovieFileResource::~MovieFileResource() {
         VeskSystem::HostFree(block);
 }
 
-Resource* MovieFileResource::Make(const ResourceKey& key) {
-    auto* resource = NewResource<MovieFileResource>();
-    if (resource != nullptr &&
-        (!CopyTerminated(key.resolved, &resource->key.resolved) || !CopyTerminated(key.given, &resource->key.given))) {
-        resource->Retain();
-        resource->Release();
-        return nullptr;
-    }
-    return resource;
-}
+Resource* MovieFileResource::Make(const ResourceKey& key) { return NewKeyedResource<MovieFileResource>(key); }
 
 void MovieFileResource::DropStream() {
     if (stream != nullptr && services != nullptr)

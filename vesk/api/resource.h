@@ -84,6 +84,20 @@ T* NewResource(Args&&... args) {
     return storage != nullptr ? new (storage) T(std::forward<Args>(args)...) : nullptr;
 }
 
+// A new resource named by a copy of key; null (and nothing kept) when either
+// text cannot be copied.
+template <typename T>
+T* NewKeyedResource(const ResourceKey& key) {
+    T* resource = NewResource<T>();
+    if (resource != nullptr &&
+        (!CopyTerminated(key.resolved, &resource->key.resolved) || !CopyTerminated(key.given, &resource->key.given))) {
+        resource->Retain();
+        resource->Release();
+        return nullptr;
+    }
+    return resource;
+}
+
 // A resource whose state is its host stream's, polled by the walk.
 class StreamStatusResource : public Resource {
 public:
