@@ -10,6 +10,8 @@
 #include "kestle/memory/membootstrap.h"
 #include "support/bytesource.h"
 
+#include "fuzz/fuzzobjectmodel.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,19 +27,10 @@ constexpr const char* kEventFuzzClasses[] = {
 };
 
 bool StartOnce() {
-    static const bool started = [] {
-        if (!System::Memory::BootstrapStart() || !Engine::ObjectModel::StartUp())
-            return false;
+    return FuzzObjectModel::StartOnce([] {
         Engine::RegisterWorldClasses();
         EventClasses::RegisterEngineEventClasses();
-        ClassManager::Validate();
-        std::atexit([] {
-            Engine::ObjectModel::ShutDown();
-            System::Memory::BootstrapStop();
-        });
-        return true;
-    }();
-    return started;
+    });
 }
 } // namespace
 

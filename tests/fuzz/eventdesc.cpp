@@ -8,6 +8,8 @@
 #include "kestle/memory/membootstrap.h"
 #include "support/bytesource.h"
 
+#include "fuzz/fuzzobjectmodel.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,20 +17,11 @@
 
 namespace {
 bool StartOnce() {
-    static const bool started = [] {
-        if (!System::Memory::BootstrapStart() || !Engine::ObjectModel::StartUp())
-            return false;
+    return FuzzObjectModel::StartOnce([] {
         Event::RegisterClass();
         EventDescLinkData::RegisterClass();
         EventDesc::RegisterClass();
-        ClassManager::Validate();
-        std::atexit([] {
-            Engine::ObjectModel::ShutDown();
-            System::Memory::BootstrapStop();
-        });
-        return true;
-    }();
-    return started;
+    });
 }
 } // namespace
 
