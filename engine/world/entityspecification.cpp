@@ -41,7 +41,7 @@ void EntitySpecification::CloneSpecificationPart(EntitySpecification* copy) cons
     Engine::Initializer::RecordReference(reinterpret_cast<void**>(&copy->WorldPtr), WorldPtr, false);
 }
 
-// The specification is abstract: a copy needs a destination of a concrete class.
+// An entity specification is abstract: a copy needs a destination of a concrete class.
 Object* EntitySpecification::Clone(Object* destination) const {
     if (destination)
         CloneSpecificationPart(static_cast<EntitySpecification*>(destination));
