@@ -117,6 +117,10 @@ struct StressRun {
     TaskTest::RecordTask after{&recorder, "After"};
     std::vector<Item> items;
     std::vector<void*> pointers;
+    // More than the reserved room, so a push of them is refused however far the
+    // workers have got; none of them may ever be processed.
+    Item never;
+    std::vector<void*> overflow;
     std::atomic<int> processed{0};
     std::atomic<int> lateItems{0};
     std::atomic<int> working{0};
@@ -148,6 +152,7 @@ TEST(MacroTask, EveryItemExactlyOnceWithInterruptionsAndPushesIntoTheRunningTask
             run.items = std::vector<Item>(kItems + kLate);
             for (Item& item : run.items)
                 run.pointers.push_back(&item);
+            run.overflow.assign(kItems + kLate + 1, &run.never);
             run.task.SetItemFunction(&Process);
             run.task.SetBatchSize(batch);
             run.root.AddSuccessor(&run.task)->AddSuccessor(&run.after);
@@ -162,7 +167,7 @@ TEST(MacroTask, EveryItemExactlyOnceWithInterruptionsAndPushesIntoTheRunningTask
                 [](void*) {
                     if (g_run->pushedLate.exchange(1) == 0) {
                         g_run->task.Push(g_run->pointers.data() + kItems, kLate);
-                        if (!g_run->task.Push(g_run->pointers.data(), kItems + kLate))
+                        if (!g_run->task.Push(g_run->overflow.data(), kItems + kLate + 1))
                             ++g_run->refused;
                     }
                 },
@@ -178,6 +183,7 @@ TEST(MacroTask, EveryItemExactlyOnceWithInterruptionsAndPushesIntoTheRunningTask
             EXPECT_TRUE(run.ok) << run.processed.load();
             for (const Item& item : run.items)
                 ASSERT_EQ(item.count.load(), 1);
+            EXPECT_EQ(run.never.count.load(), 0);
             while (run.task.GetHandouts() != 0 || run.after.GetHandouts() != 0 || run.root.GetHandouts() != 0)
                 Kestle::Sleep(0);
             g_run = nullptr;
