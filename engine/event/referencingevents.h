@@ -4,7 +4,7 @@
 
 #include "engine/event/event.h"
 #include "engine/world/entityaliasselector.h"
-#include "engine/world/entityspecification.h"
+#include "engine/world/entityownerrecord.h"
 
 #include <cstdint>
 

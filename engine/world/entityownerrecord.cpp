@@ -1,4 +1,4 @@
-#include "engine/world/entityspecification.h"
+#include "engine/world/entityownerrecord.h"
 
 #include "engine/fastload/binarystream.h"
 #include "engine/object/classfactory.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The base of entity specifications: the entity one belongs to
+// EntitySpecification, the base of entity specifications: the entity one belongs to
 // and its world. Subclasses run its constructor, destructor, loader and clone
 // first; OnEntityChanged is called when the entity handle changes.
 
