@@ -42,8 +42,9 @@ public:
 
     // The defaults, and the two settings-file paths (their folders are created).
     GraphicsOptions();
-    // Copies the 28 properties; the paths stay.
+    // A copy of the 28 properties and the paths.
     GraphicsOptions(const GraphicsOptions& other);
+    // Copies the 28 properties; the paths stay.
     GraphicsOptions& operator=(const GraphicsOptions& other);
     // The clone: into destination when given, else a new record with this one's paths.
     GraphicsOptions* Clone(GraphicsOptions* destination) const;

@@ -40,8 +40,8 @@ uint32_t FindMultisample(uint32_t* type, uint32_t* quality);
 // Sample type 2, 4, 6 or 8 -> code 1-4; anything else 0.
 uint32_t MultisampleCode(uint32_t type);
 
-// Tests and machines without a display: the modes listed and the current one (an index
-// into them, or a mode of its own when the index is past the end).
+// Tests: the modes listed and the current mode, in place of the display's.
+// A null list gives the display's own list back.
 void SetHeadlessDisplayModes(const DisplayMode* modes, uint32_t count, const DisplayMode& current);
 
 } // namespace Platform::D3d9
