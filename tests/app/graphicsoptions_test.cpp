@@ -76,6 +76,11 @@ TEST(GraphicsOptionsRecord, DescriptorOrderIdsAndDefaults) {
 
 class GraphicsSettingsFile : public SettingsFilesTest {
 protected:
+    void SetUp() override {
+        SettingsFilesTest::SetUp();
+        Settings::GetUserFolder();   // both folders made
+        Settings::GetCommonFolder();
+    }
     std::string UserFile() { return xdg.UserProductFolder() + "/Kestrin2.ini"; }
     std::string CommonFile() { return xdg.CommonProductFolder() + "/Kestrin2.ini"; }
 };

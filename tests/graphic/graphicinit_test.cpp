@@ -1,5 +1,6 @@
 #include "graphic/graphicinit.h"
 
+#include "ai/enginetaskthread.h"
 #include "ai/taskthreadpool.h"
 #include "app/application.h"
 #include "app/mainwindow.h"
