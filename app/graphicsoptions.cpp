@@ -173,7 +173,8 @@ PropertyDescriptor GraphicsOptions::s_properties[kPropertyCount] = {
     KV_GRAPHICS_PROPERTY(Anisotropic, kGraphicsBool),
     KV_GRAPHICS_PROPERTY(CharacterDetailScale, kGraphicsFloat),
     KV_GRAPHICS_PROPERTY(CharacterFeature1, kGraphicsBool),
-    KV_GRAPHICS_PROPERTY(CharacterFeature2, kGraphicsBool),
+    {PropertyDescriptor::kSaved, GraphicsOptions::kCharacterFeature2ID, 0, kGraphicsBool,
+     PropertyDescriptor::MakeLocation(offsetof(GraphicsOptions, CharacterFeature2)), nullptr, nullptr, 0},
     KV_GRAPHICS_PROPERTY(EnvironmentRange1, kGraphicsU32),
     KV_GRAPHICS_PROPERTY(EnvironmentRange2, kGraphicsU32),
     KV_GRAPHICS_PROPERTY(ShadowRange1, kGraphicsU32),
@@ -479,9 +480,8 @@ void ApplyGraphicsSettings(GraphicsOptions* o) {
     device->SetReflectionScale(o->ReflectionScale);
 
     if (Object* engineOptions = GraphicsOptions::GetEngineOptions()) {
-        constexpr uint32_t kFeatureID = Crc32::HashStringConst("CharacterFeature2");
-        const PropertyDescriptor* p =
-            ClassDescriptor::FindPropertyForObject(engineOptions->GetClassDescriptor(), kFeatureID, engineOptions);
+        const PropertyDescriptor* p = ClassDescriptor::FindPropertyForObject(
+            engineOptions->GetClassDescriptor(), GraphicsOptions::kCharacterFeature2ID, engineOptions);
         if (p != nullptr && p->GetType() == kTypeBool) {
             const bool value = o->CharacterFeature2;
             if ((p->flags & PropertyDescriptor::kHasSetter) != 0 && p->setter != nullptr)

@@ -26,6 +26,9 @@ public:
     static constexpr uint32_t kNotChosen = 0xFFFFFFFFu;
     static constexpr size_t kPathLength = 512;
     static constexpr const char* kSection = "Graphics";
+    // CharacterFeature2 carries the id of the engine options' soft-body switch, which
+    // applying a record sets from it (stored data and the engine options find it by id).
+    static constexpr uint32_t kCharacterFeature2ID = 0xC01B6DC8u;
 
     static constexpr uint32_t kMaxMultiSampleType = 8;
     static constexpr uint32_t kMaxEnvironmentQuality = 3;

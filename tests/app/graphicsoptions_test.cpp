@@ -58,7 +58,8 @@ TEST(GraphicsOptionsRecord, DescriptorOrderIdsAndDefaults) {
     EXPECT_NE(GraphicsOptions::s_classDescriptor.loadBinary, nullptr);
     for (uint32_t i = 0; i < GraphicsOptions::kPropertyCount; ++i) {
         SCOPED_TRACE(kGraphicsPropertyNames[i]);
-        EXPECT_EQ(GraphicsOptions::s_properties[i].propertyID, Crc32::HashString(kGraphicsPropertyNames[i]));
+        const uint32_t id = i == 14 ? 0xC01B6DC8u : Crc32::HashString(kGraphicsPropertyNames[i]);
+        EXPECT_EQ(GraphicsOptions::s_properties[i].propertyID, id);
     }
     TestSupport::XdgFolders xdg;
     GraphicsOptions o;
@@ -354,7 +355,8 @@ public:
     }
 };
 
-// An object with a boolean member under CharacterFeature2's id, as the engine options have.
+// An object with a boolean member under CharacterFeature2's id, as the engine options have
+// (their soft-body switch).
 class FeatureHolder : public Object {
 public:
     static constexpr ClassID kClassID = Crc32::HashStringConst("GraphicsTestFeatureHolder");
@@ -366,7 +368,7 @@ public:
     bool feature = true;
 };
 PropertyDescriptor FeatureHolder::s_properties[1] = {
-    {PropertyDescriptor::kSaved, Crc32::HashStringConst("CharacterFeature2"), 0,
+    {PropertyDescriptor::kSaved, Crc32::HashStringConst("EnableSoftBodies"), 0,
      PropertyDescriptor::MakeTypeWord(kTypeBool), PropertyDescriptor::MakeLocation(offsetof(FeatureHolder, feature)),
      nullptr, nullptr, 0}};
 ClassDescriptor FeatureHolder::s_descriptor =
