@@ -60,6 +60,7 @@ public:
     // Writes section "Graphics" of the user file; false when a key could not be written.
     bool SaveToSettingsFile() const;
 
+    // An index the device lists also takes that entry's width, height and refresh rate.
     void SetDisplayModeIndex(uint32_t index);
     // The property setter of MultiSampleIndex: a changed index takes the entry's type.
     void SetMultiSampleIndex(uint32_t index);
