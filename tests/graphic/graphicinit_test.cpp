@@ -3,6 +3,7 @@
 #include "ai/enginetaskthread.h"
 #include "ai/taskthreadpool.h"
 #include "app/application.h"
+#include "app/engineloop.h"
 #include "app/mainwindow.h"
 #include "engine/task/callbacktask.h"
 #include "graphic/graphicmanager.h"
@@ -144,6 +145,35 @@ TEST_F(GraphicStart, WithoutAThreadTheTaskRunsHereAndAnApplicationWithoutWindowI
     Graphic::PumpMessages(); // nothing to pump, never blocks
     Graphic::ShutdownGraphics();
     Application::Set(&app);
+}
+
+// The graphic frame pumps the window: a focus loss stops the simulation, the return
+// resumes it, and a close ends in the quit flag.
+TEST_F(GraphicStart, TheGraphicFramePumpsTheMainWindow) {
+    ASSERT_TRUE(Graphic::Init(1, nullptr));
+    EngineLoop* loop = EngineLoop::Create();
+    ASSERT_NE(loop, nullptr);
+    const GW::Handle window = Graphic::GetMainWindow();
+    GW::SimulateFocus(window, true);
+    loop->OnGraphicFrame();
+    EXPECT_FALSE(Engine::IsEngineStopped());
+    GW::SimulateFocus(window, false);
+    EXPECT_FALSE(Engine::IsEngineStopped()) << "nothing happens before the frame pumps";
+    loop->OnGraphicFrame();
+    EXPECT_TRUE(Engine::IsEngineStopped());
+    EXPECT_TRUE(MainWindow::IsInactive());
+    EXPECT_GE(Platform::SysParams::ShowCursor(false) + 1, 0) << "the cursor is visible while away";
+    Platform::SysParams::ShowCursor(true);
+    GW::SimulateFocus(window, true);
+    loop->OnGraphicFrame();
+    EXPECT_FALSE(Engine::IsEngineStopped());
+    EXPECT_FALSE(MainWindow::IsInactive());
+    EXPECT_FALSE(Engine::IsQuitRequested());
+    GW::SimulateClose(window);
+    loop->OnGraphicFrame();
+    EXPECT_TRUE(Engine::IsQuitRequested());
+    EXPECT_FALSE(GW::IsWindow(window));
+    EngineLoop::Destroy();
 }
 
 TEST(StartupVideos, PlayReturnsAtOnce) {
