@@ -331,12 +331,6 @@ DiagramCode::DiagramCode() {
 DiagramCode::~DiagramCode() {
     DeleteTextures();
     FreeOperations();
-    FloatTable.FreeStorage();
-    IntegerTable.FreeStorage();
-    VectorTable.FreeStorage();
-    QuaternionTable.FreeStorage();
-    TextureTable.FreeStorage();
-    Operations.FreeStorage();
 }
 
 void DiagramCode::FreeOperations() {

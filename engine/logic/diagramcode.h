@@ -61,7 +61,6 @@ public:
     static void* Clone(const void* source, void* destination);
 
     DiagramOperation() { Parameters.SetKeepOrder(true); }
-    ~DiagramOperation() { Parameters.FreeStorage(); }
     DiagramOperation(const DiagramOperation&) = delete;
     DiagramOperation& operator=(const DiagramOperation&) = delete;
 

@@ -117,7 +117,6 @@ void RegisterOperatorSetClasses() {
 
 MetaOperator::~MetaOperator() {
     DestroyOperators();
-    Operators.FreeStorage();
 }
 
 void MetaOperator::DestroyOperators() {
@@ -213,8 +212,6 @@ CustomOperator::~CustomOperator() {
         DestroyOwnedObject(DefinitionInstance);
         DefinitionInstance = nullptr;
     }
-    Inputs.FreeStorage();
-    Outputs.FreeStorage();
 }
 
 void CustomOperator::LoadBinary(BinaryReadStream* readStream) {
