@@ -304,11 +304,14 @@ bool BinaryStream::ReadOwnedObject(const ClassDescriptor* base, ManagedObject** 
     uint32_t classID = 0;
     if (tag != kTagInline || !ReadValue(id) || !ReadValue(classID))
         return Fail();
+    // Stored data may name a class by one of its aliases.
     const ClassDescriptor* d = ClassManager::FindClass(classID);
+    if (!d)
+        d = ClassManager::FindClassByAlias(classID);
     if (!d || !base || !d->IsKindOf(base))
         return Fail();
     BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
-    ManagedObject* object = CreateObject(classID, 0, propertyFlags);
+    ManagedObject* object = CreateObject(d->classID, 0, propertyFlags);
     if (!object)
         return false;
     *slot = object;

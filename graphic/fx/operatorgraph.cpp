@@ -411,6 +411,8 @@ zefVector4 OperatorGraph::WorldToScreenPosition(const zefVector4& world) {
 void OperatorGraph::EvaluateCompiledNode(FXGraphInstance* instance, const DiagramCode& code,
                                          const DiagramOperation& op, FXDiagramRegisters* registers) {
     const ClassDescriptor* d = ClassManager::FindClass(op.OperatorClassID);
+    if (!d)
+        d = ClassManager::FindClassByAlias(op.OperatorClassID);
     auto kindOf = [d](const ClassDescriptor* base) { return d && d->IsKindOf(base); };
     const bool valueFamily =
         kindOf(ConstantValue::GetStaticClassDescriptor()) || kindOf(AnimatedValue::GetStaticClassDescriptor()) ||

@@ -29,7 +29,7 @@ class ClassDescriptor;
 class FXGraphInstance {
 public:
     static constexpr uint32_t kMaxDepth = 256;
-    static constexpr uint32_t kMaxVisits = 1u << 20;
+    static constexpr uint32_t kMaxVisits = 1u << 16;
 
     // Adds the graph's operators (and those of custom operators' definitions):
     // their outputs become readable and their tables are filled from them.
