@@ -15,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
+#include <new>
+
 namespace {
 
 constexpr int kOperators = 47;
@@ -142,6 +145,11 @@ void BM_OperatorGraphDiagram(benchmark::State& state) {
     instance.BeginFrame(1.0f / 30.0f);
     FXDiagramRegisters registers;
     registers.Resize(g.code);
+    // The three forms compute the same value.
+    const float direct = OperatorGraph::EvaluateFloat(&instance, g.result);
+    const float compiled = OperatorGraph::RunDiagram(&instance, g.code, &registers, g.result, LINKTYPE_FLOAT).x;
+    if (direct != compiled || direct != PlainExpression(0.5f, 1.25f, 0.75f))
+        state.SkipWithError("the graph, its diagram and the plain expression disagree");
     for (auto _ : state)
         benchmark::DoNotOptimize(OperatorGraph::RunDiagram(&instance, g.code, &registers, g.result, LINKTYPE_FLOAT));
     state.SetItemsProcessed(state.iterations());

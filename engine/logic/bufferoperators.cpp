@@ -23,11 +23,11 @@ constexpr EnumDescriptor kCumulativeEnums[] = {
 
 // Four little-endian words in one piece, so a short record changes nothing.
 template <size_t N>
-bool ReadWords(BinaryReadStream* stream, uint32_t (&words)[N]) {
+bool ReadBufferWords(BinaryReadStream* stream, uint32_t (&words)[N]) {
     return stream->ReadFixed(words, uint32_t(sizeof(words)));
 }
 
-float AsFloat(uint32_t word) {
+float BufferWordAsFloat(uint32_t word) {
     float f;
     static_assert(sizeof f == sizeof word);
     __builtin_memcpy(&f, &word, 4);
@@ -110,11 +110,11 @@ void RegisterBufferOperatorClasses() {
 void ValueBuffer::LoadBinary(BinaryReadStream* stream) {
     Operator::LoadBinary(stream);
     uint32_t words[3];
-    if (!ReadWords(stream, words))
+    if (!ReadBufferWords(stream, words))
         return;
     BufferID = words[0];
-    Delay = AsFloat(words[1]);
-    Interval = AsFloat(words[2]);
+    Delay = BufferWordAsFloat(words[1]);
+    Interval = BufferWordAsFloat(words[2]);
 }
 
 Object* ValueBuffer::Clone(Object* destination) const {
@@ -153,11 +153,11 @@ void ValueVelocity::CollectRuntimePropertyIDs(SmallArray<uint32_t>* ids) const {
 void CumulativeBuffer::LoadBinary(BinaryReadStream* stream) {
     Operator::LoadBinary(stream);
     uint32_t words[4];
-    if (!ReadWords(stream, words))
+    if (!ReadBufferWords(stream, words))
         return;
     CumulativeID = words[0];
     CumulativeMode = words[1];
-    AccumulationPeriod = AsFloat(words[2]);
+    AccumulationPeriod = BufferWordAsFloat(words[2]);
     ResetMode = words[3];
 }
 

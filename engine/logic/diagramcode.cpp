@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kSaved = PropertyDescriptor::kSaved;
+constexpr uint32_t kDiagramSaved = PropertyDescriptor::kSaved;
 constexpr uint32_t kBitFieldUnit32 = 2;
 
 constexpr EnumValue kLinkTypeValues[] = {
@@ -35,7 +35,7 @@ constexpr EnumDescriptor kDiagramEnums[] = {
     {kAccessModeValues, 3, 0x6D2FF07Cu, "DiagramParameter::AccessMode"},
 };
 
-constexpr uint32_t BitLocation(size_t offset, uint32_t bit) {
+constexpr uint32_t DiagramBitLocation(size_t offset, uint32_t bit) {
     return PropertyDescriptor::MakeLocation(uint32_t(offset)) | (bit << PropertyDescriptor::kLocBitIndexShift);
 }
 
@@ -138,44 +138,44 @@ void DropPendingLinks(BinaryStream* stream, const DiagramCode& code) {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 PropertyDescriptor DiagramParameter::s_properties[8] = {
-    {kSaved, Crc32::HashStringConst("Index"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeU8, 8, kBitFieldUnit32),
-     BitLocation(offsetof(DiagramParameter, Bits), 0), nullptr, nullptr, 0},
-    {kSaved, Crc32::HashStringConst("DataType"), kDiagramEnums[0].enumID,
+    {kDiagramSaved, Crc32::HashStringConst("Index"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeU8, 8, kBitFieldUnit32),
+     DiagramBitLocation(offsetof(DiagramParameter, Bits), 0), nullptr, nullptr, 0},
+    {kDiagramSaved, Crc32::HashStringConst("DataType"), kDiagramEnums[0].enumID,
      PropertyDescriptor::MakeBitFieldTypeWord(kTypeEnum, 3, kBitFieldUnit32),
-     BitLocation(offsetof(DiagramParameter, Bits), 8), nullptr, nullptr, 0},
-    {kSaved, Crc32::HashStringConst("AccessMode"), kDiagramEnums[1].enumID,
+     DiagramBitLocation(offsetof(DiagramParameter, Bits), 8), nullptr, nullptr, 0},
+    {kDiagramSaved, Crc32::HashStringConst("AccessMode"), kDiagramEnums[1].enumID,
      PropertyDescriptor::MakeBitFieldTypeWord(kTypeEnum, 2, kBitFieldUnit32),
-     BitLocation(offsetof(DiagramParameter, Bits), 11), nullptr, nullptr, 0},
-    {kSaved, Crc32::HashStringConst("IsArray"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeBool, 1, kBitFieldUnit32),
-     BitLocation(offsetof(DiagramParameter, Bits), 13), nullptr, nullptr, 0},
-    {kSaved, Crc32::HashStringConst("ArraySize"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeU8, 6, kBitFieldUnit32),
-     BitLocation(offsetof(DiagramParameter, Bits), 14), nullptr, nullptr, 0},
-    {kSaved, Crc32::HashStringConst("IsInternal"), 0,
+     DiagramBitLocation(offsetof(DiagramParameter, Bits), 11), nullptr, nullptr, 0},
+    {kDiagramSaved, Crc32::HashStringConst("IsArray"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeBool, 1, kBitFieldUnit32),
+     DiagramBitLocation(offsetof(DiagramParameter, Bits), 13), nullptr, nullptr, 0},
+    {kDiagramSaved, Crc32::HashStringConst("ArraySize"), 0, PropertyDescriptor::MakeBitFieldTypeWord(kTypeU8, 6, kBitFieldUnit32),
+     DiagramBitLocation(offsetof(DiagramParameter, Bits), 14), nullptr, nullptr, 0},
+    {kDiagramSaved, Crc32::HashStringConst("IsInternal"), 0,
      PropertyDescriptor::MakeBitFieldTypeWord(kTypeBool, 1, kBitFieldUnit32),
-     BitLocation(offsetof(DiagramParameter, Bits), 20), nullptr, nullptr, 0},
-    {kSaved, Crc32::HashStringConst("PropertyID"), 0, PropertyDescriptor::MakeTypeWord(kTypeU32),
+     DiagramBitLocation(offsetof(DiagramParameter, Bits), 20), nullptr, nullptr, 0},
+    {kDiagramSaved, Crc32::HashStringConst("PropertyID"), 0, PropertyDescriptor::MakeTypeWord(kTypeU32),
      PropertyDescriptor::MakeLocation(offsetof(DiagramParameter, PropertyID)), nullptr, nullptr, 0},
-    {kSaved, Crc32::HashStringConst("Link"), Linkable::kClassID, PropertyDescriptor::MakeTypeWord(kTypeObjectPtr),
+    {kDiagramSaved, Crc32::HashStringConst("Link"), Linkable::kClassID, PropertyDescriptor::MakeTypeWord(kTypeObjectPtr),
      PropertyDescriptor::MakeLocation(offsetof(DiagramParameter, Link)), nullptr, nullptr, 0},
 };
 
 PropertyDescriptor DiagramOperation::s_properties[4] = {
-    {kSaved, Crc32::HashStringConst("OperatorClassID"), 0, PropertyDescriptor::MakeTypeWord(kTypeU32),
+    {kDiagramSaved, Crc32::HashStringConst("OperatorClassID"), 0, PropertyDescriptor::MakeTypeWord(kTypeU32),
      PropertyDescriptor::MakeLocation(offsetof(DiagramOperation, OperatorClassID)), nullptr, nullptr, 0},
-    {kSaved, Crc32::HashStringConst("Operator"), Operator::kClassID, PropertyDescriptor::MakeTypeWord(kTypeObjectPtr),
+    {kDiagramSaved, Crc32::HashStringConst("Operator"), Operator::kClassID, PropertyDescriptor::MakeTypeWord(kTypeObjectPtr),
      PropertyDescriptor::MakeLocation(offsetof(DiagramOperation, Op)), nullptr, nullptr, 0},
-    {kSaved, Crc32::HashStringConst("Parameters"), DiagramParameter::kClassID,
+    {kDiagramSaved, Crc32::HashStringConst("Parameters"), DiagramParameter::kClassID,
      PropertyDescriptor::MakeTypeWord(kTypeSmallArray, kTypeBaseObject),
      PropertyDescriptor::MakeLocation(offsetof(DiagramOperation, Parameters)), nullptr, nullptr, 0},
-    {kSaved, Crc32::HashStringConst("IsResult"), 0, PropertyDescriptor::MakeTypeWord(kTypeBool),
+    {kDiagramSaved, Crc32::HashStringConst("IsResult"), 0, PropertyDescriptor::MakeTypeWord(kTypeBool),
      PropertyDescriptor::MakeLocation(offsetof(DiagramOperation, IsResult)), nullptr, nullptr, 0},
 };
 
 #define KV_DIAGRAM_COUNT(Member)                                                                   \
-    {kSaved, Crc32::HashStringConst(#Member), 0, PropertyDescriptor::MakeTypeWord(kTypeU8),         \
+    {kDiagramSaved, Crc32::HashStringConst(#Member), 0, PropertyDescriptor::MakeTypeWord(kTypeU8),         \
      PropertyDescriptor::MakeLocation(offsetof(DiagramCode, Member)), nullptr, nullptr, 0},
 #define KV_DIAGRAM_TABLE(Member, id, element, cls)                                                 \
-    {kSaved, id, cls, PropertyDescriptor::MakeTypeWord(kTypeSmallArray, element),                   \
+    {kDiagramSaved, id, cls, PropertyDescriptor::MakeTypeWord(kTypeSmallArray, element),                   \
      PropertyDescriptor::MakeLocation(offsetof(DiagramCode, Member)), nullptr, nullptr, 0},
 PropertyDescriptor DiagramCode::s_properties[11] = {
     KV_DIAGRAM_COUNT(FloatRegisterCount) KV_DIAGRAM_COUNT(IntegerRegisterCount) KV_DIAGRAM_COUNT(VectorRegisterCount)

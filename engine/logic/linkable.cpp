@@ -13,19 +13,19 @@
 
 namespace {
 
-constexpr uint32_t kSourceID = Crc32::HashStringConst("Source");
-constexpr uint32_t kOwnerID = Crc32::HashStringConst("Owner");
+constexpr uint32_t kPinSourceID = Crc32::HashStringConst("Source");
+constexpr uint32_t kPinOwnerID = Crc32::HashStringConst("Owner");
 
 } // namespace
 
 PropertyDescriptor g_linkableOutputProperties[1] = {
-    {0, kOwnerID, Operator::kClassID, PropertyDescriptor::MakeTypeWord(kTypeObjectPtr),
+    {0, kPinOwnerID, Operator::kClassID, PropertyDescriptor::MakeTypeWord(kTypeObjectPtr),
      PropertyDescriptor::MakeLocation(offsetof(LinkableOutput, Owner)), nullptr, nullptr, 0},
 };
 
 #define KV_INPUT_SOURCE_PROPERTY(Name)                                                                   \
     PropertyDescriptor g_##Name##Properties[1] = {                                                       \
-        {PropertyDescriptor::kSaved, kSourceID, Name::OutputType::kClassID,                               \
+        {PropertyDescriptor::kSaved, kPinSourceID, Name::OutputType::kClassID,                               \
          PropertyDescriptor::MakeTypeWord(kTypeObjectPtr), PropertyDescriptor::MakeLocation(offsetof(Name, Source)), \
          nullptr, nullptr, 0},                                                                           \
     };

@@ -7,9 +7,9 @@
 
 namespace {
 
-bool IsMarker(float value) { return std::fabs(value - FXBufferTableInstance::kMarker) <= 0.0005f; }
+bool IsBufferMarker(float value) { return std::fabs(value - FXBufferTableInstance::kMarker) <= 0.0005f; }
 
-zefVector4 QuatMultiply(const zefVector4& a, const zefVector4& b) {
+zefVector4 VelocityQuatMultiply(const zefVector4& a, const zefVector4& b) {
     return zefVector4::Set(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
                            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
@@ -66,11 +66,11 @@ void FXBufferTableInstance::Update(float dt) {
     for (auto& [id, e] : m_entries) {
         (void)id;
         e.sample = false;
-        if (IsMarker(e.elapsed)) {
+        if (IsBufferMarker(e.elapsed)) {
             e.elapsed = 0.0f;
             e.sample = true;
         }
-        if (IsMarker(e.sinceDelay)) {
+        if (IsBufferMarker(e.sinceDelay)) {
             e.elapsed += dt;
             if (e.elapsed > e.delay) {
                 e.sinceDelay = e.elapsed - e.delay;
@@ -79,7 +79,7 @@ void FXBufferTableInstance::Update(float dt) {
         } else {
             e.sinceDelay += dt;
         }
-        if (e.interval > OperatorKernel::kEpsilon && !IsMarker(e.sinceDelay) && e.sinceDelay >= e.interval) {
+        if (e.interval > OperatorKernel::kEpsilon && !IsBufferMarker(e.sinceDelay) && e.sinceDelay >= e.interval) {
             e.sample = true;
             e.sinceDelay = std::fmod(e.sinceDelay - e.interval, e.interval);
         }
@@ -142,7 +142,7 @@ zefVector4 FXVelocityTableInstance::Velocity(uint32_t velocityID, float dt, cons
         if (n <= 0.0f)
             return zefVector4::Set(0.0f, 0.0f, 0.0f, 0.0f);
         const zefVector4 inverse = zefVector4::Set(-p.x / n, -p.y / n, -p.z / n, p.w / n);
-        zefVector4 r = QuatMultiply(c, inverse);
+        zefVector4 r = VelocityQuatMultiply(c, inverse);
         const float length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
         if (length <= 0.0f)
             return zefVector4::Set(0.0f, 0.0f, 0.0f, 0.0f);

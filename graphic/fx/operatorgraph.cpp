@@ -34,13 +34,13 @@ constexpr PinKind kPinKinds[] = {
 };
 
 template <typename T>
-const T* As(const Operator* op) {
+const T* AsNode(const Operator* op) {
     return static_cast<const T*>(op);
 }
 
-bool IsKind(const Operator* op, const ClassDescriptor* base) { return op->GetClassDescriptor()->IsKindOf(base); }
+bool IsNodeKind(const Operator* op, const ClassDescriptor* base) { return op->GetClassDescriptor()->IsKindOf(base); }
 
-const LinkableOutput* SourceOf(const LinkableInput* input, uint32_t type) {
+const LinkableOutput* InputSourceOf(const LinkableInput* input, uint32_t type) {
     switch (type) {
     case LINKTYPE_FLOAT:
         return static_cast<const FloatInput*>(input)->Source;
@@ -58,13 +58,13 @@ const LinkableOutput* SourceOf(const LinkableInput* input, uint32_t type) {
 zefVector4 ConstantValueOf(const Operator* op) {
     switch (op->GetClassID()) {
     case ConstantFloatValue::kClassID:
-        return zefVector4::Set(As<ConstantFloatValue>(op)->Value, 0.0f, 0.0f, 0.0f);
+        return zefVector4::Set(AsNode<ConstantFloatValue>(op)->Value, 0.0f, 0.0f, 0.0f);
     case ConstantIntegerValue::kClassID:
-        return FromWord(As<ConstantIntegerValue>(op)->Value);
+        return FromWord(AsNode<ConstantIntegerValue>(op)->Value);
     case ConstantVectorValue::kClassID:
-        return As<ConstantVectorValue>(op)->Value;
+        return AsNode<ConstantVectorValue>(op)->Value;
     case ConstantQuaternionValue::kClassID: {
-        const zefQuaternion& q = As<ConstantQuaternionValue>(op)->Value;
+        const zefQuaternion& q = AsNode<ConstantQuaternionValue>(op)->Value;
         return zefVector4::Set(q.x, q.y, q.z, q.w);
     }
     default:
@@ -75,13 +75,13 @@ zefVector4 ConstantValueOf(const Operator* op) {
 zefVector4 DefaultValueOf(const Operator* op) {
     switch (op->GetClassID()) {
     case DefaultFloatValue::kClassID:
-        return zefVector4::Set(As<DefaultFloatValue>(op)->Value, 0.0f, 0.0f, 0.0f);
+        return zefVector4::Set(AsNode<DefaultFloatValue>(op)->Value, 0.0f, 0.0f, 0.0f);
     case DefaultIntegerValue::kClassID:
-        return FromWord(As<DefaultIntegerValue>(op)->Value);
+        return FromWord(AsNode<DefaultIntegerValue>(op)->Value);
     case DefaultVectorValue::kClassID:
-        return As<DefaultVectorValue>(op)->Value;
+        return AsNode<DefaultVectorValue>(op)->Value;
     case DefaultQuaternionValue::kClassID: {
-        const zefQuaternion& q = As<DefaultQuaternionValue>(op)->Value;
+        const zefQuaternion& q = AsNode<DefaultQuaternionValue>(op)->Value;
         return zefVector4::Set(q.x, q.y, q.z, q.w);
     }
     default:
@@ -89,7 +89,7 @@ zefVector4 DefaultValueOf(const Operator* op) {
     }
 }
 
-zefQuaternion ToQuaternion(const zefVector4& v) { return zefQuaternion::Set(v.x, v.y, v.z, v.w); }
+zefQuaternion RegisterToQuaternion(const zefVector4& v) { return zefQuaternion::Set(v.x, v.y, v.z, v.w); }
 
 // The id operand's value from the integer table; false when it has none.
 bool FindOperationID(const DiagramCode& code, const DiagramOperation& op, uint32_t* id) {
@@ -105,15 +105,15 @@ bool FindOperationID(const DiagramCode& code, const DiagramOperation& op, uint32
     return false;
 }
 
-struct Operands {
+struct DiagramOperands {
     const DiagramParameter* reads[kMaxPins];
     const DiagramParameter* writes[kMaxPins];
     uint32_t readCount = 0;
     uint32_t writeCount = 0;
 };
 
-Operands SplitOperands(const DiagramOperation& op, bool skipIDs) {
-    Operands o;
+DiagramOperands SplitOperands(const DiagramOperation& op, bool skipIDs) {
+    DiagramOperands o;
     for (const DiagramParameter& p : op.Parameters) {
         if (skipIDs && DiagramCode::IsIDProperty(p.PropertyID))
             continue;
@@ -172,25 +172,25 @@ void FXGraphInstance::AddOperator(const Operator* op) {
         if (!pin.input)
             AddOutput(reinterpret_cast<const LinkableOutput*>(reinterpret_cast<const uint8_t*>(op) + pin.offset),
                       pin.type);
-    if (IsKind(op, ConstantValue::GetStaticClassDescriptor())) {
-        m_constants.Set(As<ConstantValue>(op)->ConstantID, ConstantValueOf(op));
-    } else if (IsKind(op, AnimatedValue::GetStaticClassDescriptor())) {
-        const auto* a = As<AnimatedValue>(op);
+    if (IsNodeKind(op, ConstantValue::GetStaticClassDescriptor())) {
+        m_constants.Set(AsNode<ConstantValue>(op)->ConstantID, ConstantValueOf(op));
+    } else if (IsNodeKind(op, AnimatedValue::GetStaticClassDescriptor())) {
+        const auto* a = AsNode<AnimatedValue>(op);
         m_animated.Set(a->TrackID, FXAnimatedTable::Entry{a->AnimTrack, a->TimeScale, a->TimeOffset, a->Loop});
-    } else if (IsKind(op, DefaultValue::GetStaticClassDescriptor())) {
-        m_defaults.Set(As<DefaultValue>(op)->DefaultID, DefaultValueOf(op));
-    } else if (IsKind(op, ValueBuffer::GetStaticClassDescriptor())) {
-        const auto* b = As<ValueBuffer>(op);
+    } else if (IsNodeKind(op, DefaultValue::GetStaticClassDescriptor())) {
+        m_defaults.Set(AsNode<DefaultValue>(op)->DefaultID, DefaultValueOf(op));
+    } else if (IsNodeKind(op, ValueBuffer::GetStaticClassDescriptor())) {
+        const auto* b = AsNode<ValueBuffer>(op);
         m_buffers.Add(b->BufferID, b->Delay, b->Interval);
-    } else if (IsKind(op, ValueVelocity::GetStaticClassDescriptor())) {
-        m_velocities.Add(As<ValueVelocity>(op)->VelocityID);
-    } else if (IsKind(op, CumulativeBuffer::GetStaticClassDescriptor())) {
-        const auto* c = As<CumulativeBuffer>(op);
+    } else if (IsNodeKind(op, ValueVelocity::GetStaticClassDescriptor())) {
+        m_velocities.Add(AsNode<ValueVelocity>(op)->VelocityID);
+    } else if (IsNodeKind(op, CumulativeBuffer::GetStaticClassDescriptor())) {
+        const auto* c = AsNode<CumulativeBuffer>(op);
         m_cumulatives.Add(c->CumulativeID, c->CumulativeMode, c->AccumulationPeriod, c->ResetMode);
-    } else if (IsKind(op, MetaOperator::GetStaticClassDescriptor())) {
-        AddGraph(As<MetaOperator>(op));
-    } else if (IsKind(op, CustomOperator::GetStaticClassDescriptor())) {
-        if (const CustomOperatorDefinition* definition = As<CustomOperator>(op)->DefinitionInstance)
+    } else if (IsNodeKind(op, MetaOperator::GetStaticClassDescriptor())) {
+        AddGraph(AsNode<MetaOperator>(op));
+    } else if (IsNodeKind(op, CustomOperator::GetStaticClassDescriptor())) {
+        if (const CustomOperatorDefinition* definition = AsNode<CustomOperator>(op)->DefinitionInstance)
             AddGraph(&definition->Definition);
     }
 }
@@ -263,7 +263,7 @@ void FXDiagramRegisters::Write(const DiagramParameter& p, const zefVector4& valu
         break;
     case LINKTYPE_QUATERNION:
         if (index < quaternions.size())
-            quaternions[index] = ToQuaternion(value);
+            quaternions[index] = RegisterToQuaternion(value);
         break;
     case LINKTYPE_TEXTURE:
         if (index < textures.size())
@@ -277,7 +277,7 @@ void FXDiagramRegisters::Write(const DiagramParameter& p, const zefVector4& valu
 // OperatorGraph: direct evaluation
 
 zefVector4 OperatorGraph::ReadInput(FXGraphInstance* instance, const LinkableInput* input, uint32_t type) {
-    const LinkableOutput* source = SourceOf(input, type);
+    const LinkableOutput* source = InputSourceOf(input, type);
     if (!source)
         return NeutralValue(type);
     // The address is trusted only as an output of this graph of the same type.
@@ -329,27 +329,27 @@ zefVector4 OperatorGraph::EvaluateNode(FXGraphInstance* instance, const Linkable
     auto read = [&](uint32_t i) { return ReadInput(instance, inputPins[i], inputTypes[i]); };
 
     zefVector4 result = NeutralValue(type);
-    if (IsKind(owner, ConstantValue::GetStaticClassDescriptor())) {
-        instance->m_constants.Get(As<ConstantValue>(owner)->ConstantID, type, &result);
-    } else if (IsKind(owner, AnimatedValue::GetStaticClassDescriptor())) {
-        if (!instance->m_animated.Sample(As<AnimatedValue>(owner)->TrackID, instance->m_time, &result))
+    if (IsNodeKind(owner, ConstantValue::GetStaticClassDescriptor())) {
+        instance->m_constants.Get(AsNode<ConstantValue>(owner)->ConstantID, type, &result);
+    } else if (IsNodeKind(owner, AnimatedValue::GetStaticClassDescriptor())) {
+        if (!instance->m_animated.Sample(AsNode<AnimatedValue>(owner)->TrackID, instance->m_time, &result))
             result = NeutralValue(type);
-    } else if (IsKind(owner, DefaultValue::GetStaticClassDescriptor())) {
+    } else if (IsNodeKind(owner, DefaultValue::GetStaticClassDescriptor())) {
         // A connected input passes through; otherwise the table, never the input's own default.
-        if (inputCount && SourceOf(inputPins[0], inputTypes[0]))
+        if (inputCount && InputSourceOf(inputPins[0], inputTypes[0]))
             result = read(0);
         else
-            instance->m_defaults.Get(As<DefaultValue>(owner)->DefaultID, type, &result);
-    } else if (IsKind(owner, ValueBuffer::GetStaticClassDescriptor())) {
+            instance->m_defaults.Get(AsNode<DefaultValue>(owner)->DefaultID, type, &result);
+    } else if (IsNodeKind(owner, ValueBuffer::GetStaticClassDescriptor())) {
         const zefVector4 input = inputCount ? read(0) : NeutralValue(type);
-        if (!instance->m_buffers.Sample(As<ValueBuffer>(owner)->BufferID, input, &result))
+        if (!instance->m_buffers.Sample(AsNode<ValueBuffer>(owner)->BufferID, input, &result))
             result = NeutralValue(type);
-    } else if (IsKind(owner, ValueVelocity::GetStaticClassDescriptor())) {
+    } else if (IsNodeKind(owner, ValueVelocity::GetStaticClassDescriptor())) {
         const zefVector4 input = inputCount ? read(0) : NeutralValue(type);
-        result = instance->m_velocities.Velocity(As<ValueVelocity>(owner)->VelocityID, instance->m_dt, input,
+        result = instance->m_velocities.Velocity(AsNode<ValueVelocity>(owner)->VelocityID, instance->m_dt, input,
                                                  inputCount ? inputTypes[0] : type);
-    } else if (IsKind(owner, CumulativeBuffer::GetStaticClassDescriptor())) {
-        const uint32_t id = As<CumulativeBuffer>(owner)->CumulativeID;
+    } else if (IsNodeKind(owner, CumulativeBuffer::GetStaticClassDescriptor())) {
+        const uint32_t id = AsNode<CumulativeBuffer>(owner)->CumulativeID;
         if (outputIndex == 1) {
             result = FromWord(instance->m_cumulatives.GetResetFlag(id));
         } else if (inputCount >= 4) {
@@ -380,7 +380,7 @@ zefVector4 OperatorGraph::EvaluateVector4(FXGraphInstance* instance, const Vecto
     return EvaluateNode(instance, output, LINKTYPE_VECTOR);
 }
 zefQuaternion OperatorGraph::EvaluateQuaternion(FXGraphInstance* instance, const QuaternionOutput* output) {
-    return ToQuaternion(EvaluateNode(instance, output, LINKTYPE_QUATERNION));
+    return RegisterToQuaternion(EvaluateNode(instance, output, LINKTYPE_QUATERNION));
 }
 
 float OperatorGraph::ReadFloatInput(FXGraphInstance* instance, const FloatInput* input) {
@@ -393,7 +393,7 @@ zefVector4 OperatorGraph::ReadVectorInput(FXGraphInstance* instance, const Vecto
     return ReadInput(instance, input, LINKTYPE_VECTOR);
 }
 zefQuaternion OperatorGraph::ReadQuaternionInput(FXGraphInstance* instance, const QuaternionInput* input) {
-    return ToQuaternion(ReadInput(instance, input, LINKTYPE_QUATERNION));
+    return RegisterToQuaternion(ReadInput(instance, input, LINKTYPE_QUATERNION));
 }
 
 zefVector4 OperatorGraph::WorldToScreenPosition(const zefVector4& world) {
@@ -422,7 +422,7 @@ void OperatorGraph::EvaluateCompiledNode(FXGraphInstance* instance, const Diagra
         EvaluateVector(op, registers);
         return;
     }
-    const Operands o = SplitOperands(op, true);
+    const DiagramOperands o = SplitOperands(op, true);
     if (o.writeCount == 0)
         return;
     const uint32_t type = o.writes[0]->GetDataType();

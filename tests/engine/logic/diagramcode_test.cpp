@@ -31,7 +31,7 @@ constinit ClassDescriptor TextureProbe::s_classDescriptor =
     Engine::DescribeClass<TextureProbe>("TextureProbe", ManagedObject::kClassID);
 void TextureProbe::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor); }
 
-struct Param {
+struct DiagramParamSpec {
     uint8_t index;
     uint32_t type;
     uint32_t access;
@@ -40,7 +40,7 @@ struct Param {
     uint8_t arraySize = 0;
 };
 
-void WriteParam(Bytes& b, const Param& p) {
+void WriteDiagramParam(Bytes& b, const DiagramParamSpec& p) {
     b.u32(0).u32(DiagramParameter::kClassID);
     b.u8(p.index).u32(p.type).u32(p.access).u8(0).u8(p.arraySize).u8(0).u32(p.property);
     if (p.link)
@@ -49,11 +49,11 @@ void WriteParam(Bytes& b, const Param& p) {
         b.u8(BinaryStream::kTagNull);
 }
 
-void WriteOperation(Bytes& b, ClassID cls, const std::vector<Param>& params, uint32_t op) {
+void WriteDiagramOperation(Bytes& b, ClassID cls, const std::vector<DiagramParamSpec>& params, uint32_t op) {
     b.u32(0).u32(DiagramOperation::kClassID);
     b.u32(cls).u32(uint32_t(params.size()));
-    for (const Param& p : params)
-        WriteParam(b, p);
+    for (const DiagramParamSpec& p : params)
+        WriteDiagramParam(b, p);
     b.u8(1);
     if (op)
         b.u8(BinaryStream::kTagLoadedID).u32(op);
@@ -61,9 +61,9 @@ void WriteOperation(Bytes& b, ClassID cls, const std::vector<Param>& params, uin
         b.u8(BinaryStream::kTagNull);
 }
 
-constexpr uint32_t kRead = DiagramParameter::ACCESSMODE_READ;
-constexpr uint32_t kWrite = DiagramParameter::ACCESSMODE_WRITE;
-constexpr uint32_t kConstantIDProperty = Crc32::HashStringConst("ConstantID");
+constexpr uint32_t kDiagramRead = DiagramParameter::ACCESSMODE_READ;
+constexpr uint32_t kDiagramWrite = DiagramParameter::ACCESSMODE_WRITE;
+constexpr uint32_t kDiagramConstantID = Crc32::HashStringConst("ConstantID");
 
 class DiagramCodeTest : public LogicTest {
 protected:
@@ -101,14 +101,14 @@ protected:
     Bytes Code(const Shape& s) {
         Bytes b;
         b.u32(0).u32(DiagramCode::kClassID).u32(2);
-        WriteOperation(b, ConstantFloatValue::kClassID,
-                       {{s.idIndex, LINKTYPE_INTEGER, kRead, kConstantIDProperty},
-                        {0, LINKTYPE_FLOAT, kWrite, Crc32::HashStringConst("Result"), 0x53, s.arraySize}},
+        WriteDiagramOperation(b, ConstantFloatValue::kClassID,
+                       {{s.idIndex, LINKTYPE_INTEGER, kDiagramRead, kDiagramConstantID},
+                        {0, LINKTYPE_FLOAT, kDiagramWrite, Crc32::HashStringConst("Result"), 0x53, s.arraySize}},
                        0x50);
-        WriteOperation(b, OperatorFloatAdd::kClassID,
-                       {{s.addIndex, s.addType, kRead, Crc32::HashStringConst("A"), 0},
-                        {0, LINKTYPE_FLOAT, kRead, Crc32::HashStringConst("B"), 0},
-                        {1, LINKTYPE_FLOAT, kWrite, Crc32::HashStringConst("Result"), 0x52}},
+        WriteDiagramOperation(b, OperatorFloatAdd::kClassID,
+                       {{s.addIndex, s.addType, kDiagramRead, Crc32::HashStringConst("A"), 0},
+                        {0, LINKTYPE_FLOAT, kDiagramRead, Crc32::HashStringConst("B"), 0},
+                        {1, LINKTYPE_FLOAT, kDiagramWrite, Crc32::HashStringConst("Result"), 0x52}},
                        0x51);
         b.u32(1).f32(0.25f);          // floats
         b.u32(1).u32(5);              // integers: the constant's id

@@ -22,7 +22,7 @@ GraphBytes SumTimesTwo(float a, float b) {
     return g;
 }
 
-float Evaluate(const MetaOperator& graph, const FloatOutput* output) {
+float EvaluateGraphFloat(const MetaOperator& graph, const FloatOutput* output) {
     FXGraphInstance instance;
     instance.AddGraph(&graph);
     instance.Start();
@@ -77,7 +77,7 @@ TEST_F(LogicGraph, LoadedGraphEvaluatesOverATableOfInputs) {
         ASSERT_TRUE(LoadGraph(&graph, 5, SumTimesTwo(c.a, c.b).b));
         auto* mul = static_cast<OperatorFloatMul*>(graph.GetOperatorAt(4));
         EXPECT_EQ(mul->Result.GetOwner(), mul);
-        EXPECT_FLOAT_EQ(Evaluate(graph, &mul->Result), c.expected);
+        EXPECT_FLOAT_EQ(EvaluateGraphFloat(graph, &mul->Result), c.expected);
     }
 }
 
@@ -92,7 +92,7 @@ TEST_F(LogicGraph, ForwardLinksResolveAfterTheLoad) {
     MetaOperator graph;
     ASSERT_TRUE(LoadGraph(&graph, 3, g.b));
     auto* sub = static_cast<OperatorFloatSub*>(graph.GetOperatorAt(0));
-    EXPECT_EQ(Evaluate(graph, &sub->Result), 6.0f);
+    EXPECT_EQ(EvaluateGraphFloat(graph, &sub->Result), 6.0f);
 }
 
 TEST_F(LogicGraph, MistypedAndForeignLinksReadTheDefault) {
@@ -131,7 +131,7 @@ TEST_F(LogicGraph, CyclesEndInTheNeutralValue) {
     MetaOperator graph;
     ASSERT_TRUE(LoadGraph(&graph, 2, g.b));
     auto* add = static_cast<OperatorFloatAdd*>(graph.GetOperatorAt(0));
-    EXPECT_EQ(Evaluate(graph, &add->Result), 0.0f);
+    EXPECT_EQ(EvaluateGraphFloat(graph, &add->Result), 0.0f);
 }
 
 TEST_F(LogicGraph, EveryPrefixOfAGraphFailsCleanly) {
@@ -161,7 +161,7 @@ TEST_F(LogicGraph, CloneKeepsLinksInsideTheCopy) {
     EXPECT_EQ(mul->A.Source, &add->Result);
     EXPECT_EQ(add->Result.GetOwner(), add);
     EXPECT_EQ(mul->Result.GetOwner(), mul);
-    EXPECT_EQ(Evaluate(*copy, &mul->Result), 14.0f);
+    EXPECT_EQ(EvaluateGraphFloat(*copy, &mul->Result), 14.0f);
 
     // A node copied alone stays linked to what the original names.
     auto* original = static_cast<OperatorFloatMul*>(graph.GetOperatorAt(4));

@@ -20,9 +20,9 @@ namespace {
 using OperatorKernel::FromWord;
 using OperatorKernel::ToWord;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kFamilyInf = std::numeric_limits<float>::infinity();
 
-enum class Forms { Both, DirectOnly, RegisterOnly };
+enum class EvalForms { Both, DirectOnly, RegisterOnly };
 
 struct OpCase {
     std::string name;
@@ -30,18 +30,18 @@ struct OpCase {
     std::vector<std::optional<zefVector4>> inputs; // nullopt: unconnected
     uint32_t output;
     zefVector4 expected;
-    Forms forms = Forms::Both;
+    EvalForms forms = EvalForms::Both;
 };
 
-struct Pin {
+struct FamilyPin {
     uint32_t offset;
     ClassID cls;
     uint32_t type;
     bool input;
 };
 
-std::vector<Pin> PinsOf(ClassID cls) {
-    std::vector<Pin> pins;
+std::vector<FamilyPin> PinsOf(ClassID cls) {
+    std::vector<FamilyPin> pins;
     const ClassDescriptor* d = ClassManager::FindClass(cls);
     for (uint32_t i = 0; d && i < d->propertyCount; ++i) {
         const PropertyDescriptor& p = d->properties[i];
@@ -52,7 +52,7 @@ std::vector<Pin> PinsOf(ClassID cls) {
         Object* probe = pin->create(0, nullptr);
         const uint32_t type = static_cast<Linkable*>(probe)->GetValueType();
         Object::Delete(probe);
-        pins.push_back(Pin{p.GetByteOffset(), p.valueClassID, type, input});
+        pins.push_back(FamilyPin{p.GetByteOffset(), p.valueClassID, type, input});
     }
     return pins;
 }
@@ -61,11 +61,11 @@ class OperatorFamilies : public LogicTest {
 protected:
     zefVector4 Direct(const OpCase& c) {
         GraphBytes g;
-        const std::vector<Pin> pins = PinsOf(c.cls);
+        const std::vector<FamilyPin> pins = PinsOf(c.cls);
         std::vector<uint32_t> sources;
         uint32_t count = 0;
         size_t next = 0;
-        for (const Pin& pin : pins) {
+        for (const FamilyPin& pin : pins) {
             if (!pin.input)
                 continue;
             const std::optional<zefVector4> value = next < c.inputs.size() ? c.inputs[next] : std::nullopt;
@@ -85,7 +85,7 @@ protected:
         }
         g.Node(c.cls);
         size_t input = 0;
-        for (const Pin& pin : pins) {
+        for (const FamilyPin& pin : pins) {
             if (pin.input)
                 g.Input(pin.cls, sources[input++]);
             else
@@ -96,7 +96,7 @@ protected:
         const Operator* op = graph.GetOperatorAt(graph.GetOperatorCount() - 1);
         uint32_t outputs = 0;
         const LinkableOutput* output = nullptr;
-        for (const Pin& pin : pins)
+        for (const FamilyPin& pin : pins)
             if (!pin.input && outputs++ == c.output)
                 output = reinterpret_cast<const LinkableOutput*>(reinterpret_cast<const uint8_t*>(op) + pin.offset);
         FXGraphInstance instance;
@@ -118,7 +118,7 @@ protected:
         size_t next = 0;
         uint32_t outputs = 0;
         DiagramParameter result;
-        for (const Pin& pin : PinsOf(c.cls)) {
+        for (const FamilyPin& pin : PinsOf(c.cls)) {
             DiagramParameter p;
             p.SetDataType(pin.type);
             if (pin.input) {
@@ -144,9 +144,9 @@ protected:
     void Run(const std::vector<OpCase>& cases) {
         for (const OpCase& c : cases) {
             SCOPED_TRACE(c.name);
-            if (c.forms != Forms::RegisterOnly)
+            if (c.forms != EvalForms::RegisterOnly)
                 ExpectVector(Direct(c), c.expected);
-            if (c.forms != Forms::DirectOnly) {
+            if (c.forms != EvalForms::DirectOnly) {
                 SCOPED_TRACE("register form");
                 ExpectVector(Registers(c), c.expected);
             }
@@ -154,7 +154,7 @@ protected:
     }
 };
 
-const std::nullopt_t kOpen = std::nullopt;
+const std::nullopt_t kOpenInput = std::nullopt;
 
 TEST_F(OperatorFamilies, ArithmeticGolden) {
     const zefVector4 a = V4(0, 0, 0, 0), b = V4(1, 0, 0, 0), c = V4(1, 1, 0, 0), d = V4(1, 1, 1, 0);
@@ -169,9 +169,9 @@ TEST_F(OperatorFamilies, ArithmeticGolden) {
         {"div by zero", OperatorFloatDiv::kClassID, {V4(1), V4(0)}, 0, V4(2000)},
         {"div sign lost", OperatorFloatDiv::kClassID, {V4(1), V4(-0.0001f)}, 0, V4(2000)},
         {"invert zero", OperatorFloatInvert::kClassID, {V4(0)}, 0, V4(2000)},
-        {"reciprocal zero", OperatorReciprocalFloat::kClassID, {V4(0)}, 0, V4(kInf)},
+        {"reciprocal zero", OperatorReciprocalFloat::kClassID, {V4(0)}, 0, V4(kFamilyInf)},
         {"reciprocal vector zero", OperatorReciprocalVector::kClassID, {V4(0, 0, 0, 0)}, 0, V4(2000, 2000, 2000, 0)},
-        {"reciprocal vector one zero", OperatorReciprocalVector::kClassID, {V4(0, 1, 1, 1)}, 0, V4(kInf, 1, 1, 1)},
+        {"reciprocal vector one zero", OperatorReciprocalVector::kClassID, {V4(0, 1, 1, 1)}, 0, V4(kFamilyInf, 1, 1, 1)},
         {"frac is truncation", OperatorFracFloat::kClassID, {V4(-2.75f)}, 0, V4(-2)},
         {"truncate", OperatorTruncateFloat::kClassID, {V4(-2.75f)}, 0, V4(-2)},
         {"sign of zero", OperatorSignFloat::kClassID, {V4(0)}, 0, V4(1)},
@@ -204,10 +204,10 @@ TEST_F(OperatorFamilies, ArithmeticGolden) {
         {"arc cos has no case", OperatorArcCosFloat::kClassID, {V4(1)}, 0, V4(0)},
         {"vector modulo", OperatorModuloVector::kClassID, {V4(7, -7, 1, 5), V4(3, 3, 0, 2)}, 0,
          V4(1, -1, std::fmod(1.0f, 0.0005f), 1)},
-        {"exp direct", OperatorFloatExp::kClassID, {V4(-3), V4(1)}, 0, V4(-3), Forms::DirectOnly},
-        {"exp registers", OperatorFloatExp::kClassID, {V4(-3), V4(1)}, 0, V4(3), Forms::RegisterOnly},
+        {"exp direct", OperatorFloatExp::kClassID, {V4(-3), V4(1)}, 0, V4(-3), EvalForms::DirectOnly},
+        {"exp registers", OperatorFloatExp::kClassID, {V4(-3), V4(1)}, 0, V4(3), EvalForms::RegisterOnly},
         {"exp above one", OperatorFloatExp::kClassID, {V4(-2), V4(3)}, 0, V4(-8)},
-        {"root registers", OperatorFloatSquareRoot::kClassID, {V4(-4)}, 0, V4(2), Forms::RegisterOnly},
+        {"root registers", OperatorFloatSquareRoot::kClassID, {V4(-4)}, 0, V4(2), EvalForms::RegisterOnly},
     });
 }
 
@@ -224,7 +224,7 @@ TEST_F(OperatorFamilies, ConversionGolden) {
         {"float to integer negative", FloatToInteger::kClassID, {V4(-2.7f)}, 0, FromWord(0xfffffffeu)},
         {"float to integer -1.5", FloatToInteger::kClassID, {V4(-1.5f)}, 0, FromWord(0xffffffffu)},
         {"vector to float w", VectorToFloat::kClassID, {V4(1, 2, 3, 4)}, 3, V4(4)},
-        {"float to vector w open", FloatToVector::kClassID, {V4(1), V4(2), V4(3), kOpen}, 0, V4(1, 2, 3, 0)},
+        {"float to vector w open", FloatToVector::kClassID, {V4(1), V4(2), V4(3), kOpenInput}, 0, V4(1, 2, 3, 0)},
         {"euler of identity", QuaternionToEuler::kClassID, {V4(0, 0, 0, 1)}, 0, V4(0)},
         {"pitch of x quarter turn", QuaternionToEuler::kClassID, {V4(s, 0, 0, s)}, 1, V4(90)},
         {"euler zero", EulerToQuaternion::kClassID, {V4(0), V4(0), V4(0)}, 0, V4(0, 0, 0, 1)},
