@@ -6,6 +6,7 @@ namespace System {
 class Clock;
 }
 class PhysicWorkspace;
+class Camera;
 
 class CameraProxy {
 public:
@@ -27,7 +28,12 @@ public:
     PhysicWorkspace* GetWorkspace() const { return m_workspace; }
     void SetWorkspace(PhysicWorkspace* workspace) { m_workspace = workspace; }
 
+    // The camera the view is rendered from; null when none. Not owned.
+    Camera* GetCameraObject() const { return m_cameraObject; }
+    void SetCameraObject(Camera* camera) { m_cameraObject = camera; }
+
 private:
+    Camera* m_cameraObject = nullptr;
     System::Clock* m_clock = nullptr;
     System::Clock* m_parent = nullptr; // the global clock it was attached to
     PhysicWorkspace* m_workspace = nullptr;

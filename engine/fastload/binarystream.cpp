@@ -292,6 +292,67 @@ bool BinaryStream::ReadTypedObject(BodyLoader loader, void* object, uint32_t pro
     return EnterLoaded(id, object);
 }
 
+bool BinaryStream::ReadOwnedObject(const ClassDescriptor* base, ManagedObject** slot, uint32_t propertyFlags) {
+    uint8_t tag = 0;
+    if (Failed() || !ReadValue(tag))
+        return false;
+    if (tag == kTagNull) {
+        *slot = nullptr;
+        return true;
+    }
+    uint32_t id = 0;
+    uint32_t classID = 0;
+    if (tag != kTagInline || !ReadValue(id) || !ReadValue(classID))
+        return Fail();
+    // Stored data may name a class by one of its aliases.
+    const ClassDescriptor* d = ClassManager::FindClass(classID);
+    if (!d)
+        d = ClassManager::FindClassByAlias(classID);
+    if (!d || !base || !d->IsKindOf(base))
+        return Fail();
+    BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
+    ManagedObject* object = CreateObject(d->classID, 0, propertyFlags);
+    if (!object)
+        return false;
+    *slot = object;
+    if (!EnterLoaded(id, object))
+        return false;
+    return LoadBody(object->GetClassDescriptor(), object);
+}
+
+bool BinaryStream::ReadObjectAndRegister(ManagedObject* object, uint32_t propertyFlags) {
+    uint8_t flag = 0;
+    uint32_t id = 0;
+    if (Failed() || !ReadValue(flag) || !ReadValue(id))
+        return false;
+    if (!object)
+        return Fail();
+    BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
+    if (!LoadBody(object->GetClassDescriptor(), object))
+        return false;
+    if (id == 0)
+        return true;
+    if (!flag)
+        return EnterLoaded(id, object);
+    object->SetEmbedded(true);
+    ObjectManager::Get()->RegisterID(object, id);
+    HandleManager::Get()->BindObjectByID(id, object);
+    return true;
+}
+
+bool BinaryStream::ReadObject(Object* object, uint32_t propertyFlags) {
+    uint32_t id = 0;
+    uint32_t classID = 0;
+    if (Failed() || !ReadValue(id) || !ReadValue(classID))
+        return false;
+    if (!object)
+        return Fail();
+    BlockAside aside(m_loadBlock, (propertyFlags & kNotFromBlockMask) != 0);
+    if (!LoadBody(object->GetClassDescriptor(), object))
+        return false;
+    return EnterLoaded(id, object);
+}
+
 bool BinaryStream::ReadObjectMember(const ClassDescriptor* valueClass, Object* object, uint32_t propertyFlags) {
     if (!valueClass)
         return Fail();

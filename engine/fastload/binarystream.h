@@ -68,10 +68,25 @@ public:
     bool ReadTypedValue(PropertyTypeInfo info, void* address);
     bool ReadDynamicProperties(DynamicPropertiesSet* set);
 
+    // An object the member owns: a pointer record whose object must follow inline
+    // (tag 0) and be of the base class or one derived from it, or be absent (tag
+    // 3). A record by id would make two owners of one object: refused, as is any
+    // other tag. The slot holds the new object as soon as it exists, so the owner
+    // ends it even when its body then fails.
+    bool ReadOwnedObject(const ClassDescriptor* base, ManagedObject** slot, uint32_t propertyFlags = 0);
+
+    // An embedded managed object: flag byte, id, body. With the flag set and an id
+    // the object is registered and bound under it; without the flag a non-zero id
+    // enters the loaded-object map.
+    bool ReadObjectAndRegister(ManagedObject* object, uint32_t propertyFlags = 0);
+
     // The same readers under the names other code uses.
     bool ReadObject(BodyLoader loader, void* object, uint32_t propertyFlags = 0) {
         return ReadTypedObject(loader, object, propertyFlags);
     }
+    // The twin for an embedded object with a virtual table: the same record, its
+    // body read by the object's own loader.
+    bool ReadObject(Object* object, uint32_t propertyFlags = 0);
     bool ReadObjectHandle(ClassID valueClassID, Reference* member, uint32_t propertyFlags = 0) {
         return ReadHandleWithObject(valueClassID, member, propertyFlags);
     }
