@@ -42,21 +42,15 @@ MutexPrimitive* RootTransport::GetDispatchLock() const {
     return m_dispatchLock != nullptr ? m_dispatchLock : Ostrel::GetDispatchLock();
 }
 
-RootTransport::RootTransport() {
+RootTransport::RootTransport() : m_dumpInvalidPackets(new SystemSetting("DumpInvalidUDPPackets", 0)) {
     m_vports.SetOwner(this);
-    DumpInvalidUDPPackets();
 }
 
 RootTransport::~RootTransport() {
+    delete m_dumpInvalidPackets;
     m_invalidHandlers.clear();
     m_vports.Clear();
     m_vports.SetOwner(nullptr);
-}
-
-SystemSetting& RootTransport::DumpInvalidUDPPackets() {
-    // Lives for the whole process; every transport reads the one setting.
-    static SystemSetting* setting = new SystemSetting("DumpInvalidUDPPackets", 0);
-    return *setting;
 }
 
 Result RootTransport::SendRaw(StationURL&, Buffer*) { return Result(kSendRawUnsupported); }

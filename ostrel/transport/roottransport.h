@@ -107,7 +107,7 @@ public:
     void SetDispatchLock(MutexPrimitive* lock) { m_dispatchLock = lock; }
 
     // "DumpInvalidUDPPackets": the rejected datagram's bytes join its log line.
-    static SystemSetting& DumpInvalidUDPPackets();
+    SystemSetting& DumpInvalidUDPPackets() { return *m_dumpInvalidPackets; }
     // The process-wide ignore list (IPv4 addresses, host order), under the dispatch lock.
     static void IgnoreAddresses(const std::list<InetAddress>& addresses);
     static bool IsIgnored(const InetAddress& address);
@@ -124,6 +124,7 @@ private:
     PacketInterceptor* m_interceptor = nullptr;
     uint16_t m_defaultLocalPort = 0;
     std::vector<InvalidPacketHandler*> m_invalidHandlers;
+    SystemSetting* m_dumpInvalidPackets;
 };
 
 } // namespace Ostrel
