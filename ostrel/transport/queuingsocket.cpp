@@ -153,7 +153,8 @@ uint32_t QueuingSocket::ParseDatagram(Buffer* buffer, const InetAddress& source,
             break;
         packet->SetPeerAddress(source);
         uint32_t end = 0;
-        if (!packet->Parse(stream, &end) || end <= stream.GetPosition() || end > size) {
+        const uint32_t start = stream.GetPosition();
+        if (!packet->Parse(stream, &end) || end <= start || end > size) {
             packet->ReleaseRef();
             break;
         }
