@@ -4,6 +4,7 @@
 // UDP socket for raw datagrams.
 
 #include "ostrel/core/buffer.h"
+#include "ostrel/core/perfcounter.h"
 #include "ostrel/core/scheduler.h"
 #include "ostrel/core/stationurl.h"
 #include "ostrel/transport/highlevelstream.h"
