@@ -58,6 +58,7 @@ protected:
             m_transport.transport->GetCounters().Get(TransportCounters::kPacketsLost)->GetTotal(Time::Now()));
     }
 
+    OstrelTest::GameModeCore m_core;
     StreamSettings m_saved;
     OstrelTest::PumpedTransport m_transport;
     PacketQueue m_queue{"Test Queue", nullptr};

@@ -4,6 +4,8 @@
 // UDP socket for raw datagrams.
 
 #include "ostrel/core/buffer.h"
+#include "ostrel/core/core.h"
+#include "ostrel/core/coresettings.h"
 #include "ostrel/core/perfcounter.h"
 #include "ostrel/core/scheduler.h"
 #include "ostrel/core/stationurl.h"
@@ -53,6 +55,19 @@ protected:
         message.from = url.GetInetAddress();
         message.localPort = localPort;
         received.push_back(message);
+    }
+};
+
+// The game's mode (no scheduler thread), held for a test: a scripted clock that stands
+// still would keep a scheduler thread waiting for ever.
+struct GameModeCore {
+    GameModeCore() {
+        Ostrel::SetThreadedScheduling(false);
+        Ostrel::Core::AcquireCore();
+    }
+    ~GameModeCore() {
+        Ostrel::Core::ReleaseCore();
+        Ostrel::SetThreadedScheduling(true);
     }
 };
 
