@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,4 +282,101 @@ TEST(UDPTransport, PreferredPortReportsLocalURLsToTheNetwork) {
     EXPECT_TRUE(urls.empty());
     Network::ReleaseNetwork();
     Platform::Net::SetInterfaceListForTest(nullptr, 0);
+}
+
+TEST(UDPTransport, EmulatedExchangeNeverDeliversMoreThanWasPushed) {
+    OstrelTest::GameModeCore core;
+    const uint32_t packetsBefore = Packet::GetQuantityWaterMark().GetCurrent();
+    {
+        OstrelTest::ScriptedTime time;
+        OstrelTest::ScopedTimeProvider provider(&time);
+        PumpedTransport a, b;
+        ASSERT_TRUE(a.Open());
+        ASSERT_TRUE(b.Open());
+        for (PumpedTransport* t : {&a, &b}) {
+            for (EmulationDevice* device : std::initializer_list<EmulationDevice*>{
+                     &t->transport->GetOutputEmulationDevice(), &t->transport->GetInputEmulationDevice()}) {
+                device->SetLoss(0.1f);
+                device->SetLatency(30);
+                device->SetJitter(40);  // 50 +- 20 ms
+                device->SetBandwidth(80000);
+                device->Enable(true);
+            }
+        }
+        // A's network duplicates what it sends: each datagram is pushed twice.
+        a.transport->FindSocket(a.port)->GetOutputPipeline().SetDuplicateForTest(true);
+        RecordingStream streamA(a.transport.get(), 3), streamB(b.transport.get(), 3);
+        constexpr int kMessages = 40;
+        for (int i = 0; i < kMessages; ++i) {
+            ASSERT_TRUE(streamA.SendTo(b.Address(), "a" + std::to_string(i), a.port, 3));
+            ASSERT_TRUE(streamB.SendTo(a.Address(), "b" + std::to_string(i), b.port, 3));
+        }
+        for (int i = 0; i < 400; ++i) {
+            a.Pump();
+            b.Pump();
+            time.Advance(5);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        auto countEach = [](const std::vector<RecordingStream::Message>& received) {
+            std::map<std::string, int> counts;
+            for (const auto& message : received)
+                ++counts[message.bytes];
+            return counts;
+        };
+        const auto atB = countEach(streamB.received);
+        const auto atA = countEach(streamA.received);
+        for (const auto& [text, count] : atB)
+            EXPECT_LE(count, 2) << text;
+        for (const auto& [text, count] : atA)
+            EXPECT_LE(count, 1) << text;
+        // Two lossy stages each way keep about 80%; far fewer means something else lost them.
+        EXPECT_GE(atB.size(), static_cast<size_t>(kMessages / 2));
+        EXPECT_GE(atA.size(), static_cast<size_t>(kMessages / 2));
+        EXPECT_GT(streamB.received.size(), atB.size());  // some duplicates got through
+        for (PumpedTransport* t : {&a, &b}) {
+            QueuingSocket* socket = t->transport->FindSocket(t->port);
+            EXPECT_EQ(socket->GetOutputPipeline().GetQueuedCount() + socket->GetInputPipeline().GetQueuedCount(), 0u);
+            EXPECT_EQ(t->transport->GetIncomingQueue().GetWaterMark().GetCurrent(), 0u);
+            EXPECT_EQ(t->transport->GetOutgoingQueue().GetWaterMark().GetCurrent(), 0u);
+        }
+    }
+    EXPECT_EQ(Packet::GetQuantityWaterMark().GetCurrent(), packetsBefore);
+}
+
+TEST(UDPTransport, ThreadPumpsWhileGameThreadsSendAndListen) {
+    OstrelTest::GameModeCore core;
+    Scheduler* scheduler = Core::GetCore()->GetScheduler();
+    PumpedTransport a(true, scheduler), b(true, scheduler);
+    ASSERT_TRUE(a.Open());
+    ASSERT_TRUE(b.Open());
+    EXPECT_TRUE(a.transport->IsThreaded());
+    RecordingStream streamA(a.transport.get(), 3), streamB(b.transport.get(), 3);
+    constexpr int kPerThread = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                streamA.SendTo(b.Address(), std::to_string(t) + ":" + std::to_string(i), a.port, 3);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 10; ++i) {
+            uint16_t port = 0;
+            if (b.transport->Listen(0, &port, false, 9))
+                b.transport->StopListening(port);
+        }
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    size_t received = 0;
+    for (int i = 0; i < 2000 && received < 2 * kPerThread; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        TransportLockScope hold(b.transport->GetDispatchLock());
+        received = streamB.received.size();
+    }
+    EXPECT_EQ(received, static_cast<size_t>(2 * kPerThread));
+    EXPECT_EQ(b.transport->GetListeningPortCount(), 1);
+    b.transport->RequestStop();
+    a.transport->RequestStop();
 }
