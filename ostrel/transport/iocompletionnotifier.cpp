@@ -9,7 +9,7 @@ namespace Ostrel {
 namespace {
 
 // Steps of a bounded wait for one context, so completions meant for others are applied too.
-constexpr uint32_t kContextWaitStep = 10;
+constexpr uint32_t kContextWaitStep = 1;
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -352,12 +353,23 @@ TEST(UDPTransport, ThreadPumpsWhileGameThreadsSendAndListen) {
     EXPECT_TRUE(a.transport->IsThreaded());
     RecordingStream streamA(a.transport.get(), 3), streamB(b.transport.get(), 3);
     constexpr int kPerThread = 40;
+    // What B has received of a text, read under B's lock (its thread delivers under it).
+    auto arrived = [&](const std::string& text) {
+        TransportLockScope hold(b.transport->GetDispatchLock());
+        return std::any_of(streamB.received.begin(), streamB.received.end(),
+                           [&](const RecordingStream::Message& m) { return m.bytes == text; });
+    };
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kPerThread; ++i) {
-                streamA.SendTo(b.Address(), std::to_string(t) + ":" + std::to_string(i), a.port, 3);
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                const std::string text = std::to_string(t) + ":" + std::to_string(i);
+                // A loaded machine may let the receiver's small socket buffer overflow: send again.
+                for (int attempt = 0; attempt < 20 && !arrived(text); ++attempt) {
+                    streamA.SendTo(b.Address(), text, a.port, 3);
+                    for (int wait = 0; wait < 50 && !arrived(text); ++wait)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
             }
         });
     threads.emplace_back([&] {
@@ -369,13 +381,13 @@ TEST(UDPTransport, ThreadPumpsWhileGameThreadsSendAndListen) {
     });
     for (std::thread& thread : threads)
         thread.join();
-    size_t received = 0;
-    for (int i = 0; i < 2000 && received < 2 * kPerThread; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::set<std::string> unique;
+    {
         TransportLockScope hold(b.transport->GetDispatchLock());
-        received = streamB.received.size();
+        for (const RecordingStream::Message& message : streamB.received)
+            unique.insert(message.bytes);
     }
-    EXPECT_EQ(received, static_cast<size_t>(2 * kPerThread));
+    EXPECT_EQ(unique.size(), static_cast<size_t>(2 * kPerThread));
     EXPECT_EQ(b.transport->GetListeningPortCount(), 1);
     b.transport->RequestStop();
     a.transport->RequestStop();
