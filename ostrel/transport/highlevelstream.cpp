@@ -25,9 +25,12 @@ bool HighLevelStream::SendPacket(PacketOut* packet, uint16_t localUdpPort) {
                              packet->GetDestinationPort(), packet, false);
 }
 
-HighLevelStream::~HighLevelStream() {
+HighLevelStream::~HighLevelStream() { Unregister(); }
+
+void HighLevelStream::Unregister() {
     if (m_table != nullptr && m_registered)
         m_table->UnregisterStream(GetStreamType(), m_port);
+    m_registered = false;
 }
 
 bool HighLevelStream::DeliverPacket(uint16_t localUdpPort, uint8_t, Packet* packet) {

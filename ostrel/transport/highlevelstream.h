@@ -28,6 +28,9 @@ public:
     // Builds the USER packet for the URL's stream type and port and hands it to SendPacket.
     bool Send(StationURL& url, Buffer* payload, uint16_t localUdpPort);
 
+    // Leaves the VPort table (once). A derived stream that a transport thread may still
+    // reach calls it first in its own destructor, before its part of the object is gone.
+    void Unregister();
     bool IsRegistered() const { return m_registered; }
     uint8_t GetPort() const { return m_port; }
     RootTransport* GetTransport() const { return m_transport; }

@@ -10,6 +10,8 @@ namespace Ostrel {
 NATTraversalStream::NATTraversalStream(NATTraversalEngine* engine, RootTransport* transport)
     : HighLevelStream(kNAT, kPort, transport), m_engine(engine) {}
 
+NATTraversalStream::~NATTraversalStream() { Unregister(); }
+
 void NATTraversalStream::Service() {
     if (m_engine != nullptr)
         m_engine->Update();

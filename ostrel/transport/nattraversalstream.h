@@ -16,7 +16,7 @@ public:
     static constexpr uint8_t kPort = 1;
 
     NATTraversalStream(NATTraversalEngine* engine, RootTransport* transport);
-    ~NATTraversalStream() override = default;
+    ~NATTraversalStream() override;
 
     void Service() override;
     // To the peer's NAT stream (stream=5;sid=1 on a copy of the URL), from the default local port.

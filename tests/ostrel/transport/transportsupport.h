@@ -33,6 +33,7 @@ public:
 
     RecordingStream(Ostrel::RootTransport* transport, uint8_t port, int32_t type = kTestStreamType)
         : HighLevelStream(type, port, transport) {}
+    ~RecordingStream() override { Unregister(); }
 
     bool SendTo(const Ostrel::InetAddress& to, const std::string& bytes, uint16_t localPort, uint8_t peerPort) {
         Ostrel::StationURL url("prudp:/");
