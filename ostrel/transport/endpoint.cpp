@@ -2,6 +2,8 @@
 
 #include "ostrel/core/buffer.h"
 #include "ostrel/core/log.h"
+#include "ostrel/core/scopeddispatchlock.h"
+#include "ostrel/transport/transportadapter.h"
 
 namespace Ostrel {
 
@@ -21,6 +23,24 @@ EndPoint::EndPoint() = default;
 EndPoint::~EndPoint() {
     SetConnectionID(0);
     SetPrincipalID(0);
+    if (TransportAdapter* adapter = TransportAdapter::GetTransportAdapter())
+        adapter->ReleaseURL(m_url);
+}
+
+void EndPoint::Acquire() {
+    ScopedDispatchLock hold;
+    if (m_stream != nullptr)
+        m_stream->AcquireEndPoint(this);
+    else
+        Open();
+}
+
+void EndPoint::Release() {
+    ScopedDispatchLock hold;
+    if (m_stream != nullptr)
+        m_stream->ReleaseEndPoint(this);
+    else
+        Close();
 }
 
 const char* EndPoint::GetStateName(uint32_t state) {
@@ -111,16 +131,28 @@ void EndPoint::Close() {
         TraceLog::GetInstance()->Print("EndPoint::Close(%s)", EndPointUrlText(m_url));
 }
 
-// The stream's id maps come with the transport; until then only the value is kept.
 void EndPoint::SetConnectionID(uint32_t cid) {
-    if (cid != 0 || m_cid != 0)
+    if (m_stream != nullptr) {
+        if (m_cid != 0)
+            m_stream->UnregisterConnectionID(m_cid);
+        if (cid != 0)
+            m_stream->RegisterConnectionID(cid, this);
+    } else if ((cid != 0 || m_cid != 0) && Log::GetLevel() <= Log::kError) {
+        // Clearing an id that was never set (destruction) is not worth a line.
         Log::Print(Log::kError, "EndPoint::SetConnectionID: m_pStream is NULL, connection ID=%u", cid);
+    }
     m_cid = cid;
 }
 
 void EndPoint::SetPrincipalID(uint32_t pid) {
-    if (pid != 0 || m_pid != 0)
+    if (m_stream != nullptr) {
+        if (m_pid != 0)
+            m_stream->UnregisterPrincipalID(m_pid);
+        if (pid != 0)
+            m_stream->RegisterPrincipalID(pid, this);
+    } else if ((pid != 0 || m_pid != 0) && Log::GetLevel() <= Log::kError) {
         Log::Print(Log::kError, "EndPoint::SetPrincipalID: m_pStream is NULL, principal ID=%u", pid);
+    }
     m_pid = pid;
 }
 

@@ -24,6 +24,21 @@ public:
     virtual void PeerDisconnected(EndPoint* endpoint) = 0;
 };
 
+// What an endpoint asks of the stream that owns it: keeping it alive while held, and the
+// stream's maps from connection and principal ids to endpoints.
+class EndPointStream {
+public:
+    virtual ~EndPointStream() = default;
+    // Calls Open on the endpoint.
+    virtual void AcquireEndPoint(EndPoint* endpoint) = 0;
+    // Calls Close, then deletes the endpoint once it is no longer used.
+    virtual void ReleaseEndPoint(EndPoint* endpoint) = 0;
+    virtual void RegisterConnectionID(uint32_t cid, EndPoint* endpoint) = 0;
+    virtual void UnregisterConnectionID(uint32_t cid) = 0;
+    virtual void RegisterPrincipalID(uint32_t pid, EndPoint* endpoint) = 0;
+    virtual void UnregisterPrincipalID(uint32_t pid) = 0;
+};
+
 class EndPoint : public RootObject {
 public:
     enum State : uint32_t { NotConnected = 0, Connecting = 1, Connected = 2, Disconnecting = 3, Faulty = 4 };
@@ -38,7 +53,22 @@ public:
     EndPoint(const EndPoint&) = delete;
     EndPoint& operator=(const EndPoint&) = delete;
 
+    virtual bool IsNotConnected() { return GetState() == NotConnected; }
+    virtual bool IsConnecting() { return GetState() == Connecting; }
+    virtual bool IsDisconnecting() { return GetState() == Disconnecting; }
+    virtual bool IsFaulty() { return GetState() == Faulty; }
+    virtual bool IsConnected() { return GetState() == Connected; }
     virtual bool IsPeerConnected() = 0;
+    virtual bool IsPeerDisconnected() { return !IsPeerConnected(); }
+    // The largest period: keep-alive messages stop.
+    virtual void DisableKeepAlive() { SetKeepAlivePeriod(0xFFFFFFFFu); }
+    // The keep-alive and silence settings belong to the reliable endpoint.
+    virtual void SetKeepAlivePeriod(uint32_t) {}
+    virtual void SetMaxSilence(uint32_t) {}
+    virtual uint32_t GetKeepAlivePeriod() { return 0; }
+    virtual uint32_t GetMaxSilence() { return 0; }
+    virtual void SetPeerConnected() {}
+    virtual void ClearPeerConnected() {}
     virtual uint32_t GetState() = 0;
     virtual void SetState(uint32_t state) = 0;
     virtual Result RegisterEventHandler(EndPointEventHandler* handler);
@@ -59,8 +89,11 @@ public:
     // the endpoint: its owner does.
     void Open();
     void Close();
-    void Acquire() { Open(); }
-    void Release() { Close(); }
+    // Through the stream under the dispatch lock; without a stream, the use count alone.
+    void Acquire();
+    void Release();
+    void SetStream(EndPointStream* stream) { m_stream = stream; }
+    EndPointStream* GetStream() const { return m_stream; }
     int32_t GetUseCount() const { return m_useCount; }
 
     void SetConnectionID(uint32_t cid);
@@ -71,6 +104,7 @@ public:
     EndPointEventHandler* GetEventHandler() const { return m_handler; }
 
 protected:
+    EndPointStream* m_stream = nullptr;
     StationURL m_url;
     EndPointEventHandler* m_handler = nullptr;
     uint32_t m_reserved = 0;

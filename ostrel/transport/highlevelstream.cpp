@@ -2,6 +2,7 @@
 
 #include "ostrel/core/stationurl.h"
 #include "ostrel/transport/packet.h"
+#include "ostrel/transport/roottransport.h"
 #include "ostrel/transport/vporttable.h"
 
 namespace Ostrel {
@@ -12,9 +13,24 @@ HighLevelStream::HighLevelStream(int32_t streamType, uint8_t wantedPort, VPortTa
         m_registered = m_table->RegisterStream(this, wantedPort, &m_port);
 }
 
-HighLevelStream::~HighLevelStream() {
+HighLevelStream::HighLevelStream(int32_t streamType, uint8_t wantedPort, RootTransport* transport)
+    : HighLevelStream(streamType, wantedPort, transport != nullptr ? &transport->GetVPortTable() : nullptr) {
+    m_transport = transport;
+}
+
+bool HighLevelStream::SendPacket(PacketOut* packet, uint16_t localUdpPort) {
+    if (m_transport == nullptr)
+        return false;
+    return m_transport->Send(localUdpPort, static_cast<uint32_t>(GetStreamType()), packet->GetSourcePort(),
+                             packet->GetDestinationPort(), packet, false);
+}
+
+HighLevelStream::~HighLevelStream() { Unregister(); }
+
+void HighLevelStream::Unregister() {
     if (m_table != nullptr && m_registered)
         m_table->UnregisterStream(GetStreamType(), m_port);
+    m_registered = false;
 }
 
 bool HighLevelStream::DeliverPacket(uint16_t localUdpPort, uint8_t, Packet* packet) {

@@ -3,7 +3,9 @@
 #include "ostrel/core/core.h"
 #include "ostrel/core/instancetable.h"
 #include "ostrel/core/log.h"
+#include "ostrel/transport/nattraversalengine.h"
 #include "ostrel/transport/stream.h"
+#include "ostrel/transport/udptransport.h"
 #include "ostrel/transport/streamsettings.h"
 #include "ostrel/transport/transportadapter.h"
 #include "ostrel/transport/zlibcompression.h"
@@ -36,13 +38,24 @@ Network::Network()
     m_singleton.SetObject(this);
     Core::AcquireCore();
     TransportAdapter::SetTransportAdapter(TransportAdapter::GetBuiltInAdapter());
-    // The UDP transport and the NAT traversal engine join here once they exist.
+    m_transport = new ("Network", __LINE__) UDPTransport();
+    if (m_transport != nullptr) {
+        const Result started = m_transport->Start();
+        if (!started.IsSuccess())
+            Log::Print(Log::kError, "Network: the UDP transport did not start (0x%x)", started.GetReturnCode());
+        m_natTraversalEngine = new ("Network", __LINE__) NATTraversalEngine(m_transport);
+    }
     ApplyCompression(g_compressionAlgorithm.load());
     ApplyRC4(g_rc4Enabled.load());
 }
 
 Network::~Network() {
-    // The NAT traversal engine and the UDP transport are stopped and deleted here once they exist.
+    delete m_natTraversalEngine;
+    m_natTraversalEngine = nullptr;
+    if (m_transport != nullptr)
+        m_transport->RequestStop();
+    delete m_transport;
+    m_transport = nullptr;
     Core::ReleaseCore();
     if (TransportAdapter* adapter = TransportAdapter::GetTransportAdapter())
         adapter->Terminate();
@@ -168,9 +181,33 @@ void Network::SortAndFilterTargetURLs(std::list<StationURL>& targetURLs) {
     adapter->SortAndFilterTargetURLs(m_localURLs, targetURLs);
 }
 
-bool Network::GetPublicURL(int32_t, StationURL*) { return false; }
-bool Network::FetchPublicURL(CallContext*, int32_t) { return false; }
-bool Network::RegisterNATAdapter(int32_t, NATTransportAdapter*) { return false; }
-bool Network::UnregisterNATAdapter(int32_t) { return false; }
+namespace {
+
+NATTraversalEngine* CurrentNATEngine() {
+    Network* network = Network::GetNetwork();
+    return network != nullptr ? network->GetNATTraversalEngine() : nullptr;
+}
+
+} // namespace
+
+bool Network::GetPublicURL(int32_t urlType, StationURL* out) {
+    NATTraversalEngine* engine = CurrentNATEngine();
+    return engine != nullptr && engine->GetPublicURL(urlType, out);
+}
+
+bool Network::FetchPublicURL(CallContext* context, int32_t urlType) {
+    NATTraversalEngine* engine = CurrentNATEngine();
+    return engine != nullptr && engine->FetchPublicURL(context, urlType);
+}
+
+bool Network::RegisterNATAdapter(int32_t urlType, NATTransportAdapter* adapter) {
+    NATTraversalEngine* engine = CurrentNATEngine();
+    return engine != nullptr && engine->RegisterAdapter(urlType, adapter);
+}
+
+bool Network::UnregisterNATAdapter(int32_t urlType) {
+    NATTraversalEngine* engine = CurrentNATEngine();
+    return engine != nullptr && engine->UnregisterAdapter(urlType);
+}
 
 } // namespace Ostrel

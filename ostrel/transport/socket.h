@@ -16,6 +16,7 @@ struct Port;
 
 namespace Ostrel {
 
+class Buffer;
 class Socket;
 
 struct IOCompletionContext {
@@ -36,6 +37,8 @@ struct IOCompletionContext {
     uint32_t pendingAddress = 0;
     uint16_t pendingPort = 0;
     InetAddress target;
+    // The buffer being sent or filled, with one reference held by the context.
+    Buffer* userContext = nullptr;
 };
 
 class Socket : public RootObject {

@@ -23,8 +23,8 @@ public:
         virtual bool HasPacketInterceptor() { return false; }
         // The interceptor may rewrite the URL's address; true consumes the packet.
         virtual bool InterceptPacket(StationURL&) { return false; }
-        // A packet its stream refused.
-        virtual void HandleInvalidPacket(Buffer* payload, const InetAddress& peer) = 0;
+        // A packet its stream refused; true when it was rejected and logged.
+        virtual bool HandleInvalidPacket(Buffer* payload, const InetAddress& peer) = 0;
     };
 
     static constexpr uint32_t kInitialCapacity = 16;

@@ -229,6 +229,34 @@ void CheckConnect(Port* port, int socket, SocketState& state)
     Finish(port, state, state.connect, status == 0, 0, status);
 }
 
+// One reactor step over ready events, under the port's lock. False when the port closes.
+bool ProcessEvents(Port* port, const epoll_event* events, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        int socket = events[i].data.fd;
+        if (socket == port->wake) {
+            if (port->closed)
+                return false;
+            continue;
+        }
+        auto found = port->sockets.find(socket);
+        if (found == port->sockets.end())
+            continue;  // closed meanwhile
+        SocketState& state = found->second;
+        uint32_t happened = events[i].events;
+        bool writable = happened & (EPOLLOUT | EPOLLERR | EPOLLHUP);
+        bool readable = happened & (EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP);
+        if (state.connect.active && writable)
+            CheckConnect(port, socket, state);
+        else if (state.send.active && writable)
+            TrySend(port, socket, state);
+        if (state.receive.active && readable)
+            TryReceive(port, socket, state);
+        UpdateMask(port, socket, state);
+    }
+    return true;
+}
+
 void RunReactor(Port* port)
 {
     epoll_event events[64];
@@ -237,28 +265,8 @@ void RunReactor(Port* port)
         if (count < 0 && errno != EINTR)
             return;
         std::lock_guard<std::mutex> lock(port->mutex);
-        for (int i = 0; i < count; ++i) {
-            int socket = events[i].data.fd;
-            if (socket == port->wake) {
-                if (port->closed)
-                    return;
-                continue;
-            }
-            auto found = port->sockets.find(socket);
-            if (found == port->sockets.end())
-                continue;  // closed meanwhile
-            SocketState& state = found->second;
-            uint32_t happened = events[i].events;
-            bool writable = happened & (EPOLLOUT | EPOLLERR | EPOLLHUP);
-            bool readable = happened & (EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP);
-            if (state.connect.active && writable)
-                CheckConnect(port, socket, state);
-            else if (state.send.active && writable)
-                TrySend(port, socket, state);
-            if (state.receive.active && readable)
-                TryReceive(port, socket, state);
-            UpdateMask(port, socket, state);
-        }
+        if (!ProcessEvents(port, events, count))
+            return;
     }
 }
 
@@ -453,6 +461,19 @@ bool GetQueuedCompletionStatus(Port* port, uint32_t* bytes, uintptr_t* key, void
     bool woke = true;
     if (timeoutMilliseconds == 0xFFFFFFFFu)
         port->ready.wait(lock, stop);
+    else if (timeoutMilliseconds == 0) {
+        // A poll: an expired timed wait would still sleep for the timer slack, and waiting
+        // for the reactor thread's turn would add two thread switches to every datagram.
+        if (!stop()) {
+            // The same step the reactor makes, on the caller's thread (the operations are
+            // tried under the lock, so whichever thread comes first completes them).
+            epoll_event events[64];
+            const int count = epoll_wait(port->epoll, events, 64, 0);
+            if (count > 0)
+                ProcessEvents(port, events, count);
+        }
+        woke = stop();
+    }
     else
         woke = port->ready.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds), stop);
     *record = nullptr;

@@ -44,6 +44,7 @@ void CloseSocket(Port* port, int socket);
 
 // True for a successful operation. False with *record set for a failed one (*error its
 // error), or with *record null: kWaitTimeout after the time-out, kErrorPortClosed.
+// A time-out of 0 is a poll that never sleeps; it first makes one reactor step itself.
 bool GetQueuedCompletionStatus(Port* port, uint32_t* bytes, uintptr_t* key, void** record, uint32_t timeoutMilliseconds,
                                int* error);
 

@@ -32,7 +32,10 @@ struct VPortTraceScope {
 
 class RecordingOwner : public VPortTable::Owner {
 public:
-    void HandleInvalidPacket(Buffer*, const InetAddress& peer) override { invalid.push_back(peer); }
+    bool HandleInvalidPacket(Buffer*, const InetAddress& peer) override {
+        invalid.push_back(peer);
+        return true;
+    }
     bool HasPacketInterceptor() override { return intercept; }
     bool InterceptPacket(StationURL& url) override {
         url.SetAddress("10.9.9.9");
