@@ -21,9 +21,16 @@ struct View {
 
 class ViewSurface {
 public:
+    static constexpr uint32_t kDisplayFlagCount = 7;
+
     virtual ~ViewSurface() = default;
     virtual bool IsSkipped() const { return false; }
     SmallArray<View*>& GetViews() { return m_views; }
+
+    // Debug displays drawn over the surface (1 shown); changeWord 1 asks the
+    // renderer to take them up again.
+    uint8_t displayFlags[kDisplayFlagCount] = {1, 1, 1, 1, 1, 1, 1};
+    int32_t changeWord = 0;
 
 private:
     SmallArray<View*> m_views;
@@ -31,5 +38,9 @@ private:
 
 // The graphics manager's surfaces, in drawing order (not owned).
 SmallArray<ViewSurface*>& GetViewSurfaces();
+
+// The graphics side's display switch (on at start).
+bool GetDisplaySwitch();
+void SetDisplaySwitch(bool on);
 
 } // namespace Graphic

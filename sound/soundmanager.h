@@ -23,6 +23,8 @@ public:
     }
 
     virtual void Update() {}
+    // The bootstrap's step, once the configuration objects are loaded.
+    virtual void Bootstrap() {}
     virtual void Restart() {}
 
 private:
