@@ -4,6 +4,7 @@
 #include "engine/object/classfactory.h"
 #include "engine/object/classmanager.h"
 #include "graphic/viewsurface.h"
+#include "engine/serialization/objectserializer.h"
 #include "kestle/file/binaryreadstream.h"
 #include "ui/veskmanager.h"
 
@@ -107,6 +108,21 @@ void EngineOptions::SetSwitch(uint32_t member, bool on) {
         const uint8_t bit = uint8_t(1u << (member - kFlagWordMembers));
         m_flagByte = on ? uint8_t(m_flagByte | bit) : uint8_t(m_flagByte & ~bit);
     }
+}
+
+void EngineOptions::Serialize(ObjectSerializer* serializer) {
+    serializer->SetCurrentObject(this);
+    if (!serializer->IsReading())
+        serializer->BeginObject(s_classDescriptor.name, nullptr, kClassID, 0, 0);
+    // The base writes into this object's record, not a header of its own.
+    const int32_t header = serializer->GetHeaderState();
+    serializer->SetHeaderState(0);
+    ManagedObject::Serialize(serializer);
+    serializer->SetHeaderState(header);
+    serializer->SetCurrentObject(this);
+    for (uint32_t i = 0; i < s_classDescriptor.propertyCount; ++i)
+        serializer->MemberProperty(this, &s_classDescriptor.properties[i]);
+    serializer->EndObject();
 }
 
 void EngineOptions::LoadBinary(BinaryReadStream* stream) {

@@ -39,6 +39,8 @@ public:
     EngineOptions() = default;
     ~EngineOptions() override = default;
 
+    // Every member by its descriptor (tagged streams find them by property id).
+    void Serialize(ObjectSerializer* serializer) override;
     void LoadBinary(BinaryReadStream* stream) override;
     Object* Clone(Object* destination) const override;
 

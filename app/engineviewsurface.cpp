@@ -9,8 +9,12 @@
 namespace Graphic {
 
 namespace {
+// The surface with its one view in one block.
+struct EngineViewSurface : ViewSurface {
+    View view;
+};
 std::atomic<ViewSurface*> g_engineViewSurface{nullptr};
-}
+} // namespace
 
 ViewSurface* GetEngineViewSurface() { return g_engineViewSurface.load(std::memory_order_acquire); }
 
@@ -19,8 +23,9 @@ ViewSurface* CreateEngineViewSurface(uintptr_t window) {
     ViewSurface* surface = GetEngineViewSurface();
     if (!surface) {
         System::Profiler::Scope scope("::Graphic::CreateEngineViewSurface");
-        surface = new ViewSurface;
-        View* view = new View;
+        auto* engineSurface = new EngineViewSurface;
+        surface = engineSurface;
+        View* view = &engineSurface->view;
         view->fieldOfView = 0.8f;
         surface->GetViews().PushBack(view);
         GetViewSurfaces().PushBack(surface);

@@ -53,9 +53,9 @@ PropertyDescriptor g_gameBootstrapProperties[4] = {
 // A list holds at most this many entries (its 14-bit size).
 constexpr uint32_t kBootstrapMaxListSize = 16383;
 // Fewest stored bytes of one element: a reference (tag, mode, id), a name table
-// entry (text length, NUL, id, value).
+// entry (text length, id, value: an empty name has no NUL).
 constexpr uint32_t kBootstrapReferenceBytes = 6;
-constexpr uint32_t kBootstrapLoadInfoBytes = 13;
+constexpr uint32_t kBootstrapLoadInfoBytes = 12;
 
 BindingHolder* g_bootstrapHolder = nullptr;
 std::atomic<GameBootstrap*> g_installedBootstrap{nullptr};

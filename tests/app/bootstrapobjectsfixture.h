@@ -24,21 +24,23 @@
 
 namespace BootstrapTest {
 
-using Bytes = std::vector<uint8_t>;
+using BodyBytes = std::vector<uint8_t>;
 
-inline void PutWord(Bytes& out, uint32_t value) {
+inline void BodyWord(BodyBytes& out, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         out.push_back(uint8_t(value >> (8 * i)));
 }
-inline void PutFloat(Bytes& out, float value) {
+inline void BodyFloat(BodyBytes& out, float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
-    PutWord(out, bits);
+    BodyWord(out, bits);
 }
-inline void PutText(Bytes& out, const char* text) {
+// A 32-bit length, then the text and its NUL; the empty text is the length alone.
+inline void BodyText(BodyBytes& out, const char* text) {
     const uint32_t n = uint32_t(std::strlen(text));
-    PutWord(out, n);
-    out.insert(out.end(), text, text + n + 1);
+    BodyWord(out, n);
+    if (n)
+        out.insert(out.end(), text, text + n + 1);
 }
 
 class BootstrapObjects : public ::testing::Test {
@@ -70,7 +72,7 @@ protected:
     }
 
     // Reads a body into the object through the engine's fast-load stream.
-    static bool ReadBody(Object* object, const Bytes& body, uint64_t* left = nullptr) {
+    static bool ReadBody(Object* object, const BodyBytes& body, uint64_t* left = nullptr) {
         ByteSource source(body);
         BinaryStream stream;
         EXPECT_TRUE(stream.Attach(&source, source.Size()));

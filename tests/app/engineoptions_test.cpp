@@ -12,7 +12,11 @@
 #include "kestle/containers/bigarray.h"
 #include "ui/veskmanager.h"
 
-using namespace BootstrapTest;
+using BootstrapTest::BodyBytes;
+using BootstrapTest::BodyWord;
+using BootstrapTest::BodyFloat;
+using BootstrapTest::BodyText;
+using BootstrapTest::BootstrapObjects;
 
 namespace {
 
@@ -20,14 +24,14 @@ namespace {
 const uint32_t kBodySwitchMembers[30] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                          15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 28, 29, 30};
 
-Bytes OptionsBody(const std::vector<uint32_t>& on, const float floats[5]) {
-    Bytes b(30, 0);
+BodyBytes OptionsBody(const std::vector<uint32_t>& on, const float floats[5]) {
+    BodyBytes b(30, 0);
     for (uint32_t i = 0; i < 30; ++i)
         for (uint32_t m : on)
             if (kBodySwitchMembers[i] == m)
                 b[i] = 1;
     for (int i = 0; i < 5; ++i)
-        PutFloat(b, floats[i]);
+        BodyFloat(b, floats[i]);
     return b;
 }
 
@@ -68,7 +72,7 @@ TEST_F(BootstrapObjects, EngineOptionsReadTheirFiftyBytes) {
         SCOPED_TRACE(row.what);
         EngineOptions options;
         options.SetSwitch(EngineOptions::kDisplacementEnabled, false);
-        Bytes body = OptionsBody(row.on, floats);
+        BodyBytes body = OptionsBody(row.on, floats);
         body.push_back(0xAB); // a following byte stays unread
         uint64_t left = 0;
         ASSERT_TRUE(ReadBody(&options, body, &left));
@@ -81,14 +85,14 @@ TEST_F(BootstrapObjects, EngineOptionsReadTheirFiftyBytes) {
             EXPECT_FLOAT_EQ(options.GetFloat(i), floats[i]);
     }
     // Only bit 0 of a switch byte counts; a cut body changes nothing.
-    Bytes odd = OptionsBody({}, floats);
+    BodyBytes odd = OptionsBody({}, floats);
     odd[0] = 0xFE;
     EngineOptions options;
     ASSERT_TRUE(ReadBody(&options, odd));
     EXPECT_FALSE(options.GetShowHud());
     for (size_t cut : {size_t(0), size_t(29), size_t(49)}) {
         EngineOptions untouched;
-        EXPECT_FALSE(ReadBody(&untouched, Bytes(odd.begin(), odd.begin() + long(cut)))) << cut;
+        EXPECT_FALSE(ReadBody(&untouched, BodyBytes(odd.begin(), odd.begin() + long(cut)))) << cut;
         EXPECT_TRUE(untouched.GetShowHud());
         EXPECT_FLOAT_EQ(untouched.GetDisplayBoneSize(), 0.02f);
     }
@@ -145,7 +149,7 @@ TEST_F(BootstrapObjects, HidingTheDisplaysSwitchesTheViewSurfaceAndThePlayer) {
 
 TEST_F(BootstrapObjects, EngineOptionsRoundTripThroughTheTaggedSerializer) {
     ObjectLinkQueue::Create();
-    auto* options = static_cast<EngineOptions*>(Engine::CreateInstance<EngineOptions>(0, nullptr));
+    auto* options = static_cast<EngineOptions*>(Engine::CreateInstance<EngineOptions>(0x5222, nullptr));
     ASSERT_NE(options, nullptr);
     options->SetSwitch(0, false);
     options->SetSwitch(23, true);
@@ -155,6 +159,7 @@ TEST_F(BootstrapObjects, EngineOptionsRoundTripThroughTheTaggedSerializer) {
     options->SetProfilingLevel(EngineOptions::Fine); // not saved
     BigArray<uint8_t> bytes;
     ASSERT_TRUE(ObjectIO::SaveObjectToStream(options, &bytes, nullptr));
+
     Object::Delete(options);
     // Member 23's id is in the stream as the CRC-32 of its name.
     const uint32_t id = EngineOptions::kDisplayDebugSwitch23ID;

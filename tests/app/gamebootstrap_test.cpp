@@ -6,27 +6,32 @@
 
 #include "app/applicationconfig.h"
 #include "app/engineinit.h"
+#include "engine/fastload/loading.h"
 #include "engine/object/objectmanager.h"
 #include "engine/task/taskthreads.h"
 #include "game/missions/missionmanager.h"
 #include "game/profile/savegamemanager.h"
 
-using namespace BootstrapTest;
+using BootstrapTest::BodyBytes;
+using BootstrapTest::BodyWord;
+using BootstrapTest::BodyFloat;
+using BootstrapTest::BodyText;
+using BootstrapTest::BootstrapObjects;
 
 namespace {
 
-Bytes BootstrapBody(uint32_t defaultWorld, const std::vector<std::pair<const char*, uint32_t>>& worlds,
+BodyBytes BootstrapBody(uint32_t defaultWorld, const std::vector<std::pair<const char*, uint32_t>>& worlds,
                     const std::vector<std::pair<const char*, uint32_t>>& missions) {
-    Bytes b;
+    BodyBytes b;
     b.push_back(0);
-    PutWord(b, defaultWorld);
-    PutWord(b, 0);
+    BodyWord(b, defaultWorld);
+    BodyWord(b, 0);
     for (const auto* table : {&worlds, &missions}) {
-        PutWord(b, uint32_t(table->size()));
+        BodyWord(b, uint32_t(table->size()));
         for (const auto& [name, id] : *table) {
-            PutText(b, name);
-            PutWord(b, id);
-            PutWord(b, 7);
+            BodyText(b, name);
+            BodyWord(b, id);
+            BodyWord(b, 7);
         }
     }
     return b;
@@ -74,7 +79,7 @@ TEST(EngineStartup, ShowModeFollowsTheFirstPadsButtons) {
 }
 
 TEST_F(BootstrapObjects, BootstrapBodyAndNameTables) {
-    const Bytes body =
+    const BodyBytes body =
         BootstrapBody(0x500, {{"Velmora", 10}, {"ruins", 11}, {"VELMORA", 12}, {"", 13}}, {{"Prologue", 40}});
     GameBootstrap bootstrap;
     ASSERT_TRUE(ReadBody(&bootstrap, body));
@@ -105,17 +110,17 @@ TEST_F(BootstrapObjects, BootstrapBodyAndNameTables) {
 }
 
 TEST_F(BootstrapObjects, BadBootstrapBodiesChangeNothing) {
-    const Bytes good = BootstrapBody(0, {{"Velmora", 10}}, {{"Prologue", 40}});
-    std::vector<Bytes> bad;
+    const BodyBytes good = BootstrapBody(0, {{"Velmora", 10}}, {{"Prologue", 40}});
+    std::vector<BodyBytes> bad;
     for (size_t cut = 0; cut < good.size(); ++cut)
-        bad.push_back(Bytes(good.begin(), good.begin() + long(cut)));
-    Bytes negative = BootstrapBody(0, {}, {});
+        bad.push_back(BodyBytes(good.begin(), good.begin() + long(cut)));
+    BodyBytes negative = BootstrapBody(0, {}, {});
     negative[9] = 0xFF, negative[10] = 0xFF, negative[11] = 0xFF, negative[12] = 0xFF; // world count -1
     bad.push_back(negative);
-    Bytes over = BootstrapBody(0, {}, {});
+    BodyBytes over = BootstrapBody(0, {}, {});
     over[5] = 0x40; // 64 held objects in 8 bytes
     bad.push_back(over);
-    for (const Bytes& body : bad) {
+    for (const BodyBytes& body : bad) {
         SCOPED_TRACE(body.size());
         GameBootstrap bootstrap;
         bootstrap.Worlds.PushBack({"kept", 1});
@@ -148,7 +153,7 @@ TEST_F(BootstrapObjects, LoadFindsOrCreatesAndRefusesUnregisteredClasses) {
 TEST_F(BootstrapObjects, BootstrapStepLoadsObject2048OrReportsItsAbsence) {
     EXPECT_FALSE(Engine::Init::GameBootstrap::Run()) << "no bootstrap data";
     EXPECT_EQ(Engine::GetGameBootstrap(), nullptr);
-    const Bytes body = BootstrapBody(0, {{"Velmora", 10}}, {});
+    const BodyBytes body = BootstrapBody(0, {{"Velmora", 10}}, {});
     ASSERT_TRUE(DataLoader::Get()->SetObjectData(GameBootstrap::kObjectID, GameBootstrap::kClassID, body.data(),
                                                  uint32_t(body.size())));
     ASSERT_TRUE(Engine::Init::GameBootstrap::Run());

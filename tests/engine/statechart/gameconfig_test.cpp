@@ -5,19 +5,23 @@
 
 #include "kestle/file/language.h"
 
-using namespace BootstrapTest;
+using BootstrapTest::BodyBytes;
+using BootstrapTest::BodyWord;
+using BootstrapTest::BodyFloat;
+using BootstrapTest::BodyText;
+using BootstrapTest::BootstrapObjects;
 
 namespace {
 
-Bytes GameConfigBody(std::vector<int32_t> text, std::vector<int32_t> sound, int32_t fallback) {
-    Bytes b;
-    PutWord(b, uint32_t(text.size()));
+BodyBytes GameConfigBody(std::vector<int32_t> text, std::vector<int32_t> sound, int32_t fallback) {
+    BodyBytes b;
+    BodyWord(b, uint32_t(text.size()));
     for (int32_t l : text)
-        PutWord(b, uint32_t(l));
-    PutWord(b, uint32_t(sound.size()));
+        BodyWord(b, uint32_t(l));
+    BodyWord(b, uint32_t(sound.size()));
     for (int32_t l : sound)
-        PutWord(b, uint32_t(l));
-    PutWord(b, uint32_t(fallback));
+        BodyWord(b, uint32_t(l));
+    BodyWord(b, uint32_t(fallback));
     return b;
 }
 
@@ -77,23 +81,23 @@ TEST_F(BootstrapObjects, GameConfigSelectsLanguagesAfterLoading) {
 }
 
 TEST_F(BootstrapObjects, GameConfigRefusesCutAndOvercountedBodies) {
-    const Bytes good = GameConfigBody({1, 2}, {2}, 2);
+    const BodyBytes good = GameConfigBody({1, 2}, {2}, 2);
     struct Row {
         const char* what;
-        Bytes body;
+        BodyBytes body;
     };
     std::vector<Row> rows;
     for (size_t cut = 0; cut < good.size(); ++cut)
-        rows.push_back({"cut", Bytes(good.begin(), good.begin() + long(cut))});
+        rows.push_back({"cut", BodyBytes(good.begin(), good.begin() + long(cut))});
     rows.push_back({"negative text count", GameConfigBody({}, {}, 1)});
     rows.back().body[0] = 0xFF, rows.back().body[1] = 0xFF, rows.back().body[2] = 0xFF, rows.back().body[3] = 0xFF;
-    Bytes over = GameConfigBody({1}, {}, 1);
+    BodyBytes over = GameConfigBody({1}, {}, 1);
     over[0] = 200; // 200 languages announced, 12 bytes left
     rows.push_back({"text count beyond the bytes left", over});
-    Bytes huge = GameConfigBody({1}, {}, 1);
+    BodyBytes huge = GameConfigBody({1}, {}, 1);
     huge[3] = 0x40; // about a billion
     rows.push_back({"huge text count", huge});
-    Bytes soundOver = GameConfigBody({1}, {1}, 1);
+    BodyBytes soundOver = GameConfigBody({1}, {1}, 1);
     soundOver[8] = 3;
     rows.push_back({"sound count beyond the bytes left", soundOver});
     for (const Row& row : rows) {
@@ -113,7 +117,7 @@ TEST_F(BootstrapObjects, GameConfigLoadsAtBootstrapThroughTheDataLoader) {
     GameConfig::LoadAtBootstrap();
     EXPECT_EQ(GameConfig::Get(), nullptr) << "no data: no configuration, and no wait for ever";
     GameConfig::ReleaseAtShutdown();
-    const Bytes body = GameConfigBody({1, 5}, {}, 1);
+    const BodyBytes body = GameConfigBody({1, 5}, {}, 1);
     ASSERT_TRUE(DataLoader::Get()->SetObjectData(GameConfig::kObjectID, GameConfig::kClassID, body.data(),
                                                  uint32_t(body.size())));
     GameConfig::LoadAtBootstrap();
