@@ -32,6 +32,7 @@
 #include "graphic/commandmanager.h"
 #include "graphic/fxpadinterfacemanager.h"
 #include "graphic/graphiccalllist.h"
+#include "graphic/graphicinit.h"
 #include "graphic/graphicmanager.h"
 #include "graphic/graphicworld.h"
 #include "graphic/renderrequestbuffers.h"
@@ -190,6 +191,7 @@ void EngineLoop::OnGraphicFrame() {
         System::Profiler::Scope scope("::Graphic::GraphicRefresh");
         if (graphics)
             graphics->PresentOtherSurfaces();
+        Graphic::PumpMessages();
     }
 }
 

@@ -1,9 +1,12 @@
 #include "graphic/graphicclasses.h"
 
+#include "app/graphicsoptions.h"
+
 namespace Graphic {
 
 void RegisterClasses() {
-    // No render class is built yet; the list grows with them.
+    // The render classes, parent before child; the list grows with them.
+    GraphicsOptions::RegisterClass();
 }
 
 } // namespace Graphic

@@ -19,6 +19,9 @@ public:
 
     // Null until installed; returns the previous one. Not owned.
     static GraphicManager* Get() { return s_instance.load(std::memory_order_acquire); }
+    // The installed one, or a headless one created on first use (never destroyed); its
+    // pointer is kept in the window table's manager entry too.
+    static GraphicManager* GetInstance();
     static GraphicManager* SetInstance(GraphicManager* manager) { return s_instance.exchange(manager); }
 
     virtual bool IsSuspended() { return false; }

@@ -1,6 +1,7 @@
 #pragma once
 // The sound manager as the frame and the world restart drive it: its update
-// ("::Sound::Engine::SoundManager::Update") and its restart.
+// ("::Sound::Engine::SoundManager::Update"), its restart, and its pause and resume when
+// the program loses and regains activation.
 
 #include <atomic>
 
@@ -26,6 +27,9 @@ public:
     // The bootstrap's step, once the configuration objects are loaded.
     virtual void Bootstrap() {}
     virtual void Restart() {}
+    // While the program has lost activation.
+    virtual void Pause() {}
+    virtual void Resume() {}
 
 private:
     static inline std::atomic<SoundManager*> s_instance{nullptr};
