@@ -219,6 +219,12 @@ void Run(int32_t taskThreadCount) {
     RunStartupSteps(kEngineInitSteps);
 }
 
+void GameFix() {
+    static std::atomic<uint8_t> loaded{0};
+    if (loaded.exchange(1) == 0)
+        LoadAndWait(kGameFixObjectID, 0);
+}
+
 bool BootStrap() {
     System::Profiler::Scope scope("::Engine::Init::BootStrap");
     RunStartupSteps(kBootStrapSteps);

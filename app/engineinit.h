@@ -13,7 +13,12 @@ class Clock;
 
 namespace Engine {
 
+// The fix-up object the start-up loads after the bootstrap.
+constexpr uint32_t kGameFixObjectID = 2103;
+
 namespace Init {
+// Loads the GameFix object once, waiting (none in data: nothing is loaded).
+void GameFix();
 // The engine's start-up, "::Engine::Init" (task-thread count as configured, -1 by
 // default); Init names the namespace of the start-up steps, so the step is Run.
 void Run(int32_t taskThreadCount);
