@@ -39,6 +39,8 @@ GameApplication g_gameApplication;
 std::atomic<int32_t> g_closeAfterFrames{0};
 std::atomic<uint8_t> g_closeRequested{0};
 char g_closeFile[1024] = {};
+std::atomic<GameApplication::FirstFrameHook> g_firstFrameHook{nullptr};
+void* g_firstFrameUser = nullptr;
 ApplicationConfig* g_runConfig = nullptr;
 bool g_startupComplete = false;
 // The window created on the graphic thread; read by the view surface's creation.
@@ -166,7 +168,14 @@ void RunSystemInit() {
 
 } // namespace
 
+void GameApplication::SetFirstFrameHook(FirstFrameHook hook, void* user) {
+    g_firstFrameUser = user;
+    g_firstFrameHook.store(hook, std::memory_order_release);
+}
+
 void GameApplication::OnFrame() {
+    if (FirstFrameHook hook = g_firstFrameHook.exchange(nullptr, std::memory_order_acq_rel))
+        hook(g_firstFrameUser);
     if (OnlineServicesStarter* starter = OnlineServicesStarter::Get())
         starter->Step();
     const int32_t closeAfter = g_closeAfterFrames.load(std::memory_order_relaxed);

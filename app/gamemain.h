@@ -29,6 +29,9 @@ public:
     static void SetCloseAfterFrames(int32_t frames);
     // Tools and tests: the main window is asked to close once this file exists (null: never).
     static void SetCloseFile(const char* path);
+    // Tools: called once, in the first frame's end (null: nothing).
+    using FirstFrameHook = void (*)(void* user);
+    static void SetFirstFrameHook(FirstFrameHook hook, void* user);
 };
 
 class ApplicationRunner {
