@@ -49,4 +49,11 @@ void RegisterAll(AnimTrackCodecTable*) {
     // The track codecs join this list as the animation subsystem builds them.
 }
 
+AnimTrackCodecTable* GetTable() {
+    static AnimTrackCodecTable* table = new AnimTrackCodecTable;
+    return table;
+}
+
+void RegisterAll() { RegisterAll(GetTable()); }
+
 } // namespace AnimTrackCodec

@@ -41,4 +41,7 @@ private:
 namespace AnimTrackCodec {
 // Registers the engine's codecs into the table.
 void RegisterAll(AnimTrackCodecTable* table);
+// Into the process's table (created at the first call, never destroyed).
+void RegisterAll();
+AnimTrackCodecTable* GetTable();
 } // namespace AnimTrackCodec

@@ -6,6 +6,7 @@
 #include "anim/skeletonstateregistry.h"
 #include "app/application.h"
 #include "app/enginecallbacklists.h"
+#include "app/debugkeys.h"
 #include "app/enginecontext.h"
 #include "app/engineloop.h"
 #include "app/frametimer.h"
@@ -120,7 +121,7 @@ void EngineLoop::RunWorldRestartIfDue() {
 void EngineLoop::FrameHousekeeping() {
     DirectGraphicsScope direct;
     Graphic::GraphicManager* graphics = Graphic::GraphicManager::Get();
-    // The debug keys arrive with the engine view surface; nothing to step before then.
+    DebugKeys::Step();
     Graphic::CommandManager::SubmitPendingCommands();
     if (graphics == nullptr || !graphics->IsSuspended())
         if (Graphic::RenderRequestBuffers* buffers = Graphic::RenderRequestBuffers::Get())

@@ -1,6 +1,9 @@
 #include "app/systeminit.h"
 
 #include "app/dataaccess.h"
+#include "engine/archive/dataloader.h"
+#include "engine/archive/startupcontent.h"
+#include "engine/fastload/loadedobjectmap.h"
 #include "app/frametimer.h"
 #include "app/systemclasses.h"
 #include "app/timebase.h"
@@ -26,6 +29,7 @@
 #include "kestle/thread/threadlocal.h"
 #include "kestle/thread/timing.h"
 #include "platform/fpu/fpu.h"
+#include "platform/file/diskops.h"
 #include "platform/process/process.h"
 #include "system/loading/loading.h"
 #include "system/math/crc32.h"
@@ -33,6 +37,7 @@
 #include "system/math/noise.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace System {
@@ -107,6 +112,37 @@ void StartObjectModel() {
 
 void StartLoadingThread() { LoadingThread::Start(); }
 
+bool g_ownsDataLoader = false;
+bool g_ownsLoadedObjectMap = false;
+
+// The data loader and its loaded-object map, filled from the start-up content file.
+void StartDataLoader(const SystemParameters& parameters) {
+    g_ownsDataLoader = DataLoader::Get() == nullptr;
+    g_ownsLoadedObjectMap = LoadedObjectMap::Get() == nullptr;
+    DataLoader* loader = DataLoader::Create();
+    LoadedObjectMap::Create();
+    char path[4096];
+    const char* file = parameters.startupContentPath;
+    if (!file) {
+        std::snprintf(path, sizeof path, "%s%s", GetExecutableFolder(), StartupContent::kFileName);
+        file = path;
+    }
+    Platform::DiskOps::Attributes attributes{};
+    if (!loader || !Platform::DiskOps::GetAttributes(file, &attributes) || attributes.isDirectory)
+        return;
+    char error[256];
+    if (!StartupContent::LoadFile(file, loader, error, sizeof error))
+        std::fprintf(stderr, "%s (%s)\n", error, file);
+}
+
+void StopDataLoader() {
+    if (g_ownsLoadedObjectMap)
+        LoadedObjectMap::Destroy();
+    if (g_ownsDataLoader)
+        DataLoader::Destroy();
+    g_ownsDataLoader = g_ownsLoadedObjectMap = false;
+}
+
 // The pools open their own profiling scope.
 void StartPropertyBuffer() {
     if (PropertyBuffer* buffer = PropertyBuffer::Create())
@@ -154,6 +190,7 @@ void Init(const SystemParameters& parameters) {
         DataAccess::Create();
         StartObjectModel();
         StartLoadingThread();
+        StartDataLoader(parameters);
         Engine::Initializer::RegisterCoreInitializers();
         Crc32::BuildTables();
         UMacHash::Init();
@@ -180,6 +217,7 @@ void Shutdown() {
     PropertyBuffer::Destroy();
     StatechartManager::Destroy();
     LoadingControl::Shutdown();
+    StopDataLoader();
     if (ObjectManager* objects = ObjectManager::Get())
         objects->Shutdown();
     if (TcpIpConnectionSystem::IsStarted())

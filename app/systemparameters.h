@@ -20,6 +20,9 @@ struct SystemParameters {
     // The engine default heap: 0 the framework's own, 1 a new general heap 2.83,
     // anything else a new general heap 2.72.
     uint32_t defaultHeapMode = 0;
+    // The start-up content file the data loader fills from; null: the one in the
+    // program's folder. A missing file leaves the loader empty.
+    const char* startupContentPath = nullptr;
 };
 
 // The start-up parameters under their other name.

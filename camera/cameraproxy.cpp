@@ -1,5 +1,7 @@
 #include "camera/cameraproxy.h"
 
+#include "app/applicationconfig.h"
+
 #include "system/math/geometry.h"
 
 #include "kestle/memory/memallochelper.h"
@@ -37,3 +39,8 @@ CameraProxy::~CameraProxy() {
 }
 
 CameraProxy* CameraProxy::GetInstance() { return g_cameraProxy.load(std::memory_order_acquire); }
+
+void CameraProxy::Initialize() {
+    if (CameraProxy* proxy = GetInstance())
+        proxy->m_useNewCameraSystem = g_applicationConfig.usenewcamerasystem != 0;
+}

@@ -5,6 +5,9 @@
 namespace System {
 class Clock;
 }
+namespace Graphic {
+class ViewSurface;
+}
 class PhysicWorkspace;
 class Camera;
 
@@ -22,6 +25,13 @@ public:
     System::Clock* GetClock() const { return m_clock; }
 
     static CameraProxy* GetInstance();
+    // The bootstrap's step: takes the new-camera-system flag from the start-up
+    // configuration. Nothing without a proxy.
+    static void Initialize();
+    bool UsesNewCameraSystem() const { return m_useNewCameraSystem; }
+    // The surface the cameras show on (not owned).
+    void RegisterViewSurface(Graphic::ViewSurface* surface) { m_viewSurface = surface; }
+    Graphic::ViewSurface* GetViewSurface() const { return m_viewSurface; }
 
     // The physics workspace around the camera that camera probes ask first; null
     // when none. Not owned.
@@ -37,4 +47,6 @@ private:
     System::Clock* m_clock = nullptr;
     System::Clock* m_parent = nullptr; // the global clock it was attached to
     PhysicWorkspace* m_workspace = nullptr;
+    Graphic::ViewSurface* m_viewSurface = nullptr;
+    bool m_useNewCameraSystem = true;
 };

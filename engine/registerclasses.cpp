@@ -1,6 +1,8 @@
 #include "engine/registerclasses.h"
 
 #include "ai/aiclasses.h"
+#include "app/engineoptions.h"
+#include "app/gamebootstrap.h"
 #include "ai/aicomponent.h"
 #include "anim/actioncomponent.h"
 #include "engine/engineclasses.h"
@@ -9,9 +11,13 @@
 #include "engine/object/classmanager.h"
 #include "engine/physic/physicclasses.h"
 #include "engine/physic/physiccomponent.h"
+#include "engine/statechart/gameconfig.h"
 #include "engine/statechart/registeredstatecharts.h"
 #include "engine/statechart/sctimer.h"
+#include "engine/world/universe.h"
+#include "engine/world/universecomponent.h"
 #include "engine/world/worldclasses.h"
+#include "game/world/gamesetting.h"
 #include "graphic/graphicclasses.h"
 #include "kestle/memory/profiler.h"
 #include "system/curves/curveclasses.h"
@@ -43,6 +49,14 @@ void RegisterEngineClassList() {
     Splines::RegisterClasses();
     Animation::RegisterActionClasses();
     Ai::RegisterClasses();
+    // The objects the bootstrap loads or creates by object id.
+    LoadInfo::RegisterClass();
+    ::GameBootstrap::RegisterClass();
+    GameConfig::RegisterClass();
+    EngineOptions::RegisterClass();
+    Universe::RegisterClass();
+    UniverseComponent::RegisterClass();
+    GameSetting::RegisterClass();
 
     // SkeletonComponent 0x8000, LiteRagdollComponent 0x8002, RagdollComponent
     // 0x8003, SoftBodyComponent 0x8004, AnimComponent 0x8005 and

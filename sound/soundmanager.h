@@ -24,6 +24,8 @@ public:
     }
 
     virtual void Update() {}
+    // The bootstrap's step, once the configuration objects are loaded.
+    virtual void Bootstrap() {}
     virtual void Restart() {}
     // While the program has lost activation.
     virtual void Pause() {}

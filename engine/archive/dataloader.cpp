@@ -29,7 +29,30 @@ bool DataLoader::SetData(uint32_t key, const void* bytes, uint32_t size) {
     return true;
 }
 
-void DataLoader::RemoveData(uint32_t key) { m_data.erase(key); }
+void DataLoader::RemoveData(uint32_t key) {
+    m_data.erase(key);
+    m_classes.erase(key);
+}
+
+bool DataLoader::SetObjectData(ObjectID id, ClassID classID, const void* body, uint32_t size) {
+    if (id == 0 || classID == 0 || (size != 0 && !body))
+        return false;
+    SetData(id, body, size);
+    m_classes[id] = classID;
+    return true;
+}
+
+ClassID DataLoader::GetObjectClass(ObjectID id) const {
+    const auto found = m_classes.find(id);
+    return found == m_classes.end() ? 0 : found->second;
+}
+
+void DataLoader::Clear() {
+    m_data.clear();
+    m_classes.clear();
+    m_progressListener = nullptr;
+    m_progressUser = nullptr;
+}
 
 bool DataLoader::Load(uint32_t key, uint8_t** buffer, uint32_t* size) {
     *buffer = nullptr;

@@ -19,7 +19,9 @@
 #include <vector>
 
 struct StreamDescription;
+class DataLoaderStream;
 class LoadedObjectMap;
+class Object;
 class ObjectManager;
 
 class DataLoader {
@@ -63,6 +65,9 @@ public:
         LinkList objectLinks;  // through the object manager
         LinkList loadedLinks;  // through the loaded-object map
         SmallArray<ObjectRequest> requests;
+        // The stream the requested bodies are read through, and what was read.
+        DataLoaderStream* stream = nullptr;
+        SmallArray<Object*> loaded;
 
     private:
         Engine::JudyLArray m_local;
@@ -97,6 +102,27 @@ public:
     uint32_t GetOpenGroupCount() const { return m_openGroups; }
     bool HoldsData(uint32_t key) const { return m_data.count(key) != 0; }
 
+    // Objects in the binary fast-load form: the key's bytes are the body of an
+    // object of the class given here, which the loader creates by class id.
+    bool SetObjectData(ObjectID id, ClassID classID, const void* body, uint32_t size);
+    bool HoldsObject(ObjectID id) const { return m_classes.count(id) != 0; }
+    // 0 when the id holds no fast-load object.
+    ClassID GetObjectClass(ObjectID id) const;
+    // Forgets every key, object class and group (start-up and tests).
+    void Clear();
+
+    // Told the id of every object a request has read; cleared when the start-up
+    // loading is over. Null: nobody listens.
+    using LoadProgressListener = void (*)(ObjectID id, void* user);
+    void SetLoadProgressListener(LoadProgressListener listener, void* user) {
+        m_progressListener = listener;
+        m_progressUser = user;
+    }
+    void NotifyLoaded(ObjectID id) const {
+        if (m_progressListener)
+            m_progressListener(id, m_progressUser);
+    }
+
     static bool IsCompressedBlock(const void* buffer, uint32_t size);
     // Bytes consumed; 0 (nothing allocated) when the block cannot be inflated.
     uint32_t InflateCompressedBlock(const void* buffer, uint32_t size, uint8_t** out, uint32_t* outSize);
@@ -107,6 +133,9 @@ private:
 
     static DataLoader* s_instance;
     std::map<uint32_t, std::vector<uint8_t>> m_data;
+    std::map<ObjectID, ClassID> m_classes;
+    LoadProgressListener m_progressListener = nullptr;
+    void* m_progressUser = nullptr;
     uint32_t m_writeOuts = 0;
     int32_t m_nextGroup = 0;
     uint32_t m_openGroups = 0;

@@ -33,6 +33,9 @@ public:
     static void FormatGroupName(const char* base, char* buffer, size_t size);
     // Forgets every group (start-up and tests).
     static void ResetLoadGroups();
+    // Around one request: the load heap is marked in use, then tidied up.
+    static void BeginHeapUse();
+    static void EndHeapUse();
 
     static void SetCurrentLoadName(const char* text);
     // The empty text on a thread that never set one.
@@ -67,5 +70,13 @@ namespace Engine {
 // loader holds nothing readable under the id.
 Object* Loading(ObjectID id, uint32_t request0, uint32_t request1, uint32_t request2, LoadInformation* information,
                 uint8_t mode);
+
+// A load served by the loading thread (on the calling thread when there is none).
+// The result is null when the data holds nothing readable under the id, or an
+// object that is not of the class (class id 0 takes any class).
+Object* LoadAndWait(ObjectID id, ClassID classID);
+using LoadCompletion = void (*)(Object* object, void* user);
+// The completion runs on the loading thread; false when the request was refused.
+bool QueueLoad(ObjectID id, ClassID classID, LoadCompletion completion, void* user);
 
 } // namespace Engine

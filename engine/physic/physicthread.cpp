@@ -35,4 +35,19 @@ void ReleaseThread() {
 
 int32_t GetInitialisedThreadCount() { return g_initialisedThreads.load(std::memory_order_acquire); }
 
+namespace {
+std::atomic<uint8_t> g_physicInitialized{0};
+std::atomic<uint8_t> g_worldOperationBatching{1};
+} // namespace
+
+void Initialize() {
+    if (g_physicInitialized.exchange(1, std::memory_order_acq_rel) != 0)
+        return;
+    Init::Thread(kThreadStackBytes, kThreadBlocks);
+}
+
+bool IsInitialized() { return g_physicInitialized.load(std::memory_order_acquire) != 0; }
+bool IsWorldOperationBatching() { return g_worldOperationBatching.load(std::memory_order_relaxed) != 0; }
+void SetWorldOperationBatching(bool on) { g_worldOperationBatching.store(on ? 1 : 0, std::memory_order_relaxed); }
+
 } // namespace Physic

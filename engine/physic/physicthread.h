@@ -16,4 +16,19 @@ void Thread(uint32_t stackBytes, uint32_t blocks);
 void ReleaseThread();
 int32_t GetInitialisedThreadCount();
 
+// The physics start-up: the calling (main) thread's kit memory. Once; later calls
+// change nothing.
+void Initialize();
+bool IsInitialized();
+// While set (the default), physics world edits are queued as batched operations.
+bool IsWorldOperationBatching();
+void SetWorldOperationBatching(bool on);
+
+// The sizes the engine passes to Init::Thread for its threads.
+constexpr uint32_t kThreadStackBytes = 16384;
+constexpr uint32_t kThreadBlocks = 1;
+
 } // namespace Physic
+
+// The name start-up code uses.
+inline void Initialize_Physic() { Physic::Initialize(); }

@@ -1,17 +1,26 @@
 #pragma once
-// The universe as the frame and the world restart see it: the universe-component
-// callbacks that its step calls in registration order, and its three restart hooks.
+// The universe (object 2107): the object that outlives every world. At start-up the
+// bootstrap sorts its components by order and attaches them; the frame calls the
+// universe-component callbacks in registration order, and the world restart its
+// three hooks.
 
+#include "engine/object/handle.h"
+#include "engine/object/managedobject.h"
 #include "kestle/containers/smallarray.h"
 
 #include <atomic>
 
-class Universe {
+class UniverseComponent;
+
+class Universe : public ManagedObject {
+    KV_REFLECTED_CLASS(Universe)
+
 public:
+    static constexpr ObjectID kObjectID = 2107;
     using ComponentCallback = void (*)(void* user);
 
     Universe() = default;
-    virtual ~Universe() = default;
+    ~Universe() override = default;
     Universe(const Universe&) = delete;
     Universe& operator=(const Universe&) = delete;
 
@@ -29,6 +38,12 @@ public:
     virtual void RestartHook2() {}
     virtual void RestartHook3() {}
 
+    // Components stay in place among equal orders; empty references are kept.
+    void SortComponents();
+    // Each live component receives this universe.
+    void AttachComponents();
+    SmallArray<Reference>& GetComponents() { return m_components; }
+
 private:
     struct Entry {
         ComponentCallback callback;
@@ -36,5 +51,6 @@ private:
         bool operator==(const Entry& other) const { return callback == other.callback && user == other.user; }
     };
     SmallArray<Entry> m_callbacks;
+    SmallArray<Reference> m_components;
     static inline std::atomic<Universe*> s_instance{nullptr};
 };

@@ -20,6 +20,15 @@ public:
 
     virtual void Update() {}
     virtual void Restart() {}
+    // The bootstrap's initialisation, once the object is loaded.
+    virtual void Initialize() {}
+    // The debug key's operation.
+    virtual void RunDebugOperation() {}
+    // The bootstrap step: initialises the loaded manager; without one nothing happens.
+    static void InitializeManager() {
+        if (AccomplishmentManager* manager = GetInstance())
+            manager->Initialize();
+    }
 
 private:
     static inline std::atomic<AccomplishmentManager*> s_instance{nullptr};

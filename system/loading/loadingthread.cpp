@@ -310,4 +310,13 @@ void LoadingThread::ThreadRun() {
     }
     if (current)
         FinishRequest(current);
+    if (LoadingCallback end = m_endCallback.load(std::memory_order_acquire))
+        end(m_endUser.load(std::memory_order_acquire));
+}
+
+void LoadingThread::SetThreadCallbacks(LoadingCallback start, LoadingCallback end, void* user) {
+    m_endUser.store(user, std::memory_order_release);
+    m_endCallback.store(end, std::memory_order_release);
+    if (start)
+        QueueCallback(start, user);
 }

@@ -82,6 +82,10 @@ public:
     // Finishes the current pass and joins the thread; the join's result.
     bool Stop();
 
+    // Per-thread set-up and clean-up that must run on this thread: start runs as
+    // the next callback request, end once the thread's loop has ended.
+    void SetThreadCallbacks(LoadingCallback start, LoadingCallback end, void* user);
+
     // Resets the record and returns it to the pool.
     void RecycleRequest(LoadingRequest* request);
 
@@ -156,4 +160,6 @@ private:
     std::atomic<int32_t> m_deletionPhase{0};
     std::atomic<int32_t> m_leakedDeletions{0};
     std::atomic<uint8_t> m_stop{0};
+    std::atomic<LoadingCallback> m_endCallback{nullptr};
+    std::atomic<void*> m_endUser{nullptr};
 };

@@ -61,6 +61,13 @@ zefMatrix44 zefMatrix44::FromDirection(const zefVector4& direction, const zefVec
     return r;
 }
 
+zefMatrix44 zefMatrix44::LookAt(const zefVector4& eye, const zefVector4& target, const zefVector4& up) {
+    const zefVector4 direction = zefVector4::Set(target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f);
+    zefMatrix44 r = FromDirection(direction.GetNormalized(), up);
+    r.row[3] = zefVector4::Set(eye.x, eye.y, eye.z, 1.0f);
+    return r;
+}
+
 zefMatrix44 zefMatrix44::FromUpAndDirection(const zefVector4& direction, const zefVector4& up) {
     zefMatrix44 r;
     r.row[2] = up;

@@ -41,6 +41,9 @@ struct alignas(16) zefMatrix44 {
     static zefMatrix44 FromDirection(const zefVector4& direction, const zefVector4& up);
     // Row 2 = up as given, row 0 = normalise(direction × up), row 1 = normalise(up × row 0).
     static zefMatrix44 FromUpAndDirection(const zefVector4& direction, const zefVector4& up);
+    // A camera at eye looking at target: rows 0-2 as FromDirection of the normalised
+    // direction to the target, row 3 the eye (w 1).
+    static zefMatrix44 LookAt(const zefVector4& eye, const zefVector4& target, const zefVector4& up);
 
     // this = other × this; returns the new row 3.
     zefVector4 PreMultiply(const zefMatrix44& other);
