@@ -46,7 +46,7 @@ LoginPage::~LoginPage()
 void LoginPage::Init(PagedComponent* window)
 {
     myOwner = window;
-    myBackground = new Image(ResolveImagePath("pages\\common\\background-temp.png").GetBuffer(), false);
+    myBackground = std::make_unique<Image>(ResolveImagePath("pages\\common\\background-temp.png").GetBuffer(), false);
     myX = 300;
     myY = 300;
     myWidth = myBackground->GetWidth() > 0 ? myBackground->GetWidth() : 0;

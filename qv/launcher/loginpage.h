@@ -77,7 +77,7 @@ private:
 
     LaunchingPage* myLaunchingPage;
     PagedComponent* myOwner = nullptr;
-    Image* myBackground = nullptr;
+    std::unique_ptr<Image> myBackground;
     std::unique_ptr<Font> myFonts[8];
     Button* myMinimizeButton = nullptr;
     Button* myCloseButton = nullptr;
