@@ -1,6 +1,7 @@
 #include "qv/launcher/diagnostics.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>

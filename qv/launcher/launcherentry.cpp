@@ -52,11 +52,6 @@ namespace {
 constexpr const char* kBoxRecordVariable = "QV_LAUNCHER_BOX_RECORD";
 constexpr const char* kInstanceTimeoutVariable = "QV_LAUNCHER_INSTANCE_TIMEOUT_MS";
 
-// A frame pass aims at this many milliseconds and sleeps between these bounds.
-constexpr uint32_t kFramePeriod = 33;
-constexpr uint32_t kFrameSleepMin = 1;
-constexpr uint32_t kFrameSleepMax = 20;
-
 ExitHook gExitHook = nullptr;
 std::string* gBoxRecordPath = nullptr;
 
@@ -85,11 +80,11 @@ void InstallBoxRecorder()
 // The log takes a line of at most its message size: a long report goes in parts.
 void LogLongText(const char* title, const Str8& text)
 {
-    constexpr size_t kPart = 16000;
+    constexpr size_t kLogChunk = 16000;
     const std::string whole(text.GetBuffer());
     QV_LOG(LOG_DEBUG, "%s", title);
     for (size_t start = 0; start < whole.size();) {
-        size_t end = std::min(whole.size(), start + kPart);
+        size_t end = std::min(whole.size(), start + kLogChunk);
         if (end < whole.size()) {
             const size_t lineEnd = whole.rfind('\n', end - 1);
             if (lineEnd != std::string::npos && lineEnd > start)
@@ -243,102 +238,44 @@ void ExitLauncher(int code)
     Platform::ExitProcessNow(code);
 }
 
-int RunLauncher()
+uint32_t FrameSleepMilliseconds(uint32_t elapsed)
 {
-    // 1-2: environment and the network report.
-    InitLauncherEnvironment();
-    CommandLine* commandLine = CommandLine::GetInstance();
-    LogLongText("network report:", BuildNetworkReport());
+    const uint32_t nap = elapsed >= kFramePeriod ? kFrameSleepMin : kFramePeriod - elapsed;
+    return nap < kFrameSleepMin ? kFrameSleepMin : (nap > kFrameSleepMax ? kFrameSleepMax : nap);
+}
 
-    // 3: the information box comes before the required switches are looked at.
-    if (commandLine->HasSwitch("sorvanedllversion")) {
-        Str8 text;
-        BuildModuleReport(text);
-        LogLongText("module report:", text);
-        Logger::FlushAll();
-        ShowEntryBox(text.GetBuffer(), "launcher information");
+bool RunFramePass(PagedComponent& window, int& exitCode)
+{
+    const uint32_t start = Gui::GetTickCount();
+    Gui::Message message;
+    while (Gui::PeekMessage(&message)) {
+        if (message.message == Gui::Msg::Quit) {
+            exitCode = int(message.wParam);
+            return false;
+        }
+        if (!Gui::IsDialogMessage(window.GetWindow(), message)) {
+            Gui::TranslateMessage(message);
+            Gui::DispatchMessage(message);
+        }
     }
-    // 4
-    if (const char* sleep = commandLine->GetSwitchValue("sleep")) {
-        const unsigned milliseconds = unsigned(std::atoi(sleep));
-        QV_LOG(LOG_DEBUG, "sleeping %u ms before starting", milliseconds);
-        Gui::Sleep(milliseconds);
-    }
-    // 5
-    InitPasswordKey();
-    std::atexit(ReleasePasswordKey);
-    // 6-7
-    if (!commandLine->HasSwitch("prodid")) {
-        ShowEntryBox("Missing command line parameter -prodid, see integration guide for details", "Error");
-        return 1;
-    }
-    if (!commandLine->HasSwitch("gameversion")) {
-        ShowEntryBox("Missing command line parameter -gameversion", "Error");
-        return 1;
-    }
-    // 8
-    uint32_t instanceTimeout = kInstanceWaitMilliseconds;
-    if (const char* seam = Platform::GetEnvironmentValue(kInstanceTimeoutVariable))
-        instanceTimeout = uint32_t(std::strtoul(seam, nullptr, 10));
-    if (!AcquireInstanceMutex(instanceTimeout))
-        return 1;
-    // 9: no watchdog supervision in the launcher.
-    qv::common::WatchDog::GetInstance()->RequestStop();
-    // 10: the online API library's proxy.
-    char address[512] = {};
-    ReadSetting("Service", "Address", "", address, sizeof(address));
-    qv::sorvanedll::SetServiceAddress(address);
-    char saveFolder[260] = {};
-    ReadSetting("Service", "SaveFolder", "savegames", saveFolder, sizeof(saveFolder));
-    qv::sorvanedll::SetSaveFolder(saveFolder);
-    DebugOnSavegame* fileCallback = new DebugOnSavegame();
-    qv::sorvanedll::Proxy* proxy = new qv::sorvanedll::Proxy(fileCallback);
-    proxy->SetUseOnlineSave(GetSaveOnline());
-    // 11: proxy settings.
-    char overrideValue[256] = {};
-    char host[256] = {};
-    if (ReadSetting("ProxySettings", "OverrideProxySettings", "0", overrideValue, sizeof(overrideValue)) &&
-        std::strcmp(overrideValue, "1") == 0 && ReadSetting("ProxySettings", "ProxyHost", "", host, sizeof(host))) {
-        proxy->SetStaticProxy(host);
-        qv::httpproxy::HttpProxyConfig::GetInstance()->SetStaticProxy(host);
-    } else if (commandLine->HasSwitch("httpproxy")) {
-        const char* value = commandLine->GetSwitchValue("httpproxy");
-        WriteSetting("ProxySettings", "ProxyHost", value ? value : "");
-        WriteSetting("ProxySettings", "OverrideProxySettings", "0");
-    }
-    // 12-13
-    if (!proxy->Start()) {
-        ShowEntryBox("failed to start proxy instance", "");
-        QV_LOG(LOG_ERROR, "failed to start proxy instance");
-        delete proxy;
-        delete fileCallback;
-        return 0;
-    }
-    ProxyHolder::GetInstance()->SetProxy(proxy);
-    // 14
-    const char* cookie = commandLine->GetSwitchValue("sorvanecookie");
-    if (!cookie) {
-        ShowEntryBox("Missing command line parameter -sorvanecookie", "Error");
-        ProxyHolder::GetInstance()->SetProxy(nullptr);
-        delete proxy;
-        delete fileCallback;
-        return 1;
-    }
-    proxy->SetCookie(uint32_t(std::atoi(cookie)));
-    // 15
-    const char* productText = commandLine->GetSwitchValue("prodid");
-    const uint32_t productId = productText ? uint32_t(std::atoi(productText)) : 0;
-    const char* versionText = commandLine->GetSwitchValue("gameversion");
-    const uint32_t gameVersion = versionText ? uint32_t(std::atoi(versionText)) : 0;
-    // 16: the 2D layer and the default font.
-    if (!Gui::Startup()) {
-        QV_LOG(LOG_ERROR, "the window system cannot start");
-        return 1;
-    }
+    window.Tick();
+    if (IsBusy())
+        Gui::SetCursor(Gui::CursorKind::Wait);
+    if (GetRedrawCount() > 0)
+        window.Redraw();
+    GetSession()->Update();
+    Gui::Sleep(FrameSleepMilliseconds(Gui::GetTickCount() - start));
+    return true;
+}
+
+PagedComponent* BuildLauncherWindow(qv::sorvanedll::Proxy* proxy, uint32_t productId, uint32_t gameVersion)
+{
+    if (!Gui::Startup())
+        return nullptr;
     InstallBusyFlag(new BusyFlag());
     InstallRedrawCounter(new RedrawCounter());
     InstallDefaultFont(new Font("Verdana", Font::kBold, 13));
-    // 17-18: the main window and the pages.
+    // The main window and the pages, added in the order the window lists them.
     PagedComponent* window = new PagedComponent();
     LaunchingPage* launching = new LaunchingPage(proxy);
     Page* patch = new PendingPage("PatchPage");
@@ -351,40 +288,104 @@ int RunLauncher()
     for (Page* page : {static_cast<Page*>(login), createAccount, terms, suggestions, static_cast<Page*>(launching),
                        welcome, static_cast<Page*>(startup), patch})
         window->AddPage(page);
-    // 19
+    // The start-up page is always shown first.
     window->SwitchToPage(StartupPage::kName);
     Gui::ShowWindow(window->GetWindow(), Gui::ShowCommand::Show);
-    // 20: the frame loop.
-    int exitCode = 0;
-    for (;;) {
-        const uint32_t start = Gui::GetTickCount();
-        Gui::Message message;
-        bool quit = false;
-        while (Gui::PeekMessage(&message)) {
-            if (message.message == Gui::Msg::Quit) {
-                exitCode = int(message.wParam);
-                quit = true;
-                break;
-            }
-            if (!Gui::IsDialogMessage(window->GetWindow(), message)) {
-                Gui::TranslateMessage(message);
-                Gui::DispatchMessage(message);
-            }
-        }
-        if (quit)
-            break;
-        window->Tick();
-        if (IsBusy())
-            Gui::SetCursor(Gui::CursorKind::Wait);
-        if (GetRedrawCount() > 0)
-            window->Redraw();
-        GetSession()->Update();
-        const uint32_t elapsed = Gui::GetTickCount() - start;
-        uint32_t nap = elapsed >= kFramePeriod ? kFrameSleepMin : kFramePeriod - elapsed;
-        nap = nap < kFrameSleepMin ? kFrameSleepMin : (nap > kFrameSleepMax ? kFrameSleepMax : nap);
-        Gui::Sleep(nap);
+    return window;
+}
+
+int RunLauncher()
+{
+    // The environment, then the network report.
+    InitLauncherEnvironment();
+    CommandLine* commandLine = CommandLine::GetInstance();
+    LogLongText("network report:", BuildNetworkReport());
+
+    // The information box comes before the required switches are looked at.
+    if (commandLine->HasSwitch("sorvanedllversion")) {
+        Str8 text;
+        BuildModuleReport(text);
+        LogLongText("module report:", text);
+        Logger::FlushAll();
+        ShowEntryBox(text.GetBuffer(), "launcher information");
     }
-    // 21
+    if (const char* sleep = commandLine->GetSwitchValue("sleep")) {
+        const unsigned milliseconds = unsigned(std::atoi(sleep));
+        QV_LOG(LOG_DEBUG, "sleeping %u ms before starting", milliseconds);
+        Gui::Sleep(milliseconds);
+    }
+    InitPasswordKey();
+    std::atexit(ReleasePasswordKey);
+    // The required switches.
+    if (!commandLine->HasSwitch("prodid")) {
+        ShowEntryBox("Missing command line parameter -prodid, see integration guide for details", "Error");
+        return 1;
+    }
+    if (!commandLine->HasSwitch("gameversion")) {
+        ShowEntryBox("Missing command line parameter -gameversion", "Error");
+        return 1;
+    }
+    // One launcher at a time.
+    uint32_t instanceTimeout = kInstanceWaitMilliseconds;
+    if (const char* seam = Platform::GetEnvironmentValue(kInstanceTimeoutVariable))
+        instanceTimeout = uint32_t(std::strtoul(seam, nullptr, 10));
+    if (!AcquireInstanceMutex(instanceTimeout))
+        return 1;
+    // No watchdog supervision in the launcher.
+    qv::common::WatchDog::GetInstance()->RequestStop();
+    // The online API library's proxy.
+    char address[512] = {};
+    ReadSetting("Service", "Address", "", address, sizeof(address));
+    qv::sorvanedll::SetServiceAddress(address);
+    char saveFolder[260] = {};
+    ReadSetting("Service", "SaveFolder", "savegames", saveFolder, sizeof(saveFolder));
+    qv::sorvanedll::SetSaveFolder(saveFolder);
+    DebugOnSavegame* fileCallback = new DebugOnSavegame();
+    qv::sorvanedll::Proxy* proxy = new qv::sorvanedll::Proxy(fileCallback);
+    proxy->SetUseOnlineSave(GetSaveOnline());
+    // The HTTP proxy: the settings' override, else the switch, which is remembered.
+    char overrideValue[256] = {};
+    char host[256] = {};
+    if (ReadSetting("ProxySettings", "OverrideProxySettings", "0", overrideValue, sizeof(overrideValue)) &&
+        std::strcmp(overrideValue, "1") == 0 && ReadSetting("ProxySettings", "ProxyHost", "", host, sizeof(host))) {
+        proxy->SetStaticProxy(host);
+        qv::httpproxy::HttpProxyConfig::GetInstance()->SetStaticProxy(host);
+    } else if (commandLine->HasSwitch("httpproxy")) {
+        const char* value = commandLine->GetSwitchValue("httpproxy");
+        WriteSetting("ProxySettings", "ProxyHost", value ? value : "");
+        WriteSetting("ProxySettings", "OverrideProxySettings", "0");
+    }
+    if (!proxy->Start()) {
+        ShowEntryBox("failed to start proxy instance", "");
+        QV_LOG(LOG_ERROR, "failed to start proxy instance");
+        delete proxy;
+        delete fileCallback;
+        return 0;
+    }
+    ProxyHolder::GetInstance()->SetProxy(proxy);
+    const char* cookie = commandLine->GetSwitchValue("sorvanecookie");
+    if (!cookie) {
+        ShowEntryBox("Missing command line parameter -sorvanecookie", "Error");
+        ProxyHolder::GetInstance()->SetProxy(nullptr);
+        delete proxy;
+        delete fileCallback;
+        return 1;
+    }
+    proxy->SetCookie(uint32_t(std::atoi(cookie)));
+    const char* productText = commandLine->GetSwitchValue("prodid");
+    const uint32_t productId = productText ? uint32_t(std::atoi(productText)) : 0;
+    const char* versionText = commandLine->GetSwitchValue("gameversion");
+    const uint32_t gameVersion = versionText ? uint32_t(std::atoi(versionText)) : 0;
+    PagedComponent* window = BuildLauncherWindow(proxy, productId, gameVersion);
+    if (!window) {
+        QV_LOG(LOG_ERROR, "the window system cannot start");
+        return 1;
+    }
+    // The frame loop, until a page asks to quit.
+    int exitCode = 0;
+    while (RunFramePass(*window, exitCode)) {
+    }
+    // The end: no destructor runs.
     QV_LOG(LOG_DEBUG, "stopping launcher");
     ShowNetworkTraffic();
     Gui::Shutdown();

@@ -41,7 +41,7 @@ public:
     void OnFileWritten(const char* path) override;
 };
 
-// Start-up step 1: random seed, working folder, logger level and outputs, game values
+// The first start-up step: random seed, working folder, logger level and outputs, game values
 // and texts.
 void InitLauncherEnvironment();
 
@@ -65,6 +65,24 @@ qv::common::Str8 MaskedCommandLine(const qv::common::CommandLine& commandLine);
 using ExitHook = void (*)(int code);
 void SetExitHook(ExitHook hook);
 void ExitLauncher(int code);
+
+class PagedComponent;
+
+// The frame loop aims at one pass every kFramePeriod ms: the sleep after a pass that took
+// elapsed ms, between kFrameSleepMin and kFrameSleepMax.
+constexpr uint32_t kFramePeriod = 33;
+constexpr uint32_t kFrameSleepMin = 1;
+constexpr uint32_t kFrameSleepMax = 20;
+uint32_t FrameSleepMilliseconds(uint32_t elapsed);
+// One pass: every waiting message, the window's tick, the busy cursor, the redraw, the
+// online API library's answers, then the sleep. False once the quit message came, with
+// its exit code.
+bool RunFramePass(PagedComponent& window, int& exitCode);
+
+// The window side of the start-up: the 2D layer, the UI values and the default font, the main
+// window with the eight pages added, the start-up page shown. Null when the 2D layer
+// cannot start.
+PagedComponent* BuildLauncherWindow(qv::sorvanedll::Proxy* proxy, uint32_t productId, uint32_t gameVersion);
 
 // The whole run; returns the exit code of the failure paths (a normal run ends inside).
 int RunLauncher();

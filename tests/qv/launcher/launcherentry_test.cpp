@@ -288,3 +288,17 @@ TEST(LauncherEntry, MaskedCommandLineHidesPasswordAndCookie)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LauncherEntry, FrameLoopSleepsBetweenOneAndTwentyMilliseconds)
+{
+    struct Case {
+        uint32_t elapsed;
+        uint32_t sleep;
+    } cases[] = {{0, 20}, {13, 20}, {14, 19}, {20, 13}, {32, 1}, {33, 1}, {500, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::launcher::FrameSleepMilliseconds(c.elapsed), c.sleep) << c.elapsed;
+}
+
+} // namespace
