@@ -67,7 +67,9 @@ protected:
                 {"SDL_VIDEODRIVER", "dummy"},
                 {"QV_LAUNCHER_BOX_RECORD", root + "/boxes" + tag + ".txt"},
                 {"FAKEGAME_RECORD", root + "/game" + tag + ".txt"},
-                {"ASAN_OPTIONS", "detect_leaks=0"}};
+                // The launcher ends without destructors or joins, by design.
+                {"ASAN_OPTIONS", "detect_leaks=0"},
+                {"TSAN_OPTIONS", "report_thread_leaks=0"}};
     }
     bool Start(ChildProcess& process, const std::string& work, std::vector<std::string> args,
                std::map<std::string, std::string> environment)
@@ -119,13 +121,14 @@ TEST_F(LauncherRun, QuickLaunchLogsInAStoredUserStartsTheGameUploadsAndEnds)
     EXPECT_EQ(log.find("secret1"), std::string::npos);
 }
 
-TEST_F(LauncherRun, PasswordSwitchIsNeverLogged)
+TEST_F(LauncherRun, PasswordSwitchIsNeverLoggedAndTheTrafficBoxEndsTheRun)
 {
     FakeService service(kHappyScenario);
     ASSERT_TRUE(service.IsUp());
     WriteSettings("/work", ServiceSettings(service));
     std::vector<std::string> args = {"-prodid", "1", "-gameversion", "1", "-sorvanecookie", "7",
-                                     "-sorvaneusername", "bob", "-sorvanepassword", "secret1", "-quicklaunch"};
+                                     "-sorvaneusername", "bob", "-sorvanepassword", "secret1", "-quicklaunch",
+                                     "-sorvanenetstat"};
     for (const std::string& arg : GameArgs("/game"))
         args.push_back(arg);
     ChildProcess launcher;
@@ -135,6 +138,8 @@ TEST_F(LauncherRun, PasswordSwitchIsNeverLogged)
     EXPECT_NE(log.find("-sorvanepassword ***"), std::string::npos);
     EXPECT_EQ(log.find("secret1"), std::string::npos);
     EXPECT_EQ(service.Record()[1], "LogIn bob 3");
+    // The library's own traffic figures, shown at the end.
+    EXPECT_EQ(Boxes().rfind("Network traffic\toutgoing peak: ", 0), 0u) << Boxes();
 }
 
 TEST_F(LauncherRun, WrongCredentialsAndADroppedConnectionEndOnTheLoginPage)
