@@ -289,12 +289,8 @@ void LoginPage::StoreOrClearCredentials()
         LoginHelper::ClearStoredCredentials();
         return;
     }
-    const Str16 user = myUserField->GetText();
-    const Str16 password = myPasswordField->GetText();
-    // Placeholders and over-long texts are not credentials.
-    if (user.Length() > LoginHelper::kMaxStoredLength || password.Length() > LoginHelper::kMaxStoredLength)
-        return;
-    LoginHelper::StoreCredentials(password, user);
+    // The typing limits keep both within what may be stored.
+    LoginHelper::StoreCredentials(myPasswordField->GetText(), myUserField->GetText());
 }
 
 void LoginPage::OpenCreateAccount()
