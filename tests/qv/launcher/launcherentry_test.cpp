@@ -49,11 +49,16 @@ protected:
     // Stores credentials the way the launcher reads them: sealed under the user's key.
     void StoreUser(const std::string& work, const char16_t* user, const char16_t* password)
     {
+        // The installed-files list goes to the launcher's working folder too.
+        char previous[4096] = {};
+        ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+        ASSERT_EQ(chdir((root + work).c_str()), 0);
         qv::launcher::SetSettingsPath((root + work + "/settings.ini").c_str());
         qv::launcher::SetPasswordKeyPath((root + "/cfg/Norwend/Launcher/password.key").c_str());
         qv::launcher::LoginHelper::StoreCredentials(Str16(password), Str16(user));
         qv::launcher::SetPasswordKeyPath(nullptr);
         qv::launcher::SetSettingsPath(nullptr);
+        ASSERT_EQ(chdir(previous), 0);
     }
     std::vector<std::string> GameArgs(const std::string& game)
     {

@@ -27,6 +27,10 @@ protected:
         char pattern[] = "/tmp/loginhelperXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
+        char cwd[4096] = {};
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        previousFolder = cwd;
+        ASSERT_EQ(chdir(folder.c_str()), 0);
         SetSettingsPath((folder + "/settings.ini").c_str());
         SetPasswordKeyPath((folder + "/config/Norwend/Launcher/password.key").c_str());
     }
@@ -34,6 +38,7 @@ protected:
     {
         SetPasswordKeyPath(nullptr);
         SetSettingsPath(nullptr);
+        EXPECT_EQ(chdir(previousFolder.c_str()), 0);
         EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
     }
     std::string Setting(const char* section, const char* key)
@@ -44,6 +49,7 @@ protected:
     }
     qv::common::CommandLine NoSwitches() { return qv::common::CommandLine({Str16(u"launcher")}); }
     std::string folder;
+    std::string previousFolder;
 };
 
 TEST_F(LoginHelperTest, CredentialsRoundTripThroughTheSettingsFileSealed)
