@@ -130,10 +130,16 @@ CommandLine::CommandLine(const std::vector<Str16>& words)
     Logger* logger = Logger::GetLoggers();
     if (logger->GetLevel() >= LOG_DEBUG) {
         Str16 whole;
+        // The password and the cookie never reach a log.
+        bool maskNext = false;
         for (size_t i = 0; i < words.size(); ++i) {
             if (i > 0)
                 whole.Append(u" ");
-            whole.Append(words[i]);
+            if (maskNext && words[i].GetBuffer()[0] != u'-')
+                whole.Append(u"***");
+            else
+                whole.Append(words[i]);
+            maskNext = words[i].CompareNoCase(u"-sorvanepassword") == 0 || words[i].CompareNoCase(u"-sorvanecookie") == 0;
         }
         QV_LOG(LOG_DEBUG, "argv: %s", ToUtf8(whole).c_str());
     }

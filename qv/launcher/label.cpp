@@ -24,6 +24,14 @@ void Label::SetText(const char16_t* text)
     Render();
 }
 
+void Label::SetColour(uint32_t colour)
+{
+    myRed = uint8_t(colour);
+    myGreen = uint8_t(colour >> 8);
+    myBlue = uint8_t(colour >> 16);
+    Render();
+}
+
 void Label::RenderLines(const std::vector<Str16>& lines, int32_t width)
 {
     const int32_t lineHeight = myFont->GetHeight();

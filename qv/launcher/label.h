@@ -24,6 +24,9 @@ public:
 
     // An empty text keeps the previous rendering and size.
     void SetText(const char16_t* text);
+    // colour as in the constructor; the text is rendered again.
+    void SetColour(uint32_t colour);
+    uint32_t GetColour() const { return uint32_t(myRed) | uint32_t(myGreen) << 8 | uint32_t(myBlue) << 16; }
     virtual void Render();
     void DrawContent(Surface& surface) override;
     void DrawContentTiled(Surface& surface, int32_t width, int32_t height) override;

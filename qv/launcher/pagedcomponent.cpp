@@ -1,6 +1,7 @@
 #include "qv/launcher/pagedcomponent.h"
 
 #include "qv/common/assert.h"
+#include "qv/common/logger.h"
 #include "qv/launcher/page.h"
 
 namespace qv::launcher {
@@ -35,6 +36,7 @@ bool PagedComponent::SwitchToPage(const char* name)
     Page* page = FindPage(name);
     if (!page)
         return false;
+    QV_LOG(qv::common::LOG_DEBUG, "switching to page %s", name);
     Page* previous = myCurrentPage;
     if (previous)
         previous->OnLeave(this);
