@@ -54,6 +54,11 @@ struct ScriptCore {
     void Set(Vesk::ScriptObject* o, const char* name, const Vesk::ScriptValue& v, uint32_t flags = 0) {
         o->SetMemberByName(name, v, flags);
     }
+    // Sets and releases a value made for the call.
+    void Put(Vesk::ScriptObject* o, const char* name, Vesk::ScriptValue v, uint32_t flags = 0) {
+        o->SetMemberByName(name, v, flags);
+        v.Release();
+    }
     // Member by lookup (flags of GetMember); "<missing>" when not found.
     std::string Get(Vesk::ScriptObject* o, const char* name, int32_t flags = 0) {
         Vesk::ScriptValue v{};
