@@ -1,4 +1,5 @@
 #include "vesk/support/scriptharness.h"
+#include "vesk/fuzz/veskfuzz.h"
 
 #include "vesk/core/conversions.h"
 #include "vesk/script/numbertools.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -486,6 +488,17 @@ TEST(Conversions, StringsByVersion) {
     part = Substring(&s.core, text, 9, 2, 6, 0, false);
     EXPECT_STREQ(part, "");
     PlayerMemory::Free(part);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Conversions, NumberParsingSurvivesMutatedText) {
+    const std::vector<std::vector<uint8_t>> seeds = {
+        {'0', 'x', '1', 'A'}, {' ', '-', '1', '2', '.', '5', 'e', '-', '3'}, {'0', '7', '7', '7'},
+        {'1', 'e', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'}, {'z', 'Z', '9'}};
+    VeskTest::RunSeededMutations(VeskFuzzParseNumber, seeds, 2000, 0xC0FFEE);
 }
 
 } // namespace
