@@ -1,5 +1,6 @@
 #include "vesk/core/scriptvalue.h"
 
+#include "vesk/core/conversions.h"
 #include "vesk/core/coreplayer.h"
 #include "vesk/script/scriptobject.h"
 #include "vesk/system/playermemory.h"

@@ -45,6 +45,32 @@ uint32_t HashAndLength(const char* text, uint32_t* length) {
     return static_cast<uint32_t>(h1) << 8 | h2;
 }
 
+// A quick hash of the text for the recent-text cache only (the chains use the
+// Pearson hash): its first and last bytes and its length, in constant time.
+static_assert(NameTable::kRecentSets == 1024, "the set is the hash's top ten bits");
+uint32_t RecentSlotOf(const char* text, size_t length) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    if (length >= 8) {
+        std::memcpy(&a, text, 8);
+        std::memcpy(&b, text + length - 8, 8);
+    } else if (length >= 4) {
+        uint32_t x;
+        uint32_t y;
+        std::memcpy(&x, text, 4);
+        std::memcpy(&y, text + length - 4, 4);
+        a = x;
+        b = y;
+    } else if (length != 0) {
+        a = static_cast<uint8_t>(text[0]) | static_cast<uint32_t>(static_cast<uint8_t>(text[length / 2])) << 8 |
+            static_cast<uint32_t>(static_cast<uint8_t>(text[length - 1])) << 16;
+    }
+    // The top bits of the products depend on every input bit.
+    uint64_t h = (a ^ 0x9E3779B97F4A7C15ull) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 29) ^ (b + length)) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(h >> 54) * 2; // the set's first slot
+}
+
 } // namespace
 
 uint32_t NameTable::Hash(const char* text) {
@@ -80,14 +106,39 @@ bool ParseCanonicalInteger(const char* text, int32_t* out) {
 NameEntry* NameTable::Intern(const char* text) {
     if (text == nullptr)
         return nullptr;
-    uint32_t length = 0;
-    const uint32_t hash = HashAndLength(text, &length);
-    return Intern(text, length, hash);
+    const size_t length = std::strlen(text);
+    uint32_t slot = 0;
+    if (recent != nullptr && length < UINT32_MAX) {
+        slot = RecentSlotOf(text, length);
+        for (uint32_t way = 0; way < 2; ++way) {
+            NameEntry* hit = recent[slot + way];
+            if (hit != nullptr && hit->length == length && std::memcmp(hit->text, text, length) == 0) {
+                hit->word += NameEntry::kOneReference;
+                return hit;
+            }
+        }
+    }
+    uint32_t measured = 0;
+    const uint32_t hash = HashAndLength(text, &measured);
+    NameEntry* entry = Intern(text, measured, hash);
+    if (entry != nullptr && recent != nullptr) {
+        slot = RecentSlotOf(text, length);
+        // The newest entry takes the first way; the one it displaces moves to the second.
+        if (recent[slot] != nullptr)
+            recent[slot + 1] = recent[slot];
+        recent[slot] = entry;
+    }
+    return entry;
 }
 
 NameEntry* NameTable::Intern(const char* text, uint32_t length, uint32_t hash) {
     if (text == nullptr)
         return nullptr;
+    if (recent == nullptr) {
+        recent = static_cast<NameEntry**>(context->Allocate(sizeof(NameEntry*) * kRecentSlots));
+        if (recent != nullptr)
+            std::memset(recent, 0, sizeof(NameEntry*) * kRecentSlots);
+    }
     if (count >= capacity) {
         const uint64_t grown = capacity == 0 ? kFirstCapacity : uint64_t(capacity) * 2 + 1;
         auto* fresh = grown <= UINT32_MAX / sizeof(NameEntry*)
@@ -116,7 +167,7 @@ NameEntry* NameTable::Intern(const char* text, uint32_t length, uint32_t hash) {
     NameEntry** link = &chains[hash % capacity];
     for (; *link != nullptr; link = &(*link)->next) {
         NameEntry* e = *link;
-        if (std::memcmp(e->text, text, length + 1) == 0) {
+        if (e->length == length && std::memcmp(e->text, text, length) == 0) {
             e->word += NameEntry::kOneReference;
             return e;
         }
@@ -128,6 +179,7 @@ NameEntry* NameTable::Intern(const char* text, uint32_t length, uint32_t hash) {
     entry->text = reinterpret_cast<char*>(entry + 1);
     std::memcpy(entry->text, text, length + 1);
     entry->value = 0;
+    entry->length = length;
     entry->word = NameEntry::kOneReference;
     if (ParseCanonicalInteger(text, &entry->value))
         entry->word |= NameEntry::kNumeric;
@@ -139,6 +191,12 @@ NameEntry* NameTable::Intern(const char* text, uint32_t length, uint32_t hash) {
 }
 
 void NameTable::Remove(NameEntry* entry) {
+    if (recent != nullptr) {
+        const uint32_t slot = RecentSlotOf(entry->text, entry->length);
+        for (uint32_t way = 0; way < 2; ++way)
+            if (recent[slot + way] == entry)
+                recent[slot + way] = nullptr;
+    }
     if (entry->IsNumeric() && context->numericNames != nullptr) {
         void* found = nullptr;
         if (context->numericNames->Find(static_cast<uint32_t>(entry->value), &found) && found == entry)
@@ -165,7 +223,9 @@ void NameTable::Free() {
         }
     }
     PlayerContext::Free(chains);
+    PlayerContext::Free(recent);
     chains = nullptr;
+    recent = nullptr;
     capacity = 0;
     count = 0;
 }

@@ -20,6 +20,7 @@ struct NameEntry {
 
     uint32_t word;     // references in units of 8, flags in the low three bits
     int32_t value;     // of a numeric name
+    uint32_t length;   // of the text
     char* text;
     NameEntry* next;   // in the same chain
     NameTable* table;
@@ -36,6 +37,10 @@ using NameAtom = NameEntry*;
 class NameTable {
 public:
     static constexpr uint32_t kFirstCapacity = 413;
+    // The recent-text cache that answers repeated interning before the chains: 1024
+    // sets of two entries.
+    static constexpr uint32_t kRecentSets = 1024;
+    static constexpr uint32_t kRecentSlots = 2 * kRecentSets;
 
     explicit NameTable(PlayerContext* owner) : context(owner) {}
     ~NameTable() { Free(); }
@@ -51,6 +56,7 @@ public:
     void Free();
 
     NameEntry** chains = nullptr;
+    NameEntry** recent = nullptr;
     uint32_t capacity = 0;
     uint32_t count = 0;
     PlayerContext* context;
