@@ -57,6 +57,11 @@ TEST(NameTable, InternSharesEntriesAndReleaseFrees) {
     b->Release();
     EXPECT_EQ(table->count, before);
     EXPECT_EQ(InternName(nullptr, &s.core), nullptr);
+    // A freed entry leaves the recent-text cache: interning again makes a new one.
+    NameEntry* again = s.Name("someName");
+    EXPECT_EQ(again->References(), 1u);
+    EXPECT_STREQ(again->text, "someName");
+    again->Release();
 }
 
 TEST(NameTable, NumericNamesAndPathFlags) {

@@ -410,6 +410,34 @@ TEST(ScriptLookup, DisplaySpecialsAndLetterCaseByVersion) {
     }
 }
 
+ScriptObject* LevelZeroOnly(CorePlayer*, int32_t level, void* user) {
+    return level == 0 || level == 0x7EFFFFFE ? static_cast<ScriptObject*>(user) : nullptr;
+}
+
+TEST(ScriptLookup, LevelNamesAndTheTrustedLevels) {
+    for (int32_t version : {6, 7}) {
+        SCOPED_TRACE(version);
+        ScriptCore s(version);
+        ScriptValue clip = s.NewObject();
+        ScriptValue level = s.NewObject();
+        TestDisplay display;
+        clip.ObjectValue()->display = &display;
+        s.core.levelObject = LevelZeroOnly;
+        s.core.levelObjectUser = level.ObjectValue();
+        ScriptValue out{};
+        EXPECT_TRUE(s.core.GetMemberByName(clip.ObjectValue(), "_level0", &out));
+        EXPECT_EQ(out.ObjectValue(), level.ObjectValue());
+        EXPECT_EQ(s.core.GetMemberByName(clip.ObjectValue(), "_LEVEL0", &out), version < 7);
+        EXPECT_FALSE(s.core.GetMemberByName(clip.ObjectValue(), "_level3", &out));
+        // Levels above 0x7EFFFFFD need a trusted domain.
+        EXPECT_FALSE(s.core.GetMemberByName(clip.ObjectValue(), "_level2130706430", &out));
+        out.Release();
+        clip.ObjectValue()->display = nullptr;
+        clip.Release();
+        level.Release();
+    }
+}
+
 TEST(ScriptLookup, SuperProxyStartsAboveTheRealObject) {
     ScriptCore s;
     ScriptValue grand = s.NewObject();
