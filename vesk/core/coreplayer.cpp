@@ -43,6 +43,8 @@ CorePlayer::CorePlayer() : CorePlayer(nullptr, nullptr) {}
 CorePlayer::CorePlayer(SmallObjectHeap* memory, CoreHost* owner) : heap(memory), host(owner) {
     pools = CorePoolSet(memory);
     startTime = VeskSystem::GetMilliseconds31();
+    lastCollectTime = startTime;
+    InitScript();
 }
 
 CorePlayer::~CorePlayer() {
@@ -54,7 +56,7 @@ CorePlayer::~CorePlayer() {
     characterSetName = nullptr;
     SetCurrentContext(nullptr);
     domains.Clear();
-    valueStack.Destroy();
+    FreeScript();
     eventQueue.Destroy();
     injected.Destroy();
     baseUrl.Clear();
@@ -84,6 +86,9 @@ void CorePlayer::Reset() {
     display.calls.Clear();
     eventQueue.Clear();
     valueStack.Clear();
+    deferredValues.Clear();
+    abortScripts = false;
+    chainOverflow = false;
     urlQueueCount = 0;
     intervalTimers = 0;
     bindings.Clear();

@@ -5,11 +5,16 @@
 #include "vesk/core/corepoolset.h"
 #include "vesk/core/corerequest.h"
 #include "vesk/core/domainlist.h"
+#include "vesk/core/playercontext.h"
+#include "vesk/core/scriptvalue.h"
+#include "vesk/core/valuestack.h"
 #include "vesk/core/textbindings.h"
 #include "vesk/core/urlrecord.h"
 #include "vesk/display/displayroot.h"
 #include "vesk/movie/bitmapcore.h"
 #include "vesk/script/actionqueue.h"
+#include "vesk/script/scriptobject.h"
+#include "vesk/script/scriptrandom.h"
 #include "vesk/system/dynamicarray.h"
 #include "vesk/system/fixedmath.h"
 
@@ -51,6 +56,9 @@ struct CoreTestHooks {
     void* user = nullptr;
 };
 class VeskHostServices;
+class ObjectMarker;
+class ScriptObject;
+struct NameEntry;
 
 class CorePlayer {
 public:
@@ -179,7 +187,6 @@ public:
     uint32_t startTime = 0;
     bool needsStart = true;
     bool displayNeedsSetup = true;
-    DynamicArray<void*> valueStack;
     DynamicArray<InputEvent> eventQueue;
     uint32_t urlQueueCount = 0;
     uint32_t intervalTimers = 0;
@@ -245,6 +252,118 @@ public:
     int32_t heldStreamCount = 0;
     const char* lastLibraryRequest = nullptr;
     int32_t libraryRequests = 0;
+    // ---- script world: values, objects, names, conversions and collection ----
+    // Flags of GetMember.
+    static constexpr int32_t kLookupResolve = 1;
+    static constexpr int32_t kLookupHidden = 2;
+    // Hints of ToPrimitive.
+    static constexpr int32_t kHintDefault = 0;
+    static constexpr int32_t kHintNumber = 1;
+    static constexpr int32_t kHintString = 2;
+    static constexpr uint32_t kCollectIntervalMs = 60000;
+    static constexpr int32_t kMaxCollectionsPerStep = 3;
+    static constexpr uint32_t kFirstCollectThreshold = 1024;
+
+    // Runs a script function; W4's action runner installs it. Answers whether it ran.
+    using ScriptCall = bool (*)(CorePlayer* core, ScriptObject* thisObject, ScriptObject* function, int32_t argc,
+                                const ScriptValue* argv, ScriptValue* result, void* user);
+    // Marks one kind of root (display list, levels, timers, registry, classes).
+    using RootMarker = void (*)(CorePlayer* core, ObjectMarker& marker, void* user);
+    // The object of a level, none when the level does not exist.
+    using LevelObject = ScriptObject* (*)(CorePlayer* core, int32_t level, void* user);
+
+    bool InitScript();
+    void FreeScript();
+
+    // Member lookup over own members, display specials, the prototype chain and
+    // __resolve; holder receives the last object of the chain that lacked the member.
+    bool GetMember(ScriptObject* object, NameEntry* name, ScriptValue* out, int32_t flags,
+                   ScriptObject** holder = nullptr);
+    bool GetMemberByName(ScriptObject* object, const char* name, ScriptValue* out, int32_t flags = 0);
+    // Member "x" of object converted to a string (PlayerMemory::Free it); none when missing.
+    char* GetMemberString(ScriptObject* object, const char* name);
+    // The object of a value (a clip's, the object, or a wrapper that holder keeps alive).
+    ScriptObject* ObjectOfValue(const ScriptValue& value, ScriptValue* holder);
+    bool ToObject(const ScriptValue& value, ScriptValue* out);
+    int32_t InstanceOf(const ScriptValue& value, const ScriptValue& constructor);
+    // false when the result of the object's method is still an object.
+    bool ToPrimitive(const ScriptValue& value, ScriptValue* out, int32_t hint);
+    ScriptObject* NewFunction(NativeFunction entry, int32_t userWord);
+    ScriptObject* DefineNativeFunction(ScriptObject* object, const char* name, NativeFunction entry, int32_t userWord);
+    bool CallFunction(ScriptObject* thisObject, const ScriptValue& function, int32_t argc, const ScriptValue* argv,
+                      ScriptValue* result);
+    bool CallMethod(ScriptObject* thisObject, NameEntry* name, int32_t argc, const ScriptValue* argv,
+                    ScriptValue* result);
+    // _global of the current context's domain (made on demand with create).
+    ScriptObject* GetGlobalObject(bool create);
+    // Gives object the constructor and prototype of the global class of that name.
+    bool SetClassPrototype(ScriptObject* object, const char* className, uint32_t protoFlags = 0);
+    void AbortScripts() { abortScripts = true; }
+    // A special name (_global, _root, __proto__ ...): folded below SWF 7, exact from 7.
+    bool IsSpecialName(const NameEntry* name, const char* special) const;
+    // The union of the event bits of object and its prototypes, filtered by display kind.
+    uint32_t ObjectEventMask(ScriptObject* object);
+
+    double ToNumber(const ScriptValue& value);
+    char* ToString(const ScriptValue& value);
+    bool ToBoolean(const ScriptValue& value);
+    int32_t ToInt32(const ScriptValue& value);
+
+    // Starts a player step: the collections of the step are counted afresh.
+    void BeginScriptStep() { collectionsThisStep = 0; }
+    // The trigger: never while a script runs or after the fatal notice, at most three
+    // passes a step, 60,000 ms after the last or above the threshold. True when it ran.
+    bool CollectGarbage();
+    // One pass now over the roots; the objects freed, -1 when marking ran out of memory.
+    int32_t CollectNow();
+    bool AddRootMarker(RootMarker marker, void* user);
+    void SeedRandom(uint32_t seed);
+
+    PlayerContext context{nullptr};
+    ValueStack valueStack{this};
+    DeferredValues deferredValues{this};
+    ObjectList objects{this};
+    ScriptRandom random;
+    int32_t scriptVersion = 8; // of the movie whose code runs
+    int32_t codePage = 0;
+    bool abortScripts = false;
+    bool chainOverflow = false;
+    bool collectionBlocked = false; // the fatal notice stops collection
+    int32_t collectionsThisStep = 0;
+    uint32_t lastCollectTime = 0;
+    uint32_t collectThreshold = kFirstCollectThreshold;
+    int32_t collections = 0;
+    ScriptCall scriptCall = nullptr;
+    void* scriptCallUser = nullptr;
+    // Finds a clip again by its dot-form target path (the display list fills it in).
+    using ClipResolver = ScriptObject* (*)(CorePlayer* core, const char* path, void* user);
+    ClipResolver clipResolver = nullptr;
+    void* clipResolverUser = nullptr;
+    LevelObject levelObject = nullptr;
+    void* levelObjectUser = nullptr;
+    struct RootEntry {
+        RootMarker marker;
+        void* user;
+    };
+    DynamicArray<RootEntry> rootMarkers;
+    ScriptObject* globalWithoutContext = nullptr;
+    bool freeingObjects = false;          // counting frees run in a loop, not by recursion
+    ScriptObject* pendingFree = nullptr;
+    ScriptValue argumentsGetter;
+    ScriptValue argumentsSetter;
+    struct CommonNames {
+        NameEntry* proto;
+        NameEntry* resolve;
+        NameEntry* length;
+        NameEntry* constructor;
+        NameEntry* prototype;
+        NameEntry* valueOf;
+        NameEntry* toString;
+        NameEntry* arguments;
+        NameEntry* constructorHidden;
+        NameEntry* object;
+        NameEntry* function;
+    } names{};
 };
 
 using PlayerCore = CorePlayer;

@@ -41,6 +41,7 @@ public:
     int32_t placingCounter = 0;
     uint32_t background = 0;
     RenderSurface* renderSurface = nullptr; // the core's render target, owned by the core
+    int32_t contextCount = 0;               // run contexts on the stack (a script is running)
 };
 
 } // namespace Vesk

@@ -153,6 +153,7 @@ public:
 
     // Reception state.
     uint8_t* dataStorage = nullptr; // dataBuffer when this stream owns and writes it
+    void* functionHolder = nullptr; // the data holder of function objects running code in place
     uint8_t* rawBuffer = nullptr;   // the first chunk(s) until the content kind is known
     int32_t rawSize = 0;
     int32_t rawLength = 0;

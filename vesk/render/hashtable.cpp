@@ -10,8 +10,8 @@ namespace {
 
 constexpr uint32_t kMaxPowerOfTwoSize = 65536;
 
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-uint8_t Lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+uint8_t HashUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+uint8_t HashLower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
 HashTable::Node** AllocateBuckets(SmallObjectHeap* heap, uint64_t count) {
     if (count == 0 || count > UINT32_MAX / sizeof(HashTable::Node*))
@@ -195,7 +195,7 @@ bool TextHashTable::Hash(uintptr_t key, uint32_t count, uint32_t* index) const {
         return false;
     uint32_t h = 0;
     for (; *text != 0; ++text)
-        h = (h << 4) ^ (h >> 28) ^ Upper(static_cast<uint8_t>(*text));
+        h = (h << 4) ^ (h >> 28) ^ HashUpper(static_cast<uint8_t>(*text));
     *index = h % count;
     return true;
 }
@@ -208,7 +208,7 @@ bool TextHashTable::KeysEqual(uintptr_t a, uintptr_t b) const {
     if ((keyFlags & kNoCase) == 0)
         return std::strcmp(x, y) == 0;
     for (;; ++x, ++y) {
-        if (Lower(static_cast<uint8_t>(*x)) != Lower(static_cast<uint8_t>(*y)))
+        if (HashLower(static_cast<uint8_t>(*x)) != HashLower(static_cast<uint8_t>(*y)))
             return false;
         if (*x == 0)
             return true;
@@ -226,7 +226,7 @@ bool ThreeLetterHashTable::Hash(uintptr_t key, uint32_t count, uint32_t* index) 
         return false;
     uint32_t f[3] = {0, 0, 0};
     for (int i = 0; i < 3 && text[i] != 0; ++i)
-        f[i] = Lower(static_cast<uint8_t>(text[i]));
+        f[i] = HashLower(static_cast<uint8_t>(text[i]));
     *index = ((f[0] * 290u) ^ (f[2] * 691u + f[1] * 380u)) % count;
     return true;
 }

@@ -77,7 +77,7 @@ TEST(CorePlayerLifetime, LoadingIntoLevelZeroResetsTheCore) {
     ASSERT_NE(old, nullptr);
     // Running state the reset must clear.
     int slot = 0;
-    core->valueStack.Append(&slot);
+    core->valueStack.PushNumber(slot + 1.5);
     core->eventQueue.Append(CorePlayer::InputEvent{1, 0, 0, 0, 0});
     core->urlQueueCount = 2;
     core->actions.Queue(ActionQueue::kNormal, old, old, nullptr, 0);

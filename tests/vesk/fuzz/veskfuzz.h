@@ -49,3 +49,5 @@ int VeskFuzzHeaderProbe(const uint8_t* data, size_t size);
 int VeskFuzzBitmap(const uint8_t* data, size_t size);
 // JPEG data through the decoder, as a whole image and as an image after tables.
 int VeskFuzzJpeg(const uint8_t* data, size_t size);
+// Parses the input as a number by every text-to-number route of the player.
+int VeskFuzzParseNumber(const uint8_t* data, size_t size);
