@@ -625,3 +625,160 @@ TEST_F(FastLoad, GrowableArraysInASetAreAlignedForTheirPointer) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(set.GetValue(2)) % alignof(void*), 0u);
     }
 }
+
+// An object read inline into a dynamic pointer value that does not own it has
+// no owner but the load: a failed load ends it and takes its id with it; a load
+// that succeeds leaves it where the format put it.
+TEST_F(FastLoad, AFailedLoadEndsWhatItReadIntoSlotsThatDoNotOwnIt) {
+    // A holder whose body fails after its own pointer was read: both go.
+    Bytes failingHolder;
+    failingHolder.u8(0).u8(1).u32(0x2403).u32(Holder::kClassID).u32(1).u8(0).append(LeafBody(0x2404, 4)).u8(9);
+    struct Case {
+        const char* what;
+        Bytes value;  // one dynamic entry
+        ObjectID id;  // registered by it, or 0
+        bool failsItself;
+    };
+    const uint32_t twoPointers = Word(kTypeStaticArray, kTypeObjectPtr, 2);
+    const Case cases[] = {
+        {"data object by reference",
+         DynamicEntry(7, kTypeObjectPtr, Bytes().u8(0).u8(1).append(LeafBody(0x2400, 1, DataLeaf::kClassID)),
+                      DataLeaf::kClassID),
+         0x2400, false},
+        {"object pointer", DynamicEntry(7, kTypeObjectPtr, Bytes().u8(0).append(LeafBody(0x2401, 2)), Leaf::kClassID),
+         0, false},
+        {"base object pointer",
+         DynamicEntry(7, kTypeBaseObjectPtr, Bytes().u8(0).append(LeafBody(0x2402, 3)), Leaf::kClassID), 0, false},
+        {"holder whose body fails", DynamicEntry(7, kTypeObjectPtr, failingHolder, DataLeaf::kClassID), 0x2403, true},
+        // Whoever ended such a value could not tell its own objects from the named one.
+        {"object read inline beside one named by id",
+         DynamicEntry(7, twoPointers, Bytes().u8(0).append(LeafBody(0x2405, 5)).u8(2).u32(0x800), Leaf::kClassID, true),
+         0, true},
+    };
+    // A local handle the load never read fails the load after the entry.
+    const Bytes failing = DynamicEntry(8, kTypeHandle, Bytes().u8(1).u32(0x9999), Leaf::kClassID);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t leaves = Leaf::s_live.load();
+        const int32_t holders = Holder::s_live.load();
+        DynamicPropertiesSet set;
+        {
+            Reader reader(Bytes().u32(c.failsItself ? 1 : 2).append(c.value).append(c.failsItself ? Bytes() : failing).data);
+            EXPECT_FALSE(reader.stream.ReadDynamicProperties(&set));
+        }
+        EXPECT_EQ(set.GetCount(), 0u);
+        EXPECT_EQ(Leaf::s_live.load(), leaves) << "outlived the failed load";
+        EXPECT_EQ(Holder::s_live.load(), holders);
+        if (c.id) {
+            EXPECT_EQ(ObjectManager::Get()->FindObject(c.id), nullptr);
+        }
+        LoadedObjectMap::Get()->Clear();
+        LoadedObjectMap::Get()->Enter(0x800, known);
+        if (c.failsItself)
+            continue;
+        // In a load that succeeds the set takes what was read for it, and ends it.
+        {
+            DynamicPropertiesSet kept;
+            {
+                Reader reader(Bytes().u32(1).append(c.value).data);
+                ASSERT_TRUE(reader.stream.ReadDynamicProperties(&kept));
+            }
+            auto* object = *static_cast<ManagedObject**>(kept.GetValue(7));
+            ASSERT_NE(object, nullptr);
+            EXPECT_TRUE(kept.FindByID(7)->flags & PropertyDescriptor::kOwnsPointer);
+            EXPECT_TRUE(object->IsOwnedBySlot());
+            EXPECT_EQ(Leaf::s_live.load(), leaves + 1);
+            if (c.id) {
+                EXPECT_EQ(ObjectManager::Get()->FindObject(c.id), object);
+                // A binding that comes and goes lets go of it; the set still ends it.
+                { Reference passing; passing.Acquire(c.id, nullptr); }
+                HandleManager::Get()->FlushAll();
+                EXPECT_EQ(Leaf::s_live.load(), leaves + 1);
+            }
+        }
+        EXPECT_EQ(Leaf::s_live.load(), leaves);
+        if (c.id) {
+            EXPECT_EQ(ObjectManager::Get()->FindObject(c.id), nullptr);
+        }
+        LoadedObjectMap::Get()->Clear();
+        LoadedObjectMap::Get()->Enter(0x800, known);
+    }
+}
+
+// An object of a failed load that a binding holds is that binding's to end.
+TEST_F(FastLoad, AFailedLoadLeavesABoundObjectToItsLastBinding) {
+    const int32_t leaves = Leaf::s_live.load();
+    Reference holder;
+    holder.Acquire(0x2410, nullptr);
+    {
+        DynamicPropertiesSet set;
+        Reader reader(Bytes().u32(2)
+                          .append(DynamicEntry(7, kTypeObjectPtr,
+                                               Bytes().u8(0).u8(1).append(LeafBody(0x2410, 10, DataLeaf::kClassID)),
+                                               DataLeaf::kClassID))
+                          .append(DynamicEntry(8, kTypeHandle, Bytes().u8(1).u32(0x9999), Leaf::kClassID))
+                          .data);
+        EXPECT_FALSE(reader.stream.ReadDynamicProperties(&set));
+    }
+    ASSERT_NE(holder.GetRaw(), nullptr);
+    EXPECT_EQ(static_cast<Leaf*>(holder.GetRaw())->value, 10);
+    EXPECT_EQ(Leaf::s_live.load(), leaves + 1);
+    holder.Release();
+    HandleManager::Get()->FlushAll();
+    EXPECT_EQ(Leaf::s_live.load(), leaves);
+    EXPECT_EQ(ObjectManager::Get()->FindObject(0x2410), nullptr);
+}
+
+// A slot that owns its object takes only one read inline into it: a link by id
+// would give the linked object a second owner, and it would be ended twice.
+TEST_F(FastLoad, ASlotThatOwnsTakesNoLinkedObject) {
+    const uint32_t owns = PropertyDescriptor::kOwnsPointer;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::function<bool(BinaryStream&, ManagedObject**)> read;
+    };
+    const Case cases[] = {
+        {"pointer, loaded id", Bytes().u8(2).u32(0x800),
+         [owns](BinaryStream& s, ManagedObject** slot) { return s.ReadObjectPtr(slot, owns); }},
+        {"reference, id", Bytes().u8(2).u32(0x700),
+         [owns](BinaryStream& s, ManagedObject** slot) { return s.ReadReference(slot, owns) >= 0; }},
+        {"reference, loaded id", Bytes().u8(5).u32(0x800),
+         [owns](BinaryStream& s, ManagedObject** slot) { return s.ReadReference(slot, owns) >= 0; }},
+        {"owned dynamic value", Bytes().u8(2).u32(0x800), [owns](BinaryStream& s, ManagedObject** slot) {
+             return s.ReadTypedValue({Leaf::kClassID, Word(kTypeBaseObjectPtr)}, slot, owns);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManagedObject* slot = nullptr;
+        Reader reader(c.bytes.data);
+        EXPECT_FALSE(c.read(reader.stream, &slot));
+        EXPECT_TRUE(reader.stream.Failed());
+        EXPECT_EQ(slot, nullptr);
+        EXPECT_EQ(reader.context.loadedLinks.GetSize() + reader.context.objectLinks.GetSize(), 0u);
+    }
+    // A holder owns its pointer: a body that links it to an object another slot
+    // owns fails, and each object is ended once.
+    const int32_t leaves = Leaf::s_live.load();
+    const int32_t holders = Holder::s_live.load();
+    Bytes inner;
+    inner.u32(0).u8(2).u32(0x2501).u8(3).u8(0).u32(0).u8(0).u32(0).u32(0).u32(0);
+    Bytes root;
+    root.u8(0).u32(0).u32(Holder::kClassID).u32(0).u8(0).append(LeafBody(0x2501, 5));
+    root.u8(0).u8(0).u32(0x2502).u32(Holder::kClassID).append(inner).u8(0).u32(0).u32(0).u32(0);
+    ManagedObject* object = nullptr;
+    {
+        Reader reader(root.data);
+        EXPECT_FALSE(reader.stream.ReadEmbeddedObject(&object));
+    }
+    ASSERT_NE(object, nullptr);
+    auto* nested = static_cast<Holder*>(static_cast<Holder*>(object)->reference.GetRaw());
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->pointer, nullptr);
+    EXPECT_NE(static_cast<Holder*>(object)->pointer, nullptr);
+    Object::Delete(object);
+    HandleManager::Get()->FlushAll();
+    EXPECT_EQ(Leaf::s_live.load(), leaves);
+    EXPECT_EQ(Holder::s_live.load(), holders);
+}
