@@ -180,6 +180,14 @@ bool BinaryStream::IsUnderLoad(const void* object) const {
     return false;
 }
 
+bool BinaryStream::NamesObjectUnderLoad(ObjectID id) const {
+    if (id == 0 || m_nesting == 0)
+        return false;
+    ObjectManager* objects = ObjectManager::Get();
+    const ManagedObject* object = objects ? objects->FindObject(id) : nullptr;
+    return object && IsUnderLoad(object);
+}
+
 bool BinaryStream::EnterBody(const void* object) {
     // Reading a body again from inside itself would rebind, and could free, the
     // object under construction.
@@ -355,6 +363,10 @@ bool BinaryStream::ReadHandleWithObject(ClassID valueClassID, Reference* member,
         HandleManager::Get()->BindObjectByID(id, object);
         return true;
     }
+    // A binding taken inside an object's body on that object (or on one whose
+    // body encloses it) would keep it alive for ever: nothing outside could end it.
+    if (NamesObjectUnderLoad(id))
+        return Fail();
     if (tag == kTagExternal) {
         if (!m_resolver || m_resolver->Accepts(id))
             member->Acquire(id, nullptr);

@@ -124,6 +124,8 @@ private:
     bool EnterLoaded(ObjectID id, void* object);
     // True while the object's body is being read by this stream.
     bool IsUnderLoad(const void* object) const;
+    // True when the id names an object whose body this stream is reading.
+    bool NamesObjectUnderLoad(ObjectID id) const;
     // Marks the object as under load for the length of its body; false (and the
     // stream failed) when it already is, or the nesting is too deep.
     bool EnterBody(const void* object);

@@ -533,22 +533,50 @@ TEST_F(FastLoad, BodyLoadersAndTheBlockAllocatorRule) {
 // A Reference member that names, inline, the object whose body is being read
 // would load that object again and drop the binding that keeps it alive.
 TEST_F(FastLoad, AReferenceToTheObjectUnderLoadIsRefused) {
+    // Empty remainders of a holder body: handle, text, dynamic properties.
+    const Bytes rest = Bytes().u8(0).u32(0).u32(0).u32(0);
     Bytes nested;  // the second, refused reading of the same body
     nested.u32(2).u8(3).u8(2).u8(0).u32(0).u8(0).u32(0).u32(0).u32(0);
-    Bytes root;
-    root.u8(1).u32(0x2100).u32(Holder::kClassID);
-    root.u32(1).u8(3);                                                        // count, null pointer
-    root.u8(0).u8(0).u32(0x2100).u32(Holder::kClassID).append(nested);        // reference: itself, inline
-    Reader reader(root.data);
-    ManagedObject* object = nullptr;
-    EXPECT_FALSE(reader.stream.ReadEmbeddedObject(&object));
-    EXPECT_TRUE(reader.stream.Failed());
-    ASSERT_NE(object, nullptr);
-    auto* holder = static_cast<Holder*>(object);
-    EXPECT_EQ(ObjectManager::Get()->FindObject(0x2100), holder);
-    EXPECT_EQ(holder->count, 1);
-    EXPECT_TRUE(holder->reference.IsNull());
-    Object::Delete(holder);
+    Bytes child;  // a holder read inside the root whose reference names the root
+    child.u32(3).u8(3).u8(2).u8(0).u32(0x2100).append(rest);
+    struct Case {
+        const char* what;
+        Bytes reference;  // the root's reference member and what follows it
+    };
+    const Case cases[] = {
+        // Reading the body again would rebind, and could free, the object under load.
+        {"itself, inline", Bytes().u8(0).u8(0).u32(0x2100).u32(Holder::kClassID).append(nested)},
+        // A binding on itself from its own body would keep it alive for ever.
+        {"itself, by id", Bytes().u8(2).u8(0).u32(0x2100).append(rest)},
+        {"itself, external", Bytes().u8(1).u8(0).u32(0x2100).append(rest)},
+        {"by a holder inside it", Bytes().u8(0).u8(0).u32(0x2101).u32(Holder::kClassID).append(child).append(rest)},
+        {"by a dynamic value", Bytes().u8(3).u8(0).u32(0).u8(0).u32(0).u32(0).u32(1)
+                                   .append(DynamicEntry(4, kTypeReference, Bytes().u8(2).u8(0).u32(0x2100),
+                                                        Holder::kClassID))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t holders = Holder::s_live.load();
+        Bytes root;
+        root.u8(1).u32(0x2100).u32(Holder::kClassID);
+        root.u32(1).u8(3).append(c.reference);  // count, null pointer, reference ...
+        ManagedObject* object = nullptr;
+        {
+            Reader reader(root.data);
+            EXPECT_FALSE(reader.stream.ReadEmbeddedObject(&object));
+            EXPECT_TRUE(reader.stream.Failed());
+        }
+        ASSERT_NE(object, nullptr);
+        auto* holder = static_cast<Holder*>(object);
+        EXPECT_EQ(ObjectManager::Get()->FindObject(0x2100), holder);
+        EXPECT_EQ(holder->count, 1);
+        EXPECT_NE(holder->reference.GetRaw(), holder);
+        Object::Delete(holder);
+        HandleManager::Get()->FlushAll();
+        EXPECT_EQ(Holder::s_live.load(), holders) << "a holder outlived its owner";
+        EXPECT_EQ(ObjectManager::Get()->FindObject(0x2100), nullptr);
+        EXPECT_EQ(ObjectManager::Get()->FindObject(0x2101), nullptr);
+    }
 }
 
 // A data-class member of a dynamic property set is registered by id; destroying
