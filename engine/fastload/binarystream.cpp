@@ -357,7 +357,9 @@ bool BinaryStream::ReadHandleWithObject(ClassID valueClassID, Reference* member,
         // not take (and later drop) a binding on it.
         if (IsUnderLoad(object))
             return Fail();
-        member->Acquire(id, nullptr);
+        // Without an id the member binds the object itself: it is its only owner,
+        // from before its body is read.
+        member->Acquire(id, id ? nullptr : object);
         if (!LoadBody(object->GetClassDescriptor(), object))
             return false;
         HandleManager::Get()->BindObjectByID(id, object);

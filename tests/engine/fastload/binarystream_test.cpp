@@ -810,3 +810,25 @@ TEST_F(FastLoad, ASlotThatOwnsTakesNoLinkedObject) {
     EXPECT_EQ(Leaf::s_live.load(), leaves);
     EXPECT_EQ(Holder::s_live.load(), holders);
 }
+
+// An object read inline into a Reference without an id has the member as its only
+// owner, whole or cut short: the member binds it before its body is read.
+TEST_F(FastLoad, AReferenceOwnsAnObjectReadInlineWithoutAnId) {
+    const Bytes whole = Bytes().u8(0).u8(0).append(LeafBody(0, 91));
+    for (size_t cut : {size_t(0), size_t(2)}) {
+        SCOPED_TRACE(cut);
+        const int32_t leaves = Leaf::s_live.load();
+        {
+            Reference member;
+            Reader reader(std::vector<uint8_t>(whole.data.begin(), whole.data.end() - long(cut)));
+            EXPECT_EQ(reader.stream.ReadHandleWithObject(Leaf::kClassID, &member), cut == 0);
+            ASSERT_NE(member.GetRaw(), nullptr);
+            EXPECT_EQ(member.GetRaw()->GetClassID(), Leaf::kClassID);
+            if (cut == 0) {
+                EXPECT_EQ(static_cast<Leaf*>(member.GetRaw())->value, 91);
+            }
+        }
+        HandleManager::Get()->FlushAll();
+        EXPECT_EQ(Leaf::s_live.load(), leaves) << "nobody ended it";
+    }
+}
