@@ -93,8 +93,10 @@ bool BinaryStream::GiveMadeObjectsToSet(DynamicPropertiesSet* set, const Propert
     const uint32_t element = info.GetElementType();
     const bool array = PropertyTypeTable::IsArrayKind(type) && !info.IsBitField() &&
                        (element == kTypeObjectPtr || element == kTypeBaseObjectPtr);
-    if (!single && !array)
-        return true;
+    // A value the set's release would pass over (generic, or bit-field arrays)
+    // cannot be given its objects: nothing would end them.
+    if (info.IsGeneric() || (!single && !array))
+        return Fail();
     const uint32_t count = single ? 1 : info.GetArrayCount(value);
     // Each pointer of the value either is one object made here that nothing
     // else holds, or names one that is not (a second pointer to an object made

@@ -682,6 +682,11 @@ TEST_F(FastLoad, AFailedLoadEndsWhatItReadIntoSlotsThatDoNotOwnIt) {
         {"object read inline beside one named by id",
          DynamicEntry(7, twoPointers, Bytes().u8(0).append(LeafBody(0x2405, 5)).u8(2).u32(0x800), Leaf::kClassID, true),
          0, true},
+        // A value the set's release passes over could not be given its object.
+        {"generic pointer value",
+         DynamicEntry(7, Word(kTypeObjectPtr) | PropertyTypeInfo::kGenericValue | PropertyTypeInfo::kBitFieldBit,
+                      Bytes().u8(0).append(LeafBody(0x2406, 6)), Leaf::kClassID, true),
+         0, true},
     };
     // A local handle the load never read fails the load after the entry.
     const Bytes failing = DynamicEntry(8, kTypeHandle, Bytes().u8(1).u32(0x9999), Leaf::kClassID);
