@@ -468,7 +468,9 @@ bool BinaryStream::ReadTypedValue(PropertyTypeInfo info, void* address, uint32_t
     const uint32_t type = info.GetType();
     const uint32_t owned = propertyFlags & PropertyDescriptor::kOwnsPointer;
     HoldScope hold(this, !owned && (type == kTypeObjectPtr || type == kTypeBaseObjectPtr));
-    if (info.IsGenericObjectValue())
+    // A generic value stands in for an object of a class that is not present; a
+    // stream never holds one, whatever other bits its type word carries.
+    if (info.IsGeneric() && PropertyTypeTable::IsObjectKind(info.GetEffectiveType()))
         return Fail();
     if (type <= kTypeObjectID || type == kTypeEnum)
         return ReadFixed(address, uint32_t(info.GetStoredSize()));

@@ -687,6 +687,11 @@ TEST_F(FastLoad, AFailedLoadEndsWhatItReadIntoSlotsThatDoNotOwnIt) {
          DynamicEntry(7, Word(kTypeObjectPtr) | PropertyTypeInfo::kGenericValue | PropertyTypeInfo::kBitFieldBit,
                       Bytes().u8(0).append(LeafBody(0x2406, 6)), Leaf::kClassID, true),
          0, true},
+        // Its storage would move without it, leaving its id on the old place.
+        {"generic object value",
+         DynamicEntry(7, Word(kTypeObject) | PropertyTypeInfo::kGenericValue | PropertyTypeInfo::kBitFieldBit,
+                      Bytes().u8(1).append(LeafBody(0x2407, 7, DataLeaf::kClassID)), DataLeaf::kClassID, true),
+         0x2407, true},
     };
     // A local handle the load never read fails the load after the entry.
     const Bytes failing = DynamicEntry(8, kTypeHandle, Bytes().u8(1).u32(0x9999), Leaf::kClassID);
