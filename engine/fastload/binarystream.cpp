@@ -474,6 +474,9 @@ bool BinaryStream::ReadTypedValue(PropertyTypeInfo info, void* address, uint32_t
         return Fail();
     if (type <= kTypeObjectID || type == kTypeEnum)
         return ReadFixed(address, uint32_t(info.GetStoredSize()));
+    // Arrays of arrays cannot be described by one type word.
+    if (PropertyTypeTable::IsArrayKind(type) && info.GetSize() < 0)
+        return Fail();
     switch (type) {
     case kTypeHandle:
     case kTypeSloppyHandle:

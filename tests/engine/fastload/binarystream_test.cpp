@@ -842,3 +842,23 @@ TEST_F(FastLoad, AReferenceOwnsAnObjectReadInlineWithoutAnId) {
         EXPECT_EQ(Leaf::s_live.load(), leaves) << "nobody ended it";
     }
 }
+
+// One type word describes one level of array: an array of arrays has no size,
+// and a stream that names one is refused before anything recurses on it.
+TEST_F(FastLoad, ArraysOfArraysAreRefused) {
+    const uint32_t kinds[] = {kTypeStaticArray, kTypeBigArray, kTypeSmallArray};
+    for (uint32_t outer : kinds) {
+        for (uint32_t inner : kinds) {
+            SCOPED_TRACE(std::to_string(outer) + " of " + std::to_string(inner));
+            const uint32_t word = Word(outer, inner, 2);
+            EXPECT_EQ((PropertyTypeInfo{0, word}.GetSize()), PropertyTypeInfo::kUnknownSize);
+            DynamicPropertiesSet set;
+            Reader reader(Bytes().u32(1).append(DynamicEntry(1, word, Bytes().u32(1).u32(1).u32(1), 0, true)).data);
+            EXPECT_FALSE(reader.stream.ReadDynamicProperties(&set));
+            EXPECT_EQ(set.GetCount(), 0u);
+            int32_t value[8] = {};
+            Reader direct(Bytes().u32(1).u32(1).u32(1).data);
+            EXPECT_FALSE(direct.stream.ReadTypedValue({0, word}, value));
+        }
+    }
+}
