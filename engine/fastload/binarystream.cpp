@@ -182,6 +182,20 @@ bool BinaryStream::IsUnderLoad(const void* object) const {
     return false;
 }
 
+bool BinaryStream::ClearSlot(ManagedObject** slot, uint32_t propertyFlags) {
+    ManagedObject* old = *slot;
+    if (!old || !(propertyFlags & PropertyDescriptor::kOwnsPointer)) {
+        *slot = nullptr;
+        return true;
+    }
+    // An owning slot ends what it held, unless that object's body is being read.
+    if (IsUnderLoad(old) || old->IsBodyUnderLoad())
+        return Fail();
+    *slot = nullptr;
+    Object::Delete(old);
+    return true;
+}
+
 bool BinaryStream::NamesObjectUnderLoad(ObjectID id) const {
     if (id == 0 || m_nesting == 0)
         return false;
@@ -294,8 +308,7 @@ bool BinaryStream::ReadOwnedObjectPtr(BodyLoader loader, ManagedObject** slot, u
                Fail();
     }
     case kTagNull:
-        *slot = nullptr;
-        return true;
+        return ClearSlot(slot, propertyFlags);
     default:
         // Nothing else is ever written here: the data is corrupt.
         return Fail();
@@ -331,8 +344,7 @@ int32_t BinaryStream::ReadReference(ManagedObject** slot, uint32_t propertyFlags
         break;
     }
     case kTagNull:
-        *slot = nullptr;
-        ok = true;
+        ok = ClearSlot(slot, propertyFlags);
         break;
     default:
         Fail();

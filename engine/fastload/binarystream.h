@@ -124,6 +124,9 @@ private:
     bool EnterLoaded(ObjectID id, void* object);
     // True while the object's body is being read by this stream.
     bool IsUnderLoad(const void* object) const;
+    // Null into the slot; a slot that owns its object (owned flag) ends it. False
+    // (the stream failed) when that object's body is being read.
+    bool ClearSlot(ManagedObject** slot, uint32_t propertyFlags);
     // True when the id names an object whose body this stream is reading.
     bool NamesObjectUnderLoad(ObjectID id) const;
     // Marks the object as under load for the length of its body; false (and the

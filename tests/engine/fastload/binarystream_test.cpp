@@ -862,3 +862,27 @@ TEST_F(FastLoad, ArraysOfArraysAreRefused) {
         }
     }
 }
+
+// Reading a body again into an object whose owning pointer holds an object: a
+// null pointer in the stream ends what the slot owned instead of losing it.
+TEST_F(FastLoad, ANullIntoAnOwningSlotEndsWhatItHeld) {
+    const int32_t leaves = Leaf::s_live.load();
+    const Bytes rest = Bytes().u8(3).u8(0).u32(0).u8(0).u32(0).u32(0).u32(0);  // reference, handle, text, set
+    ManagedObject* object = nullptr;
+    {
+        Reader reader(Bytes().u8(1).u32(0x2600).u32(Holder::kClassID).u32(1).u8(0).append(LeafBody(0, 6)).append(rest).data);
+        ASSERT_TRUE(reader.stream.ReadEmbeddedObject(&object));
+    }
+    auto* holder = static_cast<Holder*>(object);
+    ASSERT_NE(holder->pointer, nullptr);
+    EXPECT_EQ(Leaf::s_live.load(), leaves + 1);
+    {
+        Reader reader(Bytes().u8(1).u32(0x2600).u32(Holder::kClassID).u32(2).u8(3).append(rest).data);
+        ASSERT_TRUE(reader.stream.ReadEmbeddedObject(&object));
+    }
+    EXPECT_EQ(object, holder);
+    EXPECT_EQ(holder->count, 2);
+    EXPECT_EQ(holder->pointer, nullptr);
+    EXPECT_EQ(Leaf::s_live.load(), leaves) << "the owned object was lost";
+    Object::Delete(holder);
+}
