@@ -12,13 +12,13 @@ void Channel::RegisterClass() { ClassManager::RegisterClass(&s_classDescriptor);
 namespace {
 
 Kestle::CriticalSection& ChannelLock() {
-    static Kestle::CriticalSection lock(int32_t(Kestle::CriticalSection::kDefaultSpinCount));
+    static Kestle::CriticalSection lock{int32_t(Kestle::CriticalSection::kDefaultSpinCount)};
     return lock;
 }
 
 // Creation of the global channels; a channel is made once even when threads race.
 Kestle::CriticalSection& GlobalChannelLock() {
-    static Kestle::CriticalSection lock(int32_t(Kestle::CriticalSection::kDefaultSpinCount));
+    static Kestle::CriticalSection lock{int32_t(Kestle::CriticalSection::kDefaultSpinCount)};
     return lock;
 }
 

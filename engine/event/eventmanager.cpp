@@ -57,7 +57,7 @@ EventManager::~EventManager() {
 }
 
 Kestle::CriticalSection& EventManager::GetGlobalEventLock() {
-    static Kestle::CriticalSection lock(int32_t(Kestle::CriticalSection::kDefaultSpinCount));
+    static Kestle::CriticalSection lock{int32_t(Kestle::CriticalSection::kDefaultSpinCount)};
     return lock;
 }
 

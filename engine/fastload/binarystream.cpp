@@ -10,6 +10,7 @@
 #include "engine/object/managedobject.h"
 #include "engine/object/objectmanager.h"
 #include "engine/object/propertyarrayaccessor.h"
+#include "engine/object/propertydescriptor.h"
 #include "kestle/containers/lstring.h"
 #include "kestle/containers/string.h"
 #include "kestle/memory/memalloc.h"
@@ -38,6 +39,104 @@ bool IsManagedClass(const ClassDescriptor* d) {
 
 } // namespace
 
+// Marks the nesting at which a pointer value is read when its slot does not own
+// what it receives, for the length of that value.
+class BinaryStream::HoldScope {
+public:
+    HoldScope(BinaryStream* stream, bool hold) : m_stream(stream), m_saved(stream->m_holdNesting) {
+        stream->m_holdNesting = hold ? stream->m_nesting : kNoHold;
+    }
+    ~HoldScope() { m_stream->m_holdNesting = m_saved; }
+    HoldScope(const HoldScope&) = delete;
+    HoldScope& operator=(const HoldScope&) = delete;
+
+private:
+    BinaryStream* m_stream;
+    uint32_t m_saved;
+};
+
+void BinaryStream::EndLoad() {
+    const bool failed = Failed();
+    for (HandleContainer* container : m_heldByLoad) {
+        // Nothing else owns it: a failed load leaves nobody to end it. One that a
+        // binding holds is ended by its last binding; one already ended left its
+        // container empty.
+        ManagedObject* object = container->ReadRaw();
+        if (failed && object && container->GetBindingCount() == 0 && !object->IsEmbedded() &&
+            !object->IsBodyUnderLoad())
+            Object::Delete(object);
+        HandleValue::ReleaseReference(container);
+    }
+    m_heldByLoad.Clear();
+}
+
+bool BinaryStream::HoldForLoad(ManagedObject* object) {
+    HandleManager* handles = HandleManager::Get();
+    if (!handles)
+        return false;
+    HandleContainer* container = handles->AcquireContainer(0, object);
+    const uint32_t size = m_heldByLoad.GetSize();
+    if (container == HandleValue::NullContainer() || m_heldByLoad.PushBack(container) == size) {
+        HandleValue::ReleaseReference(container);
+        return false;
+    }
+    return true;
+}
+
+bool BinaryStream::GiveMadeObjectsToSet(DynamicPropertiesSet* set, const PropertyDescriptor* descriptor,
+                                        void* value, uint32_t mark) {
+    if (m_heldByLoad.GetSize() == mark)
+        return true;
+    const PropertyTypeInfo info = descriptor->GetTypeInfo();
+    const uint32_t type = info.GetType();
+    const bool single = type == kTypeObjectPtr || type == kTypeBaseObjectPtr;
+    const uint32_t element = info.GetElementType();
+    const bool array = PropertyTypeTable::IsArrayKind(type) && !info.IsBitField() &&
+                       (element == kTypeObjectPtr || element == kTypeBaseObjectPtr);
+    // A value the set's release would pass over (generic, or bit-field arrays)
+    // cannot be given its objects: nothing would end them.
+    if (info.IsGeneric() || (!single && !array))
+        return Fail();
+    const uint32_t count = single ? 1 : info.GetArrayCount(value);
+    // Each pointer of the value either is one object made here that nothing
+    // else holds, or names one that is not (a second pointer to an object made
+    // here names it; a binding holds one, and its last binding ends it). Those
+    // found move to the front of this read's part of the list.
+    uint32_t made = 0;
+    uint32_t named = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        void* slot = single ? value : info.GetElementAddress(i, value);
+        auto* object = *static_cast<ManagedObject**>(slot);
+        if (!object)
+            continue;
+        bool found = false;
+        for (uint32_t j = mark + made; j < m_heldByLoad.GetSize() && !found; ++j) {
+            if (m_heldByLoad[j]->ReadRaw() != object || m_heldByLoad[j]->GetBindingCount() != 0)
+                continue;
+            HandleContainer* container = m_heldByLoad[j];
+            m_heldByLoad[j] = m_heldByLoad[mark + made];
+            m_heldByLoad[mark + made] = container;
+            found = true;
+        }
+        found ? ++made : ++named;
+    }
+    if (made == 0)
+        return true;
+    // The set ends what it owns: one it shared with objects named by id could not
+    // tell which are its own. The made ones stay the load's, ended if it fails.
+    if (named != 0 || !set->AddPropertyFlags(descriptor, PropertyDescriptor::kOwnsPointer))
+        return Fail();
+    for (uint32_t j = mark; j < mark + made; ++j) {
+        m_heldByLoad[j]->ReadRaw()->SetOwnedBySlot(true);
+        HandleValue::ReleaseReference(m_heldByLoad[j]);
+    }
+    const uint32_t size = m_heldByLoad.GetSize();
+    for (uint32_t j = mark + made; j < size; ++j)
+        m_heldByLoad[j - made] = m_heldByLoad[j];
+    m_heldByLoad.SetSizeUninit(size - made);
+    return true;
+}
+
 void BinaryStream::SetLoaderContext(DataLoader::Context* context) {
     m_loader = context;
     Bind(context);
@@ -59,10 +158,18 @@ ManagedObject* BinaryStream::CreateObject(ClassID classID, ObjectID id, uint32_t
         return nullptr;
     }
     ManagedObject* object = nullptr;
-    if (m_loadBlock && !(propertyFlags & kNotFromBlockMask))
+    if (m_loadBlock && !(propertyFlags & kNotFromBlockMask)) {
         object = m_loadBlock->FindOrCreate(d, id);
-    else
-        object = ObjectManager::Get()->CreateObject(classID, id, nullptr);
+    } else {
+        ObjectManager* objects = ObjectManager::Get();
+        ManagedObject* existing = id ? objects->FindObject(id) : nullptr;
+        object = existing ? existing : objects->CreateObject(classID, id, nullptr);
+        if (object && !existing && m_holdNesting == m_nesting && !HoldForLoad(object)) {
+            // Unheld it could outlive a failed load with nobody to end it.
+            Object::Delete(object);
+            object = nullptr;
+        }
+    }
     if (!object)
         Fail();
     return object;
@@ -73,6 +180,28 @@ bool BinaryStream::IsUnderLoad(const void* object) const {
         if (m_underLoad[i] == object)
             return true;
     return false;
+}
+
+bool BinaryStream::ClearSlot(ManagedObject** slot, uint32_t propertyFlags) {
+    ManagedObject* old = *slot;
+    if (!old || !(propertyFlags & PropertyDescriptor::kOwnsPointer)) {
+        *slot = nullptr;
+        return true;
+    }
+    // An owning slot ends what it held, unless that object's body is being read.
+    if (IsUnderLoad(old) || old->IsBodyUnderLoad())
+        return Fail();
+    *slot = nullptr;
+    Object::Delete(old);
+    return true;
+}
+
+bool BinaryStream::NamesObjectUnderLoad(ObjectID id) const {
+    if (id == 0 || m_nesting == 0)
+        return false;
+    ObjectManager* objects = ObjectManager::Get();
+    const ManagedObject* object = objects ? objects->FindObject(id) : nullptr;
+    return object && IsUnderLoad(object);
 }
 
 bool BinaryStream::EnterBody(const void* object) {
@@ -171,15 +300,15 @@ bool BinaryStream::ReadOwnedObjectPtr(BodyLoader loader, ManagedObject** slot, u
         uint32_t id = 0;
         if (!ReadValue(id))
             return false;
-        if (!m_loader)
+        // A linked object has its owner already: a second one would end it twice.
+        if (!m_loader || (propertyFlags & PropertyDescriptor::kOwnsPointer))
             return Fail();
         return DataLoader::LinkLoadedObjectID(reinterpret_cast<void**>(slot), id, &m_loader->loadedLinks,
                                               LoadedObjectMap::Get(), false) >= 0 ||
                Fail();
     }
     case kTagNull:
-        *slot = nullptr;
-        return true;
+        return ClearSlot(slot, propertyFlags);
     default:
         // Nothing else is ever written here: the data is corrupt.
         return Fail();
@@ -202,7 +331,7 @@ int32_t BinaryStream::ReadReference(ManagedObject** slot, uint32_t propertyFlags
         uint32_t id = 0;
         if (!ReadValue(id))
             return -1;
-        if (!m_loader) {
+        if (!m_loader || (propertyFlags & PropertyDescriptor::kOwnsPointer)) {
             Fail();
             return -1;
         }
@@ -215,8 +344,7 @@ int32_t BinaryStream::ReadReference(ManagedObject** slot, uint32_t propertyFlags
         break;
     }
     case kTagNull:
-        *slot = nullptr;
-        ok = true;
+        ok = ClearSlot(slot, propertyFlags);
         break;
     default:
         Fail();
@@ -243,12 +371,18 @@ bool BinaryStream::ReadHandleWithObject(ClassID valueClassID, Reference* member,
         // not take (and later drop) a binding on it.
         if (IsUnderLoad(object))
             return Fail();
-        member->Acquire(id, nullptr);
+        // Without an id the member binds the object itself: it is its only owner,
+        // from before its body is read.
+        member->Acquire(id, id ? nullptr : object);
         if (!LoadBody(object->GetClassDescriptor(), object))
             return false;
         HandleManager::Get()->BindObjectByID(id, object);
         return true;
     }
+    // A binding taken inside an object's body on that object (or on one whose
+    // body encloses it) would keep it alive for ever: nothing outside could end it.
+    if (NamesObjectUnderLoad(id))
+        return Fail();
     if (tag == kTagExternal) {
         if (!m_resolver || m_resolver->Accepts(id))
             member->Acquire(id, nullptr);
@@ -400,15 +534,22 @@ bool BinaryStream::ReadLString(LString* member) {
     return true;
 }
 
-bool BinaryStream::ReadTypedValue(PropertyTypeInfo info, void* address) {
+bool BinaryStream::ReadTypedValue(PropertyTypeInfo info, void* address, uint32_t propertyFlags) {
     if (Failed())
         return false;
     BlockAside aside(m_loadBlock, true);
     const uint32_t type = info.GetType();
-    if (info.IsGenericObjectValue())
+    const uint32_t owned = propertyFlags & PropertyDescriptor::kOwnsPointer;
+    HoldScope hold(this, !owned && (type == kTypeObjectPtr || type == kTypeBaseObjectPtr));
+    // A generic value stands in for an object of a class that is not present; a
+    // stream never holds one, whatever other bits its type word carries.
+    if (info.IsGeneric() && PropertyTypeTable::IsObjectKind(info.GetEffectiveType()))
         return Fail();
     if (type <= kTypeObjectID || type == kTypeEnum)
         return ReadFixed(address, uint32_t(info.GetStoredSize()));
+    // Arrays of arrays cannot be described by one type word.
+    if (PropertyTypeTable::IsArrayKind(type) && info.GetSize() < 0)
+        return Fail();
     switch (type) {
     case kTypeHandle:
     case kTypeSloppyHandle:
@@ -418,11 +559,11 @@ bool BinaryStream::ReadTypedValue(PropertyTypeInfo info, void* address) {
     case kTypeObjectPtr: {
         const ClassDescriptor* d = ClassManager::FindClass(info.valueClassID);
         if (d && d->HasFlag(ClassDescriptor::kDataObject))
-            return ReadReference(static_cast<ManagedObject**>(address)) >= 0;
-        return ReadObjectPtr(static_cast<ManagedObject**>(address));
+            return ReadReference(static_cast<ManagedObject**>(address), owned) >= 0;
+        return ReadObjectPtr(static_cast<ManagedObject**>(address), owned);
     }
     case kTypeBaseObjectPtr:
-        return ReadOwnedObjectPtr(nullptr, static_cast<ManagedObject**>(address));
+        return ReadOwnedObjectPtr(nullptr, static_cast<ManagedObject**>(address), owned);
     case kTypeBaseObject: {
         const ClassDescriptor* d = ClassManager::FindClass(info.valueClassID);
         if (!d)
@@ -436,7 +577,7 @@ bool BinaryStream::ReadTypedValue(PropertyTypeInfo info, void* address) {
     case kTypeStaticArray: {
         const PropertyTypeInfo element = info.GetElementTypeInfo();
         for (uint32_t i = 0; i < info.GetStaticCount(); ++i)
-            if (!ReadTypedValue(element, info.GetElementAddress(i, address)))
+            if (!ReadTypedValue(element, info.GetElementAddress(i, address), owned))
                 return false;
         return true;
     }
@@ -461,7 +602,7 @@ bool BinaryStream::ReadTypedValue(PropertyTypeInfo info, void* address) {
         if (count > Remaining() || !array.Resize(count))
             return Fail();
         for (uint32_t i = 0; i < count; ++i)
-            if (!ReadTypedValue(element, array.ElementAddress(i)))
+            if (!ReadTypedValue(element, array.ElementAddress(i), owned))
                 return false;
         return true;
     }
@@ -493,7 +634,9 @@ bool BinaryStream::ReadDynamicProperties(DynamicPropertiesSet* set) {
             // A value of another type would not fit the storage it names.
             if (!d || !(d->GetTypeInfo() == info))
                 return Fail();
-            if (!ReadTypedValue(info, set->GetValueAddress(d)))
+            const uint32_t mark = m_heldByLoad.GetSize();
+            if (!ReadTypedValue(info, set->GetValueAddress(d), d->flags) ||
+                !GiveMadeObjectsToSet(set, d, set->GetValueAddress(d), mark))
                 return false;
         }
         return true;
@@ -511,7 +654,8 @@ bool BinaryStream::ReadDynamicProperties(DynamicPropertiesSet* set) {
         const PropertyDescriptor* d = built.AddProperty(id, info.valueClassID, info.typeWord, 1);
         if (!d)
             return Fail();
-        if (!ReadTypedValue(info, built.GetValueAddress(d)))
+        const uint32_t mark = m_heldByLoad.GetSize();
+        if (!ReadTypedValue(info, built.GetValueAddress(d)) || !GiveMadeObjectsToSet(&built, d, built.GetValueAddress(d), mark))
             return false;
     }
     // The copy named the set's own objects without owning them; it owns them now.

@@ -9,6 +9,7 @@
 
 #include "engine/archive/dataloader.h"
 #include "engine/object/propertytypeinfo.h"
+#include "kestle/containers/smallarray.h"
 #include "kestle/file/binaryreadstream.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 class ClassDescriptor;
 class DynamicPropertiesSet;
 class Handle;
+struct HandleContainer;
+class PropertyDescriptor;
 class LString;
 class ManagedObject;
 class Object;
@@ -47,6 +50,19 @@ public:
     // Property flags that keep a member's object out of the load block.
     static constexpr uint32_t kNotFromBlockMask = 0x30000;
 
+    BinaryStream() = default;
+    ~BinaryStream() { EndLoad(); }
+    BinaryStream(const BinaryStream&) = delete;
+    BinaryStream& operator=(const BinaryStream&) = delete;
+
+    // An object read inline into a pointer value that does not own it (a dynamic
+    // property without the owned flag) has no owner but the load until the load
+    // ends. Ending a load that failed ends each such object that is still alive
+    // and that no binding holds (a Reference's last binding ends the others); a
+    // load that succeeded leaves them as the format placed them. The destructor
+    // ends the load; calling it again does nothing.
+    void EndLoad();
+
     void SetLoaderContext(DataLoader::Context* context);
     DataLoader::Context* GetLoaderContext() const { return m_loader; }
     void SetExternalResolver(ExternalResolver* resolver) { m_resolver = resolver; }
@@ -57,6 +73,9 @@ public:
     bool ReadEmbeddedObject(ManagedObject** slot, uint32_t propertyFlags = 0);
     bool ReadObjectPtr(ManagedObject** slot, uint32_t propertyFlags = 0);
     bool ReadOwnedObjectPtr(BodyLoader loader, ManagedObject** slot, uint32_t propertyFlags = 0);
+    // With the owned flag (0x200) in the property flags the slot owns what it
+    // holds: it takes only an object read inline into it, and a link by id to an
+    // object that another slot owns is refused.
     // The tag read, or -1 when the stream failed.
     int32_t ReadReference(ManagedObject** slot, uint32_t propertyFlags = 0);
     bool ReadHandleWithObject(ClassID valueClassID, Reference* member, uint32_t propertyFlags = 0);
@@ -65,7 +84,7 @@ public:
     // An embedded Object member of the value class.
     bool ReadObjectMember(const ClassDescriptor* valueClass, Object* object, uint32_t propertyFlags = 0);
     bool ReadLString(LString* member);
-    bool ReadTypedValue(PropertyTypeInfo info, void* address);
+    bool ReadTypedValue(PropertyTypeInfo info, void* address, uint32_t propertyFlags = 0);
     bool ReadDynamicProperties(DynamicPropertiesSet* set);
 
     // An object the member owns: a pointer record whose object must follow inline
@@ -100,7 +119,19 @@ public:
 
 private:
     // Creates by class under the block-allocator rule; null marks the stream failed.
+    // An object created for a pointer value that does not own it is held for the load.
     ManagedObject* CreateObject(ClassID classID, ObjectID id, uint32_t propertyFlags);
+    // Keeps a reference on the object's container so that the end of the load
+    // sees whether it still lives; false when memory ran out.
+    bool HoldForLoad(ManagedObject* object);
+    // After a dynamic value was read: the objects this read made for it, which
+    // nothing else owns, become the set's (owned flag on the property). A value
+    // that mixes such objects with objects named by id fails the stream.
+    bool GiveMadeObjectsToSet(DynamicPropertiesSet* set, const PropertyDescriptor* descriptor, void* value,
+                              uint32_t mark);
+    // The nesting at which a pointer value that does not own its object is read.
+    static constexpr uint32_t kNoHold = ~0u;
+    class HoldScope;
     bool Fail() {
         MarkFailed();
         return false;
@@ -108,6 +139,11 @@ private:
     bool EnterLoaded(ObjectID id, void* object);
     // True while the object's body is being read by this stream.
     bool IsUnderLoad(const void* object) const;
+    // Null into the slot; a slot that owns its object (owned flag) ends it. False
+    // (the stream failed) when that object's body is being read.
+    bool ClearSlot(ManagedObject** slot, uint32_t propertyFlags);
+    // True when the id names an object whose body this stream is reading.
+    bool NamesObjectUnderLoad(ObjectID id) const;
     // Marks the object as under load for the length of its body; false (and the
     // stream failed) when it already is, or the nesting is too deep.
     bool EnterBody(const void* object);
@@ -120,4 +156,6 @@ private:
     // The objects whose bodies are being read, outermost first.
     const void* m_underLoad[kMaxNesting] = {};
     uint32_t m_nesting = 0;
+    uint32_t m_holdNesting = kNoHold;
+    SmallArray<HandleContainer*> m_heldByLoad;
 };

@@ -452,9 +452,9 @@ void HandleManager::FlushDeferredReleases() {
             container->ClearBits(HandleContainer::kQueued);
             continue;
         }
-        // An embedded object is its holder's to end; freeing the container
-        // below only lets go of it.
-        if (object && !object->IsEmbedded()) {
+        // An embedded object, or one a slot owns, is its holder's to end;
+        // freeing the container below only lets go of it.
+        if (object && !object->IsEmbedded() && !object->IsOwnedBySlot()) {
             object->Detach();
             if (deferred && HandOverForDeletion(object))
                 handedOver = true;

@@ -1,7 +1,8 @@
 #pragma once
 // An Object with an identity word that ties it to the object manager and to its
 // handle container. The word's low 18 bits hold the container index plus one;
-// bit 27 marks an object whose body a loader is reading; bit 28 marks
+// bit 26 marks an object that a pointer slot owns; bit 27 marks an object whose
+// body a loader is reading; bit 28 marks
 // registration in the object manager; bit 29 marks an object that lives inside
 // another object's storage; bits 26-29 survive container writes.
 
@@ -20,6 +21,7 @@ public:
     static constexpr uint32_t kRegistered = 0x10000000u;
     static constexpr uint32_t kEmbedded = 0x20000000u;
     static constexpr uint32_t kBodyUnderLoad = 0x08000000u;
+    static constexpr uint32_t kOwnedBySlot = 0x04000000u;
 
     ManagedObject() = default;
     // A copy starts without identity: no id, no container.
@@ -69,6 +71,14 @@ public:
     void SetBodyUnderLoad(bool on) {
         on ? m_state.fetch_or(kBodyUnderLoad, std::memory_order_acq_rel)
            : m_state.fetch_and(~kBodyUnderLoad, std::memory_order_acq_rel);
+    }
+    // An object that a pointer slot owns (a dynamic property value a load read
+    // inline) is ended by that slot's holder; a container whose last binding
+    // goes only lets go of it.
+    bool IsOwnedBySlot() const { return (m_state.load(std::memory_order_acquire) & kOwnedBySlot) != 0; }
+    void SetOwnedBySlot(bool on) {
+        on ? m_state.fetch_or(kOwnedBySlot, std::memory_order_acq_rel)
+           : m_state.fetch_and(~kOwnedBySlot, std::memory_order_acq_rel);
     }
     uint32_t GetStateWord() const { return m_state.load(std::memory_order_acquire); }
 

@@ -159,8 +159,25 @@ void ObjectManager::RegisterIDUnlocked(ManagedObject* object, ObjectID id) {
     if (!IsManagementOn())
         return;
     object->SetRegistered(true);
+    MapUnlocked(object, id);
+}
+
+void ObjectManager::MapUnlocked(ManagedObject* object, ObjectID id) {
+    // An object answers to one id in the maps: an id it had before would outlive
+    // the object, and a lookup by it would find freed storage.
+    UnmapUnlocked(object);
     m_idMap.Set(id, reinterpret_cast<uintptr_t>(object));
     m_objectMap.Set(reinterpret_cast<uintptr_t>(object), id);
+}
+
+ObjectID ObjectManager::UnmapUnlocked(ManagedObject* object) {
+    const ObjectID id = ObjectID(m_objectMap.Get(reinterpret_cast<uintptr_t>(object)));
+    if (id == 0)
+        return 0;
+    m_objectMap.Remove(reinterpret_cast<uintptr_t>(object));
+    if (m_idMap.Get(id) == reinterpret_cast<uintptr_t>(object))
+        m_idMap.Remove(id);
+    return id;
 }
 
 ObjectID ObjectManager::UnregisterObject(ManagedObject* object) {
@@ -171,33 +188,22 @@ ObjectID ObjectManager::UnregisterObject(ManagedObject* object) {
 ObjectID ObjectManager::UnregisterObjectUnlocked(ManagedObject* object) {
     if (!IsManagementOn())
         return 0;
-    ObjectID id = 0;
-    if (!object->HasHandleContainer()) {
-        id = ObjectID(m_objectMap.Get(reinterpret_cast<uintptr_t>(object)));
-        if (id != 0) {
-            m_objectMap.Remove(reinterpret_cast<uintptr_t>(object));
-            m_idMap.Remove(id);
-        }
-    }
+    // An object bound to a container may still be in the maps under an id it
+    // was given besides the container's: that entry goes too.
+    const ObjectID id = UnmapUnlocked(object);
     object->SetRegistered(false);
-    return id;
+    return object->HasHandleContainer() ? 0 : id;
 }
 
 void ObjectManager::OnContainerBound(ObjectID, ManagedObject* object) {
-    if (!object->IsRegistered())
-        return;
-    const ObjectID id = ObjectID(m_objectMap.Get(reinterpret_cast<uintptr_t>(object)));
-    if (id == 0)
-        return;
-    m_objectMap.Remove(reinterpret_cast<uintptr_t>(object));
-    m_idMap.Remove(id);
+    if (object->IsRegistered())
+        UnmapUnlocked(object);
 }
 
 void ObjectManager::OnContainerFreed(ObjectID id, ManagedObject* object) {
     if (!object->IsRegistered() || id == 0)
         return;
-    m_idMap.Set(id, reinterpret_cast<uintptr_t>(object));
-    m_objectMap.Set(reinterpret_cast<uintptr_t>(object), id);
+    MapUnlocked(object, id);
 }
 
 namespace {

@@ -89,6 +89,10 @@ private:
 
     ManagedObject* FindObjectUnlocked(ObjectID id);
     void RegisterIDUnlocked(ManagedObject* object, ObjectID id);
+    // Enters the object under the id, dropping any id it was entered under before.
+    void MapUnlocked(ManagedObject* object, ObjectID id);
+    // Takes the object out of both maps; the id it had there, or 0.
+    ObjectID UnmapUnlocked(ManagedObject* object);
 
     static ObjectManager* s_instance;
 

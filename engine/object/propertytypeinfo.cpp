@@ -73,6 +73,10 @@ int32_t PropertyTypeInfo::GetSize(bool useElement) const {
         return int32_t(sizeof(GenericObject));
     if (kNativeSizes[code] != -1)
         return kNativeSizes[code];
+    // A type word describes one level of array: one whose elements are arrays
+    // again has no size (every operation on it would recurse without end).
+    if (IsArrayKind(code) && (useElement || IsArrayKind(GetElementType())))
+        return kUnknownSize;
     switch (code) {
     case kTypeObject:
     case kTypeBaseObject:

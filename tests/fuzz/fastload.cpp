@@ -6,13 +6,53 @@
 #include "engine/fastload/binarystream.h"
 #include "engine/fastload/loadedobjectmap.h"
 #include "engine/object/handle.h"
+#include "engine/object/handlemanager.h"
 #include "engine/object/managedobject.h"
+#include "engine/object/objectmanager.h"
+#include "engine/object/objecttestclasses.h"
 #include "support/bytesource.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// Above the index of every class the target registers.
+constexpr uint32_t kFastLoadFuzzClassSlots = 1024;
+
+uint32_t SumOfFastLoadFuzzCounts(const uint32_t* counts) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < kFastLoadFuzzClassSlots; ++i)
+        sum += counts[i];
+    return sum;
+}
+
+// Nothing an input read may outlive it, loaded or not: no instance of the
+// counted classes, nothing registered by id, no container holding an object.
+void CheckNothingOutlivesTheInput() {
+    HandleManager::Get()->FlushAll();
+    static uint32_t counts[kFastLoadFuzzClassSlots];
+    ObjectManager::Get()->CountObjectsByClass(counts, kFastLoadFuzzClassSlots);
+    const uint32_t registered = SumOfFastLoadFuzzCounts(counts) + ObjectManager::Get()->GetNewObjectCount();
+    HandleManager::Get()->CountLiveObjectsByClass(counts, kFastLoadFuzzClassSlots);
+    const uint32_t bound = SumOfFastLoadFuzzCounts(counts);
+    const int32_t holders = Holder::s_live.load();
+    const int32_t leaves = Leaf::s_live.load();
+    const int32_t dogs = Dog::s_live.load();
+    if (registered || bound || holders || leaves || dogs) {
+        std::fprintf(stderr,
+                     "fastload: objects outlived the input: %u registered, %u bound, %d holders, %d leaves, "
+                     "%d dogs\n",
+                     registered, bound, holders, leaves, dogs);
+        std::abort();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzFramework::Start();
@@ -42,5 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!held)
         Object::Delete(root);
     LoadedObjectMap::Get()->Clear();
+    CheckNothingOutlivesTheInput();
     return 0;
 }

@@ -134,7 +134,7 @@ MovieStream* CorePlayer::GetOrCreateLevel(int32_t level, bool keep, bool force) 
     auto* movie = new (storage) MovieStream(this);
     movie->level = level;
     movie->streamFlags |= MovieStream::kLevelMovie;
-    movie->securityContext = currentContext;
+    movie->SetSecurityContext(currentContext);
     if (level == 0) {
         movie->nextLevel = levelZero;
         levelZero = movie;

@@ -15,6 +15,7 @@ class SandboxContext {
 public:
     static constexpr uint8_t kOwnStates = 0x01;
     static constexpr uint8_t kDetached = 0x02; // skipped by lookups
+    static constexpr uint8_t kReceivedData = 0x04; // loaded variables or XML text, not a movie
 
     explicit SandboxContext(void* owner) : url(owner) {}
 

@@ -1,6 +1,7 @@
 #include "vesk/movie/moviechecks.h"
 
 #include "vesk/core/coreplayer.h"
+#include "vesk/core/domainlist.h"
 #include "vesk/movie/inflatestream.h"
 #include "vesk/movie/moviestream.h"
 #include "vesk/movie/swfreader.h"
@@ -292,6 +293,7 @@ constexpr int32_t kSmallReceiveBuffer = 33;
 constexpr int32_t kUnknownReceiveBuffer = 8192;
 constexpr int32_t kLevelKeepsDomainAbove = 0x7EFFFFFD;
 constexpr int32_t kLibraryLevel = 15999;
+constexpr uint8_t kFirstReusingVersion = 7;
 
 bool StartsNoCase(const uint8_t* data, int32_t length, const char* prefix) {
     return PrefixNoCase(data, length, prefix);
@@ -474,11 +476,33 @@ void MovieStream::ReleaseLoadBuffers() {
 void MovieStream::AssignSecurityDomain(bool usesNetwork) {
     if (version == 0)
         version = header[3];
-    if (level > kLevelKeepsDomainAbove || level == kLibraryLevel)
+    // Without a URL there is no domain to look up: the movie keeps its own.
+    if (level > kLevelKeepsDomainAbove || level == kLibraryLevel || player == nullptr || movieUrl.Text()[0] == 0)
         return;
-    (void)usesNetwork;
-    // The player's domain table answers none until it exists: the movie keeps
-    // the domain it has.
+    int32_t kind = kSandboxLocalTrusted;
+    if (sandboxMode == kSandboxModeDefault)
+        kind = usesNetwork ? kSandboxLocalWithNetwork : kSandboxLocalWithFile;
+    // Movies before version 7 take a fresh context for their URL; later ones
+    // reuse the one it has.
+    const int32_t versionClass = version < kFirstReusingVersion ? DomainList::kReplace : DomainList::kReuse;
+    SandboxContext* context = player->domains.ResolveContext(movieUrl.Text(), kind, versionClass);
+    if (context == nullptr)
+        return;
+    SetSecurityContext(context);
+    // Variables and XML text mark the context that received them.
+    if (contentKind == 2)
+        context->flags |= SandboxContext::kReceivedData;
+}
+
+void MovieStream::SetSecurityContext(SandboxContext* context) {
+    if (context == securityContext)
+        return;
+    if (context != nullptr)
+        context->Retain();
+    SandboxContext* old = securityContext;
+    securityContext = context;
+    if (old != nullptr)
+        old->Release();
 }
 
 char* MovieStream::DecodeLoadedText(bool isVariables) {

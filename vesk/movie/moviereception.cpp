@@ -1,6 +1,7 @@
 // Movie data reception: bytes given at once or in chunks, the kind of content
 // sniffed from the first chunk, compressed movies inflated while they arrive.
 #include "vesk/core/coreplayer.h"
+#include "vesk/core/sandboxcontext.h"
 #include "vesk/movie/inflatestream.h"
 #include "vesk/movie/moviechecks.h"
 #include "vesk/movie/moviestream.h"
@@ -340,6 +341,8 @@ uint8_t* MovieStream::WriteData(LoadEntry* entry, uint8_t** chunkPointer, int32_
         if (entry != nullptr)
             entry->status = 2;
     }
+    if (contentKind == 2 && securityContext != nullptr)
+        securityContext->flags |= SandboxContext::kReceivedData;
     if (streamFlags & kFirstChunkHeld) {
         const int32_t size = totalLength > rawLength ? totalLength : rawLength;
         if (size > rawSize - 1) {
@@ -443,6 +446,8 @@ uint8_t* MovieStream::WriteUnsized(LoadEntry* entry, uint8_t** chunkPointer, int
         if (entry != nullptr)
             entry->status = 2;
     }
+    if (contentKind == 2 && securityContext != nullptr)
+        securityContext->flags |= SandboxContext::kReceivedData;
     uint8_t** buffer = movieData ? &dataStorage : &otherData;
     int32_t* length = movieData ? &dataLength : &otherLength;
     int32_t* bufferCapacity = movieData ? reinterpret_cast<int32_t*>(&capacity) : &otherCapacity;

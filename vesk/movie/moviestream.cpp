@@ -38,6 +38,8 @@ MovieStream::~MovieStream() {
         weakHandle->movie = nullptr;
         ReleaseWeakHandle(weakHandle);
     }
+    SetSecurityContext(nullptr);
+    movieUrl.Clear();
 }
 
 void MovieStream::DestroyJpegTables() {

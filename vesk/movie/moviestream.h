@@ -2,6 +2,7 @@
 // One loaded SWF movie: its bytes and how many have arrived, the file header, the
 // frame rectangle and rate, and the progressive count of loaded frames.
 
+#include "vesk/core/urlrecord.h"
 #include "vesk/movie/characterdef.h"
 #include "vesk/movie/scriptthread.h"
 #include "vesk/render/hashtable.h"
@@ -14,6 +15,7 @@ class CorePlayer;
 class Inflater;
 class JpegDecoder;
 class MovieStream;
+class SandboxContext;
 
 // The loader's record of one load as reception sees it: its flags (bit 7: the
 // load expects a movie) and the status it reports (1 movie or object data, 2
@@ -120,7 +122,12 @@ public:
     bool SetData(uint8_t* buffer, int32_t length);
     void ReleaseLoadBuffers();
     void SetExpectedSize(int32_t n);
+    // The sandbox context of movieUrl from the player's domain list becomes the
+    // movie's; a level that keeps its domain, or a list that answers none, leaves
+    // the one it has.
     void AssignSecurityDomain(bool usesNetwork);
+    // Holds one reference of the context (none allowed) and drops the old one.
+    void SetSecurityContext(SandboxContext* context);
     // The loaded data as UTF-8 text from the player's memory (free with
     // PlayerMemory::Free), by its byte-order mark; none without memory.
     char* DecodeLoadedText(bool isVariables);
@@ -169,6 +176,11 @@ public:
     LoadTarget target = LoadTarget::kUndefined;
     bool localFile = false;       // movieUrl is a file URL
     int32_t sandboxFlag = 0;      // from FileAttributes
+    // In the default sandbox mode a movie's sandbox kind follows its UseNetwork
+    // flag; in any other it is local-trusted.
+    static constexpr int32_t kSandboxModeDefault = 2;
+    int32_t sandboxMode = kSandboxModeDefault;
+    UrlRecord movieUrl;
     bool useCodepage = false;     // System.useCodepage as this movie reads it
     bool codepageUsed = false;
     // _bytesLoaded and _bytesTotal as last published on an object target.
@@ -188,7 +200,7 @@ public:
     int32_t importData = 0; // position of the kept ImportAssets2 body, 0 when none
     const char* importUrl = nullptr;  // the library an ImportAssets2 names
     const char* libraryUrl = nullptr; // the URL this movie was loaded from as a library
-    void* securityContext = nullptr;
+    SandboxContext* securityContext = nullptr; // counted
     bool unloadRequested = false; // the movie holds content this player cannot run
     bool substituteRequested = false; // to be replaced by the player's substitute movie
     bool timelineOnly = false;        // its root places nothing

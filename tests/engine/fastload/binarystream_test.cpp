@@ -533,22 +533,50 @@ TEST_F(FastLoad, BodyLoadersAndTheBlockAllocatorRule) {
 // A Reference member that names, inline, the object whose body is being read
 // would load that object again and drop the binding that keeps it alive.
 TEST_F(FastLoad, AReferenceToTheObjectUnderLoadIsRefused) {
+    // Empty remainders of a holder body: handle, text, dynamic properties.
+    const Bytes rest = Bytes().u8(0).u32(0).u32(0).u32(0);
     Bytes nested;  // the second, refused reading of the same body
     nested.u32(2).u8(3).u8(2).u8(0).u32(0).u8(0).u32(0).u32(0).u32(0);
-    Bytes root;
-    root.u8(1).u32(0x2100).u32(Holder::kClassID);
-    root.u32(1).u8(3);                                                        // count, null pointer
-    root.u8(0).u8(0).u32(0x2100).u32(Holder::kClassID).append(nested);        // reference: itself, inline
-    Reader reader(root.data);
-    ManagedObject* object = nullptr;
-    EXPECT_FALSE(reader.stream.ReadEmbeddedObject(&object));
-    EXPECT_TRUE(reader.stream.Failed());
-    ASSERT_NE(object, nullptr);
-    auto* holder = static_cast<Holder*>(object);
-    EXPECT_EQ(ObjectManager::Get()->FindObject(0x2100), holder);
-    EXPECT_EQ(holder->count, 1);
-    EXPECT_TRUE(holder->reference.IsNull());
-    Object::Delete(holder);
+    Bytes child;  // a holder read inside the root whose reference names the root
+    child.u32(3).u8(3).u8(2).u8(0).u32(0x2100).append(rest);
+    struct Case {
+        const char* what;
+        Bytes reference;  // the root's reference member and what follows it
+    };
+    const Case cases[] = {
+        // Reading the body again would rebind, and could free, the object under load.
+        {"itself, inline", Bytes().u8(0).u8(0).u32(0x2100).u32(Holder::kClassID).append(nested)},
+        // A binding on itself from its own body would keep it alive for ever.
+        {"itself, by id", Bytes().u8(2).u8(0).u32(0x2100).append(rest)},
+        {"itself, external", Bytes().u8(1).u8(0).u32(0x2100).append(rest)},
+        {"by a holder inside it", Bytes().u8(0).u8(0).u32(0x2101).u32(Holder::kClassID).append(child).append(rest)},
+        {"by a dynamic value", Bytes().u8(3).u8(0).u32(0).u8(0).u32(0).u32(0).u32(1)
+                                   .append(DynamicEntry(4, kTypeReference, Bytes().u8(2).u8(0).u32(0x2100),
+                                                        Holder::kClassID))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t holders = Holder::s_live.load();
+        Bytes root;
+        root.u8(1).u32(0x2100).u32(Holder::kClassID);
+        root.u32(1).u8(3).append(c.reference);  // count, null pointer, reference ...
+        ManagedObject* object = nullptr;
+        {
+            Reader reader(root.data);
+            EXPECT_FALSE(reader.stream.ReadEmbeddedObject(&object));
+            EXPECT_TRUE(reader.stream.Failed());
+        }
+        ASSERT_NE(object, nullptr);
+        auto* holder = static_cast<Holder*>(object);
+        EXPECT_EQ(ObjectManager::Get()->FindObject(0x2100), holder);
+        EXPECT_EQ(holder->count, 1);
+        EXPECT_NE(holder->reference.GetRaw(), holder);
+        Object::Delete(holder);
+        HandleManager::Get()->FlushAll();
+        EXPECT_EQ(Holder::s_live.load(), holders) << "a holder outlived its owner";
+        EXPECT_EQ(ObjectManager::Get()->FindObject(0x2100), nullptr);
+        EXPECT_EQ(ObjectManager::Get()->FindObject(0x2101), nullptr);
+    }
 }
 
 // A data-class member of a dynamic property set is registered by id; destroying
@@ -624,4 +652,237 @@ TEST_F(FastLoad, GrowableArraysInASetAreAlignedForTheirPointer) {
         ASSERT_TRUE(reader.stream.ReadDynamicProperties(&set));
         EXPECT_EQ(reinterpret_cast<uintptr_t>(set.GetValue(2)) % alignof(void*), 0u);
     }
+}
+
+// An object read inline into a dynamic pointer value that does not own it has
+// no owner but the load: a failed load ends it and takes its id with it; a load
+// that succeeds leaves it where the format put it.
+TEST_F(FastLoad, AFailedLoadEndsWhatItReadIntoSlotsThatDoNotOwnIt) {
+    // A holder whose body fails after its own pointer was read: both go.
+    Bytes failingHolder;
+    failingHolder.u8(0).u8(1).u32(0x2403).u32(Holder::kClassID).u32(1).u8(0).append(LeafBody(0x2404, 4)).u8(9);
+    struct Case {
+        const char* what;
+        Bytes value;  // one dynamic entry
+        ObjectID id;  // registered by it, or 0
+        bool failsItself;
+    };
+    const uint32_t twoPointers = Word(kTypeStaticArray, kTypeObjectPtr, 2);
+    const Case cases[] = {
+        {"data object by reference",
+         DynamicEntry(7, kTypeObjectPtr, Bytes().u8(0).u8(1).append(LeafBody(0x2400, 1, DataLeaf::kClassID)),
+                      DataLeaf::kClassID),
+         0x2400, false},
+        {"object pointer", DynamicEntry(7, kTypeObjectPtr, Bytes().u8(0).append(LeafBody(0x2401, 2)), Leaf::kClassID),
+         0, false},
+        {"base object pointer",
+         DynamicEntry(7, kTypeBaseObjectPtr, Bytes().u8(0).append(LeafBody(0x2402, 3)), Leaf::kClassID), 0, false},
+        {"holder whose body fails", DynamicEntry(7, kTypeObjectPtr, failingHolder, DataLeaf::kClassID), 0x2403, true},
+        // Whoever ended such a value could not tell its own objects from the named one.
+        {"object read inline beside one named by id",
+         DynamicEntry(7, twoPointers, Bytes().u8(0).append(LeafBody(0x2405, 5)).u8(2).u32(0x800), Leaf::kClassID, true),
+         0, true},
+        // A value the set's release passes over could not be given its object.
+        {"generic pointer value",
+         DynamicEntry(7, Word(kTypeObjectPtr) | PropertyTypeInfo::kGenericValue | PropertyTypeInfo::kBitFieldBit,
+                      Bytes().u8(0).append(LeafBody(0x2406, 6)), Leaf::kClassID, true),
+         0, true},
+        // Its storage would move without it, leaving its id on the old place.
+        {"generic object value",
+         DynamicEntry(7, Word(kTypeObject) | PropertyTypeInfo::kGenericValue | PropertyTypeInfo::kBitFieldBit,
+                      Bytes().u8(1).append(LeafBody(0x2407, 7, DataLeaf::kClassID)), DataLeaf::kClassID, true),
+         0x2407, true},
+    };
+    // A local handle the load never read fails the load after the entry.
+    const Bytes failing = DynamicEntry(8, kTypeHandle, Bytes().u8(1).u32(0x9999), Leaf::kClassID);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t leaves = Leaf::s_live.load();
+        const int32_t holders = Holder::s_live.load();
+        DynamicPropertiesSet set;
+        {
+            Reader reader(Bytes().u32(c.failsItself ? 1 : 2).append(c.value).append(c.failsItself ? Bytes() : failing).data);
+            EXPECT_FALSE(reader.stream.ReadDynamicProperties(&set));
+        }
+        EXPECT_EQ(set.GetCount(), 0u);
+        EXPECT_EQ(Leaf::s_live.load(), leaves) << "outlived the failed load";
+        EXPECT_EQ(Holder::s_live.load(), holders);
+        if (c.id) {
+            EXPECT_EQ(ObjectManager::Get()->FindObject(c.id), nullptr);
+        }
+        LoadedObjectMap::Get()->Clear();
+        LoadedObjectMap::Get()->Enter(0x800, known);
+        if (c.failsItself)
+            continue;
+        // In a load that succeeds the set takes what was read for it, and ends it.
+        {
+            DynamicPropertiesSet kept;
+            {
+                Reader reader(Bytes().u32(1).append(c.value).data);
+                ASSERT_TRUE(reader.stream.ReadDynamicProperties(&kept));
+            }
+            auto* object = *static_cast<ManagedObject**>(kept.GetValue(7));
+            ASSERT_NE(object, nullptr);
+            EXPECT_TRUE(kept.FindByID(7)->flags & PropertyDescriptor::kOwnsPointer);
+            EXPECT_TRUE(object->IsOwnedBySlot());
+            EXPECT_EQ(Leaf::s_live.load(), leaves + 1);
+            if (c.id) {
+                EXPECT_EQ(ObjectManager::Get()->FindObject(c.id), object);
+                // A binding that comes and goes lets go of it; the set still ends it.
+                { Reference passing; passing.Acquire(c.id, nullptr); }
+                HandleManager::Get()->FlushAll();
+                EXPECT_EQ(Leaf::s_live.load(), leaves + 1);
+            }
+        }
+        EXPECT_EQ(Leaf::s_live.load(), leaves);
+        if (c.id) {
+            EXPECT_EQ(ObjectManager::Get()->FindObject(c.id), nullptr);
+        }
+        LoadedObjectMap::Get()->Clear();
+        LoadedObjectMap::Get()->Enter(0x800, known);
+    }
+}
+
+// An object of a failed load that a binding holds is that binding's to end.
+TEST_F(FastLoad, AFailedLoadLeavesABoundObjectToItsLastBinding) {
+    const int32_t leaves = Leaf::s_live.load();
+    Reference holder;
+    holder.Acquire(0x2410, nullptr);
+    {
+        DynamicPropertiesSet set;
+        Reader reader(Bytes().u32(2)
+                          .append(DynamicEntry(7, kTypeObjectPtr,
+                                               Bytes().u8(0).u8(1).append(LeafBody(0x2410, 10, DataLeaf::kClassID)),
+                                               DataLeaf::kClassID))
+                          .append(DynamicEntry(8, kTypeHandle, Bytes().u8(1).u32(0x9999), Leaf::kClassID))
+                          .data);
+        EXPECT_FALSE(reader.stream.ReadDynamicProperties(&set));
+    }
+    ASSERT_NE(holder.GetRaw(), nullptr);
+    EXPECT_EQ(static_cast<Leaf*>(holder.GetRaw())->value, 10);
+    EXPECT_EQ(Leaf::s_live.load(), leaves + 1);
+    holder.Release();
+    HandleManager::Get()->FlushAll();
+    EXPECT_EQ(Leaf::s_live.load(), leaves);
+    EXPECT_EQ(ObjectManager::Get()->FindObject(0x2410), nullptr);
+}
+
+// A slot that owns its object takes only one read inline into it: a link by id
+// would give the linked object a second owner, and it would be ended twice.
+TEST_F(FastLoad, ASlotThatOwnsTakesNoLinkedObject) {
+    const uint32_t owns = PropertyDescriptor::kOwnsPointer;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::function<bool(BinaryStream&, ManagedObject**)> read;
+    };
+    const Case cases[] = {
+        {"pointer, loaded id", Bytes().u8(2).u32(0x800),
+         [owns](BinaryStream& s, ManagedObject** slot) { return s.ReadObjectPtr(slot, owns); }},
+        {"reference, id", Bytes().u8(2).u32(0x700),
+         [owns](BinaryStream& s, ManagedObject** slot) { return s.ReadReference(slot, owns) >= 0; }},
+        {"reference, loaded id", Bytes().u8(5).u32(0x800),
+         [owns](BinaryStream& s, ManagedObject** slot) { return s.ReadReference(slot, owns) >= 0; }},
+        {"owned dynamic value", Bytes().u8(2).u32(0x800), [owns](BinaryStream& s, ManagedObject** slot) {
+             return s.ReadTypedValue({Leaf::kClassID, Word(kTypeBaseObjectPtr)}, slot, owns);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManagedObject* slot = nullptr;
+        Reader reader(c.bytes.data);
+        EXPECT_FALSE(c.read(reader.stream, &slot));
+        EXPECT_TRUE(reader.stream.Failed());
+        EXPECT_EQ(slot, nullptr);
+        EXPECT_EQ(reader.context.loadedLinks.GetSize() + reader.context.objectLinks.GetSize(), 0u);
+    }
+    // A holder owns its pointer: a body that links it to an object another slot
+    // owns fails, and each object is ended once.
+    const int32_t leaves = Leaf::s_live.load();
+    const int32_t holders = Holder::s_live.load();
+    Bytes inner;
+    inner.u32(0).u8(2).u32(0x2501).u8(3).u8(0).u32(0).u8(0).u32(0).u32(0).u32(0);
+    Bytes root;
+    root.u8(0).u32(0).u32(Holder::kClassID).u32(0).u8(0).append(LeafBody(0x2501, 5));
+    root.u8(0).u8(0).u32(0x2502).u32(Holder::kClassID).append(inner).u8(0).u32(0).u32(0).u32(0);
+    ManagedObject* object = nullptr;
+    {
+        Reader reader(root.data);
+        EXPECT_FALSE(reader.stream.ReadEmbeddedObject(&object));
+    }
+    ASSERT_NE(object, nullptr);
+    auto* nested = static_cast<Holder*>(static_cast<Holder*>(object)->reference.GetRaw());
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->pointer, nullptr);
+    EXPECT_NE(static_cast<Holder*>(object)->pointer, nullptr);
+    Object::Delete(object);
+    HandleManager::Get()->FlushAll();
+    EXPECT_EQ(Leaf::s_live.load(), leaves);
+    EXPECT_EQ(Holder::s_live.load(), holders);
+}
+
+// An object read inline into a Reference without an id has the member as its only
+// owner, whole or cut short: the member binds it before its body is read.
+TEST_F(FastLoad, AReferenceOwnsAnObjectReadInlineWithoutAnId) {
+    const Bytes whole = Bytes().u8(0).u8(0).append(LeafBody(0, 91));
+    for (size_t cut : {size_t(0), size_t(2)}) {
+        SCOPED_TRACE(cut);
+        const int32_t leaves = Leaf::s_live.load();
+        {
+            Reference member;
+            Reader reader(std::vector<uint8_t>(whole.data.begin(), whole.data.end() - long(cut)));
+            EXPECT_EQ(reader.stream.ReadHandleWithObject(Leaf::kClassID, &member), cut == 0);
+            ASSERT_NE(member.GetRaw(), nullptr);
+            EXPECT_EQ(member.GetRaw()->GetClassID(), Leaf::kClassID);
+            if (cut == 0) {
+                EXPECT_EQ(static_cast<Leaf*>(member.GetRaw())->value, 91);
+            }
+        }
+        HandleManager::Get()->FlushAll();
+        EXPECT_EQ(Leaf::s_live.load(), leaves) << "nobody ended it";
+    }
+}
+
+// One type word describes one level of array: an array of arrays has no size,
+// and a stream that names one is refused before anything recurses on it.
+TEST_F(FastLoad, ArraysOfArraysAreRefused) {
+    const uint32_t kinds[] = {kTypeStaticArray, kTypeBigArray, kTypeSmallArray};
+    for (uint32_t outer : kinds) {
+        for (uint32_t inner : kinds) {
+            SCOPED_TRACE(std::to_string(outer) + " of " + std::to_string(inner));
+            const uint32_t word = Word(outer, inner, 2);
+            EXPECT_EQ((PropertyTypeInfo{0, word}.GetSize()), PropertyTypeInfo::kUnknownSize);
+            DynamicPropertiesSet set;
+            Reader reader(Bytes().u32(1).append(DynamicEntry(1, word, Bytes().u32(1).u32(1).u32(1), 0, true)).data);
+            EXPECT_FALSE(reader.stream.ReadDynamicProperties(&set));
+            EXPECT_EQ(set.GetCount(), 0u);
+            int32_t value[8] = {};
+            Reader direct(Bytes().u32(1).u32(1).u32(1).data);
+            EXPECT_FALSE(direct.stream.ReadTypedValue({0, word}, value));
+        }
+    }
+}
+
+// Reading a body again into an object whose owning pointer holds an object: a
+// null pointer in the stream ends what the slot owned instead of losing it.
+TEST_F(FastLoad, ANullIntoAnOwningSlotEndsWhatItHeld) {
+    const int32_t leaves = Leaf::s_live.load();
+    const Bytes rest = Bytes().u8(3).u8(0).u32(0).u8(0).u32(0).u32(0).u32(0);  // reference, handle, text, set
+    ManagedObject* object = nullptr;
+    {
+        Reader reader(Bytes().u8(1).u32(0x2600).u32(Holder::kClassID).u32(1).u8(0).append(LeafBody(0, 6)).append(rest).data);
+        ASSERT_TRUE(reader.stream.ReadEmbeddedObject(&object));
+    }
+    auto* holder = static_cast<Holder*>(object);
+    ASSERT_NE(holder->pointer, nullptr);
+    EXPECT_EQ(Leaf::s_live.load(), leaves + 1);
+    {
+        Reader reader(Bytes().u8(1).u32(0x2600).u32(Holder::kClassID).u32(2).u8(3).append(rest).data);
+        ASSERT_TRUE(reader.stream.ReadEmbeddedObject(&object));
+    }
+    EXPECT_EQ(object, holder);
+    EXPECT_EQ(holder->count, 2);
+    EXPECT_EQ(holder->pointer, nullptr);
+    EXPECT_EQ(Leaf::s_live.load(), leaves) << "the owned object was lost";
+    Object::Delete(holder);
 }

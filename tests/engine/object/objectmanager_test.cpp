@@ -44,6 +44,37 @@ TEST_F(Objects, FoundByIdWhileConstructedAndAfterRegistration) {
     Object::Delete(other);
 }
 
+// An object registered again under another id answers only to the new one, and
+// no id it ever had finds it once it is gone: with or without a container.
+TEST_F(Objects, AnObjectAnswersToOneIdAndNoneOnceItIsGone) {
+    struct Case {
+        const char* what;
+        bool container;
+    };
+    for (const Case& c : {Case{"registered only", false}, Case{"bound to a container", true}}) {
+        SCOPED_TRACE(c.what);
+        Node* node = static_cast<Node*>(Engine::CreateInstance<Node>(7100, nullptr));
+        ASSERT_EQ(objects->FindObject(7100), node);
+        Handle handle;
+        if (c.container) {
+            handle.Acquire(7100, nullptr);
+            ASSERT_EQ(handle.GetRaw(), node);
+        }
+        objects->RegisterID(node, 7101);
+        EXPECT_EQ(objects->FindObject(7101), node);
+        if (!c.container) {
+            EXPECT_EQ(objects->FindObject(7100), nullptr) << "the old id still names the object";
+        }
+        Object::Delete(node);
+        for (ObjectID id : {ObjectID(7100), ObjectID(7101)})
+            EXPECT_EQ(objects->FindObject(id), nullptr) << id << " outlived its object";
+        handle.Release();
+        HandleManager::Get()->FlushAll();
+        for (ObjectID id : {ObjectID(7100), ObjectID(7101)})
+            EXPECT_EQ(objects->FindObject(id), nullptr) << id << " came back with the container";
+    }
+}
+
 TEST_F(Objects, AssignedIdsAreGeneratedAndNeverPersistent) {
     Node* node = static_cast<Node*>(Engine::CreateInstance<Node>(0, nullptr));
     EXPECT_EQ(objects->GetObjectID(node), 0u);

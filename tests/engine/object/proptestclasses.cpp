@@ -11,6 +11,7 @@
 #include "kestle/memory/memalloc.h"
 
 std::atomic<int32_t> Leaf::s_live{0};
+std::atomic<int32_t> Holder::s_live{0};
 
 constinit ClassDescriptor Leaf::s_classDescriptor = Engine::DescribeClass<Leaf>("Leaf", ManagedObject::kClassID);
 constinit ClassDescriptor DataLeaf::s_classDescriptor =
@@ -38,14 +39,19 @@ Object* Leaf::Clone(Object* destination) const {
 Holder::Holder() {
     properties.SetOwnerOffset(
         uint32_t(reinterpret_cast<const char*>(&properties) - reinterpret_cast<const char*>(this)));
+    s_live.fetch_add(1);
 }
 
-Holder::~Holder() { Object::Delete(pointer); }
+Holder::~Holder() {
+    Object::Delete(pointer);
+    s_live.fetch_sub(1);
+}
 
 void Holder::LoadBinary(BinaryReadStream* readStream) {
     auto* stream = static_cast<BinaryStream*>(readStream);
     stream->ReadValue(count);
-    stream->ReadObjectPtr(&pointer);
+    // The holder owns its pointer: it ends it.
+    stream->ReadObjectPtr(&pointer, PropertyDescriptor::kOwnsPointer);
     stream->ReadHandleWithObject(Leaf::kClassID, &reference);
     stream->ReadHandle(&handle);
     stream->ReadLString(&text);

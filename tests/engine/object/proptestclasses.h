@@ -34,6 +34,7 @@ class DataLeaf : public Leaf {
 class Holder : public ManagedObject {
     KV_REFLECTED_CLASS(Holder)
 public:
+    static std::atomic<int32_t> s_live;
     Holder();
     ~Holder() override;
     void LoadBinary(BinaryReadStream* stream) override;

@@ -429,4 +429,120 @@ TEST_F(Reception, PublishingGoesToObjectTargetsOnly) {
     EXPECT_EQ(movie.publishedTotal, 1234);
 }
 
+// A movie takes the sandbox context of its URL from the player's domain list, by
+// its kind (the UseNetwork flag and the sandbox mode); it holds a reference of it.
+TEST_F(Reception, MoviesTakeTheSandboxContextOfTheirUrl) {
+    struct Case {
+        const char* what;
+        const char* url;
+        int32_t fileAttributes;
+        int32_t sandboxMode;
+        int32_t level;
+        bool assigned;
+        int32_t domainType;
+    };
+    const Case cases[] = {
+        {"local file", "file:///ui/menu.swf", 0, 2, 0, true, kSandboxLocalWithFile},
+        {"local file using the network", "file:///ui/menu.swf", 1, 2, 0, true, kSandboxLocalWithNetwork},
+        {"network movie", "http://example.com/ui/menu.swf", 1, 2, 0, true, kSandboxRemote},
+        {"another sandbox mode", "file:///ui/menu.swf", 0, 1, 0, true, kSandboxLocalTrusted},
+        {"library level", "file:///ui/library.swf", 0, 2, 15999, false, 0},
+        {"level above the numbered ones", "file:///ui/library.swf", 0, 2, 0x7EFFFFFE, false, 0},
+        {"no URL", "", 0, 2, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes =
+            Build("NQD", "version 8\nfileattributes " + std::to_string(c.fileAttributes) + "\nshowframe\nend\n");
+        CorePlayer player;
+        SandboxContext* before = player.FindOrCreateContext("http://host.example/start.swf", kSandboxLocalWithFile);
+        ASSERT_NE(before, nullptr);
+        SandboxContext* assigned = nullptr;
+        {
+            MovieStream movie(&player);
+            movie.level = c.level;
+            movie.sandboxMode = c.sandboxMode;
+            ASSERT_TRUE(movie.movieUrl.Set(c.url, nullptr, false));
+            movie.localFile = movie.movieUrl.kind == UrlRecord::kLocalFile;
+            movie.SetSecurityContext(before);
+            ASSERT_EQ(movie.StartMovie(bytes.data(), static_cast<int32_t>(bytes.size()), MovieStream::kBorrow) & 0xFF, 1);
+            assigned = movie.securityContext;
+            ASSERT_NE(assigned, nullptr);
+            if (!c.assigned) {
+                EXPECT_EQ(assigned, before) << "the movie keeps its context";
+                continue;
+            }
+            EXPECT_NE(assigned, before);
+            EXPECT_STREQ(assigned->url.Text(), c.url);
+            ASSERT_NE(assigned->domain, nullptr);
+            EXPECT_EQ(assigned->domain->sandboxType, c.domainType);
+            EXPECT_EQ(assigned->refCount, 2) << "the list's and the movie's";
+            EXPECT_EQ(before->refCount, 1) << "the old context was let go";
+        }
+        EXPECT_EQ(assigned->refCount, 1) << "the movie's reference went with it";
+    }
+}
+
+// Before version 7 a movie takes a fresh context for its URL (the older one goes
+// stale); from version 7 movies of one URL share it.
+TEST_F(Reception, MoviesBeforeVersion7TakeAFreshContextForTheirUrl) {
+    for (int32_t version : {6, 7}) {
+        SCOPED_TRACE(version);
+        const std::vector<uint8_t> bytes =
+            Build("NQD", "version " + std::to_string(version) + "\nfileattributes 0\nshowframe\nend\n");
+        CorePlayer player;
+        MovieStream first(&player);
+        MovieStream second(&player);
+        for (MovieStream* movie : {&first, &second}) {
+            ASSERT_TRUE(movie->movieUrl.Set("http://example.com/ui/menu.swf", nullptr, false));
+            ASSERT_EQ(movie->StartMovie(bytes.data(), static_cast<int32_t>(bytes.size()), MovieStream::kBorrow) & 0xFF, 1);
+            ASSERT_NE(movie->securityContext, nullptr);
+        }
+        if (version < 7) {
+            EXPECT_NE(second.securityContext, first.securityContext);
+            EXPECT_EQ(first.securityContext->stale, 1);
+        } else {
+            EXPECT_EQ(second.securityContext, first.securityContext);
+            EXPECT_EQ(first.securityContext->refCount, 3);
+        }
+    }
+}
+
+// Variables or XML text mark the context of the stream that received them; a movie does not.
+TEST_F(Reception, OtherDataMarksTheContextThatReceivedIt) {
+    const std::string text = "a=1&b=2";
+    const std::vector<uint8_t> movieBytes = Build("NQD", "version 8\nfileattributes 0\nbackground 1 2 3\nshowframe\nend\n");
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        LoadTarget target;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"variables", std::vector<uint8_t>(text.begin(), text.end()), LoadTarget::kPath, true},
+        {"movie", movieBytes, LoadTarget::kUndefined, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CorePlayer player;
+        player.acceptPlainMovies = true;
+        SandboxContext* context = player.FindOrCreateContext("http://example.com/data", kSandboxLocalWithFile);
+        ASSERT_NE(context, nullptr);
+        MovieStream movie(&player);
+        movie.target = c.target;
+        movie.SetSecurityContext(context);
+        LoadEntry entry;
+        const int32_t size = static_cast<int32_t>(c.bytes.size());
+        int32_t space = 0;
+        uint8_t* p = movie.AllocReceiveBuffer(size, &space);
+        movie.SetExpectedSize(size);
+        ASSERT_NE(p, nullptr);
+        ASSERT_GE(space, size);
+        std::memcpy(p, c.bytes.data(), c.bytes.size());
+        movie.WriteData(&entry, &p, size, &space);
+        EXPECT_EQ(movie.contentKind, c.marked ? 2 : 1);
+        EXPECT_EQ((context->flags & SandboxContext::kReceivedData) != 0, c.marked);
+    }
+}
+
 } // namespace
