@@ -18,7 +18,8 @@ bool IsNoLockFlagSet();
 class MutexPrimitive;
 // The core lock (number 2): guards core creation and the instance controls.
 MutexPrimitive& GetCoreLock();
-// The reference-count lock (number 0): every AcquireRef and ReleaseRef takes it.
+// The reference-count lock (number 0), a leaf of the lock order; the counts themselves
+// change atomically without it.
 MutexPrimitive& GetRefCountLock();
 
 } // namespace Ostrel

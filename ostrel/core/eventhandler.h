@@ -5,6 +5,7 @@
 
 #include "ostrel/core/rootobject.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -30,9 +31,14 @@ public:
     uint32_t GetSecond() const { return m_second; }
 
 private:
+    friend class EventHandler;
     EventHandler* m_handler;
     uint32_t m_first;
     uint32_t m_second;
+    // Mirrors the slot's flag (written under the handler's lock) so that signalling an
+    // event that is already signalled, as every queueing does while nobody waits, costs
+    // one load.
+    std::atomic<bool> m_set{false};
 };
 
 class EventHandler : public RootObject {

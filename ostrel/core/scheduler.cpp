@@ -10,6 +10,7 @@
 
 
 #include <atomic>
+#include <optional>
 
 namespace Ostrel {
 
@@ -341,9 +342,21 @@ void Scheduler::RunUntilDeadline(const Time& deadline) {
         ScopedCS queue(m_queueLock);
         filingLimit = m_filings;
     }
+    // The dispatch lock is held across a run of jobs rather than taken per job (its
+    // re-entries below are then free). It is let go before a job that needs the core lock,
+    // which comes first in the lock order, and after a job that filed itself again, so a
+    // job polling for another thread's call-context change cannot shut that thread out.
+    std::optional<ScopedCS> dispatch;
+    dispatch.emplace(m_dispatchLock);
     ProcessTimedAndSuspended(filingLimit);
+    // Job times are short: the microsecond counter alone measures them. One reading ends a
+    // job and starts the next.
+    bool markStale = true;
+    uint64_t mark = 0;
     bool lastRound = false;
     while (!lastRound) {
+        if (!dispatch)
+            dispatch.emplace(m_dispatchLock);
         Job* job = nullptr;
         {
             ScopedCS queue(m_queueLock);
@@ -357,28 +370,38 @@ void Scheduler::RunUntilDeadline(const Time& deadline) {
             }
         }
         if (job != nullptr) {
-            // Job times are short: the microsecond counter alone measures them.
-            uint64_t started = GetMicroseconds();
-            bool coreLock = job->NeedsCoreLock();
-            if (coreLock)
-                GetCoreLock().Enter();
-            {
-                ScopedCS dispatch(m_dispatchLock);
-                // Once it runs the job is no longer "to run": deleting it from inside its own
-                // execution finds nothing to take back.
-                if (m_currentToRun) {
-                    m_currentToRun = false;
-                    ProcessJob(job, deadline);
-                }
-                job->ReleaseRef();
-                m_current = nullptr;
-                m_currentToRun = false;
+            if (markStale) {
+                mark = GetMicroseconds();
+                markStale = false;
             }
+            bool coreLock = job->NeedsCoreLock();
+            if (coreLock) {
+                dispatch.reset();
+                GetCoreLock().Enter();
+                dispatch.emplace(m_dispatchLock);
+            }
+            // Once it runs the job is no longer "to run": deleting it from inside its own
+            // execution finds nothing to take back.
+            bool refiled = false;
+            if (m_currentToRun) {
+                m_currentToRun = false;
+                ProcessJob(job, deadline);
+                refiled = job->GetState() != Job::Complete;
+            }
+            job->ReleaseRef();
+            m_current = nullptr;
+            m_currentToRun = false;
+            if (coreLock || refiled)
+                dispatch.reset();
             if (coreLock)
                 GetCoreLock().Leave();
-            m_jobProcessing.AddSample(GetMicroseconds() - started);
-        } else if (!ProcessTimedAndSuspended(filingLimit)) {
-            lastRound = true;
+            uint64_t now = GetMicroseconds();
+            m_jobProcessing.AddSample(now - mark);
+            mark = now;
+        } else {
+            if (!ProcessTimedAndSuspended(filingLimit))
+                lastRound = true;
+            markStale = true;
         }
         if (deadline.GetValue() != 0 && NowMs() >= deadline.GetValue())
             break;

@@ -143,7 +143,12 @@ uint64_t GetMicroseconds() {
     const uint64_t frequency = GetPerformanceFrequency();
     if (frequency == 0)
         return 0;
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(GetPerformanceCounter()) * 1000000u / frequency);
+    const uint64_t counter = GetPerformanceCounter();
+    // A counter of whole ticks per microsecond (the usual 10 MHz) needs no 128-bit division:
+    // the scheduler reads this once per job.
+    if (frequency % 1000000u == 0)
+        return counter / (frequency / 1000000u);
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(counter) * 1000000u / frequency);
 }
 
 void GetMilliseconds(uint64_t& out) {
