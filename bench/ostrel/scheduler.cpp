@@ -3,6 +3,7 @@
 #include "ostrel/core/coresettings.h"
 #include "ostrel/core/job.h"
 #include "ostrel/core/scheduler.h"
+#include "ostrel/transport/systemclock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,5 +125,22 @@ BENCHMARK(PlainQueuesFrame);
 
 void PlainQueuesFrameLocked(benchmark::State& state) { PlainQueuesFrames<std::mutex>(state); }
 BENCHMARK(PlainQueuesFrameLocked);
+
+// One reading of each clock the dispatch reads: the frame's floor is about eleven
+// microsecond readings (one per job and one more) and eight of the millisecond clock.
+void MicrosecondReading(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Ostrel::GetMicroseconds());
+}
+BENCHMARK(MicrosecondReading);
+
+void MillisecondReading(benchmark::State& state) {
+    for (auto _ : state) {
+        Ostrel::Time now;
+        Ostrel::Time::GetTime(now);
+        benchmark::DoNotOptimize(now.GetValue());
+    }
+}
+BENCHMARK(MillisecondReading);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ostrel/core/scheduler.h"
 
+#include "ostrel/core/core.h"
 #include "ostrel/core/coresettings.h"
 #include "ostrel/core/instancetable.h"
 #include "ostrel/core/log.h"
@@ -36,6 +37,25 @@ private:
 };
 
 constexpr int kWorkerLine = 77;
+
+// Each valid instance in turn, from 0 to the highest index the table reports; the
+// calling thread's current instance is put back afterwards.
+template <typename Action>
+void ForEachSchedulerInstance(Action action) {
+    if (!s_multiInstance.load(std::memory_order_relaxed)) {
+        action();
+        return;
+    }
+    const uint32_t saved = InstanceTable::CurrentInstanceIndex();
+    const int32_t highest = Instances::GetInstanceCount();
+    for (int32_t index = 0; index <= highest; ++index) {
+        if (!Instances::InstanceExists(static_cast<uint32_t>(index)))
+            continue;
+        InstanceTable::SetCurrentInstanceIndex(static_cast<uint32_t>(index));
+        action();
+    }
+    InstanceTable::SetCurrentInstanceIndex(saved);
+}
 
 } // namespace
 
@@ -85,7 +105,7 @@ Scheduler::Scheduler(uint32_t lockNumber)
     : m_events(1), m_event(nullptr), m_dispatchLock(lockNumber), m_queueLock(kQueueLockNumber),
       m_jobs("Scheduler Jobs", true, 60000, ""), m_busyRatio("Scheduler Busy Ratio", true, 2000, ""),
       m_jobProcessing("JobProcessing", 0, ""), m_instanceIndex(InstanceTable::CurrentInstanceIndex()),
-      m_dispatchUnit("SchedulerDispatch", 0, "") {
+      m_dispatchUnit("SchedulerDispatch", 0, ""), m_traceLog(TraceLog::GetInstance()) {
     m_event = m_events.CreateWaiter(0, 0);
     m_workers = new ("Scheduler", kWorkerLine) SchedulerWorkerThread(this);
 }
@@ -126,7 +146,7 @@ void Scheduler::ReleaseJob(Job* job) {
 }
 
 void Scheduler::TraceJob(const char* verb, Job* job) {
-    TraceLog* log = TraceLog::GetInstance();
+    TraceLog* log = m_traceLog;
     if (!log->HasAnyFlag(TraceLog::TRACE_ALWAYS))
         return;
     if (!log->HasAnyFlag(TraceLog::TRACE_SCHEDULER) && !job->IsTraced())
@@ -501,7 +521,13 @@ void Scheduler::Dump(uint32_t flags) {
     }
 }
 
-Scheduler* Scheduler::GetCurrent() { return s_current.load(std::memory_order_acquire); }
+Scheduler* Scheduler::GetCurrent() {
+    if (Core* core = Core::GetCore())
+        return core->GetScheduler();
+    // A scheduler made current by hand, without a core, stands for instance 0.
+    return InstanceTable::CurrentInstanceIndex() == 0 ? s_current.load(std::memory_order_acquire) : nullptr;
+}
+
 void Scheduler::SetCurrent(Scheduler* scheduler) { s_current.store(scheduler, std::memory_order_release); }
 
 void Scheduler::DispatchCurrent(uint32_t timeout) {
@@ -517,16 +543,17 @@ void Scheduler::DispatchCurrent(uint32_t timeout) {
 }
 
 void Scheduler::DispatchAll(uint32_t timeout) {
-    // One instance in this program: every valid index is the current one.
-    DispatchCurrent(timeout);
+    ForEachSchedulerInstance([timeout] { DispatchCurrent(timeout); });
 }
 
 void Scheduler::SetMultiInstanceDispatch(bool on) { s_multiInstance.store(on, std::memory_order_relaxed); }
 
 void Scheduler::RunAlwaysRunNow() {
-    Scheduler* scheduler = GetCurrent();
-    if (scheduler != nullptr && !scheduler->HasThreads())
-        scheduler->RunAlwaysRun(Time());
+    ForEachSchedulerInstance([] {
+        Scheduler* scheduler = GetCurrent();
+        if (scheduler != nullptr && !scheduler->HasThreads())
+            scheduler->RunAlwaysRun(Time());
+    });
 }
 
 bool Scheduler::StartThreads() { return m_workers != nullptr && m_workers->Start(1); }

@@ -22,6 +22,7 @@
 
 namespace Ostrel {
 
+class TraceLog;
 class WorkerThreads;
 
 class Scheduler : public RootObject {
@@ -133,6 +134,8 @@ private:
     ProfilingStopwatch m_stopwatch;
     bool m_dispatchedOnce = false;
     bool m_logJobs = false;
+    // The process's trace log, looked up once: every job step asks it whether to trace.
+    TraceLog* m_traceLog;
 };
 
 // The online services' once-per-frame call: everything ready or due, no waiting.
