@@ -263,11 +263,12 @@ void Scheduler::RemoveAlwaysRun(Job* job) {
     job->ReleaseRef();
 }
 
-bool Scheduler::ProcessTimedAndSuspended(uint64_t filingLimit) {
+bool Scheduler::ProcessTimedAndSuspended(uint64_t filingLimit, uint64_t& now) {
     bool becameReady = false;
     ScopedCS dispatch(m_dispatchLock);
     ScopedCS queue(m_queueLock);
-    uint64_t now = NowMs();
+    if (now == 0)
+        now = NowMs();
     for (auto it = m_timed.begin(); it != m_timed.end();) {
         Job* job = it->second.job;
         bool due = it->first <= now || job->GetState() == Job::Complete || (m_earlyReady && job->ReadyEarly());
@@ -356,7 +357,7 @@ void Scheduler::RunAlwaysRun(const Time& deadline) {
     }
 }
 
-void Scheduler::RunUntilDeadline(const Time& deadline) {
+uint64_t Scheduler::RunUntilDeadline(const Time& deadline, uint64_t now) {
     uint64_t filingLimit;
     {
         ScopedCS queue(m_queueLock);
@@ -368,7 +369,9 @@ void Scheduler::RunUntilDeadline(const Time& deadline) {
     // job polling for another thread's call-context change cannot shut that thread out.
     std::optional<ScopedCS> dispatch;
     dispatch.emplace(m_dispatchLock);
-    ProcessTimedAndSuspended(filingLimit);
+    ProcessTimedAndSuspended(filingLimit, now);
+    // The clock reading at the end of the run, while nothing ran after it.
+    uint64_t lastReading = now;
     // Job times are short: the microsecond counter alone measures them. One reading ends a
     // job and starts the next.
     bool markStale = true;
@@ -415,17 +418,24 @@ void Scheduler::RunUntilDeadline(const Time& deadline) {
                 dispatch.reset();
             if (coreLock)
                 GetCoreLock().Leave();
-            uint64_t now = GetMicroseconds();
-            m_jobProcessing.AddSample(now - mark);
-            mark = now;
+            uint64_t ended = GetMicroseconds();
+            m_jobProcessing.AddSample(ended - mark);
+            mark = ended;
+            lastReading = 0;
         } else {
-            if (!ProcessTimedAndSuspended(filingLimit))
+            now = 0;
+            if (!ProcessTimedAndSuspended(filingLimit, now))
                 lastRound = true;
+            lastReading = now;
             markStale = true;
         }
-        if (deadline.GetValue() != 0 && NowMs() >= deadline.GetValue())
-            break;
+        if (deadline.GetValue() != 0) {
+            lastReading = NowMs();
+            if (lastReading >= deadline.GetValue())
+                break;
+        }
     }
+    return lastReading;
 }
 
 void Scheduler::Dispatch(uint32_t timeout, uint32_t flags) {
@@ -443,8 +453,12 @@ void Scheduler::Dispatch(uint32_t timeout, uint32_t flags) {
     if ((flags & kAlwaysRunOnly) == 0) {
         for (;;) {
             bool outermost = m_policy.GetNestingCount() == 1;
+            // One reading serves the busy ratio and the run's first look at the timed queue,
+            // and the run's last one is the end time.
+            uint64_t startReading = 0;
             if (outermost) {
                 uint64_t now = NowMs();
+                startReading = now;
                 if (m_lastStart != 0 && m_lastEnd != 0) {
                     uint32_t busy = static_cast<uint32_t>(m_lastEnd - m_lastStart);
                     uint32_t idle = static_cast<uint32_t>(now - m_lastEnd);
@@ -453,9 +467,9 @@ void Scheduler::Dispatch(uint32_t timeout, uint32_t flags) {
                 }
                 m_lastStart = now;
             }
-            RunUntilDeadline(deadline);
+            uint64_t endReading = RunUntilDeadline(deadline, startReading);
             if (outermost)
-                m_lastEnd = NowMs();
+                m_lastEnd = endReading != 0 ? endReading : NowMs();
             if ((flags & kWaitForWork) == 0)
                 break;
             uint32_t remaining = Time::kInfinite;

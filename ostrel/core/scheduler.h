@@ -104,11 +104,13 @@ private:
 
     void TraceJob(const char* verb, Job* job);
     void ReleaseJob(Job* job);
-    // Entries filed at or after filingLimit are left for a later dispatch.
-    bool ProcessTimedAndSuspended(uint64_t filingLimit);
+    // Entries filed at or after filingLimit are left for a later dispatch. now: a clock
+    // reading taken just before, or 0 to take one; it returns the reading used.
+    bool ProcessTimedAndSuspended(uint64_t filingLimit, uint64_t& now);
     void ProcessJob(Job* job, const Time& deadline);
     void RunAlwaysRun(const Time& deadline);
-    void RunUntilDeadline(const Time& deadline);
+    // now as above; returns the clock reading that ended the run, or 0 when a job ran after it.
+    uint64_t RunUntilDeadline(const Time& deadline, uint64_t now);
 
     Job* m_current = nullptr;
     bool m_currentToRun = false;
