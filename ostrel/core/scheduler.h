@@ -51,10 +51,13 @@ public:
     void WaitUntilEmpty();
     void Dump(uint32_t flags);
 
-    // The current instance's scheduler; the core facade sets it.
+    // The scheduler of the calling thread's current instance: its core's; without a core,
+    // the one SetCurrent named, which stands for instance 0 (a scheduler without a core).
     static Scheduler* GetCurrent();
     static void SetCurrent(Scheduler* scheduler);
     static void DispatchCurrent(uint32_t timeout);
+    // Every valid instance in turn (each made current for the call, the caller's current
+    // instance put back), or the current one only with the multi-instance mode off.
     static void DispatchAll(uint32_t timeout);
     static void SetMultiInstanceDispatch(bool on);
     static void RunAlwaysRunNow();
