@@ -4,6 +4,7 @@
 #include "ostrel/core/job.h"
 #include "ostrel/core/scheduler.h"
 #include "ostrel/transport/systemclock.h"
+#include "platform/time/time.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +65,27 @@ void SchedulerDispatchFrameNoLock(benchmark::State& state) {
     Ostrel::SetNoLockFlag(false);
 }
 BENCHMARK(SchedulerDispatchFrameNoLock);
+
+// Thread safety off and both clocks replaced by counters that cost next to nothing: what
+// is left is the queues, states, references, traces, water marks and profiling samples.
+// The gap to SchedulerDispatchFrameNoLock is the price of the frame's clock readings.
+uint64_t g_fakeCounter = 0;
+uint64_t FakeCounterRead() { return g_fakeCounter += 10; }
+struct FixedTime : Ostrel::TimeProvider {
+    void GetTime(uint64_t& out) override { out = 1000; }
+};
+
+void SchedulerDispatchFrameNoLockNoClock(benchmark::State& state) {
+    FixedTime fixed;
+    Ostrel::SystemClock::SetTimeProvider(&fixed);
+    Platform::CounterSource previous = Platform::SetCounterSource({&FakeCounterRead, Platform::kCounterFrequency});
+    Ostrel::SetNoLockFlag(true);
+    RunDispatchFrames(state);
+    Ostrel::SetNoLockFlag(false);
+    Platform::SetCounterSource(previous);
+    Ostrel::SystemClock::SetTimeProvider(nullptr);
+}
+BENCHMARK(SchedulerDispatchFrameNoLockNoClock);
 
 // The same frame with new jobs each time (construction, name and release included).
 void SchedulerDispatchFrameNewJobs(benchmark::State& state) {

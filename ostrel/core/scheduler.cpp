@@ -11,7 +11,6 @@
 
 
 #include <atomic>
-#include <optional>
 
 namespace Ostrel {
 
@@ -37,6 +36,37 @@ private:
 };
 
 constexpr int kWorkerLine = 77;
+
+// The dispatch lock held across a run of jobs, let go and taken again inside the run. The
+// no-lock flag is read at each take, so every take is matched by its own leave.
+class SchedulerRunHold {
+public:
+    explicit SchedulerRunHold(MutexPrimitive& lock) : m_lock(lock) {}
+    ~SchedulerRunHold() { Release(); }
+    SchedulerRunHold(const SchedulerRunHold&) = delete;
+    SchedulerRunHold& operator=(const SchedulerRunHold&) = delete;
+    bool IsHeld() const { return m_held; }
+    void Take() {
+        m_held = true;
+        m_entered = !IsNoLockFlagSet();
+        if (m_entered) {
+            m_lock.EnterRaw();
+            m_lock.NoteEntered();
+        }
+    }
+    void Release() {
+        if (m_held && m_entered) {
+            m_lock.NoteLeft();
+            m_lock.LeaveRaw();
+        }
+        m_held = m_entered = false;
+    }
+
+private:
+    MutexPrimitive& m_lock;
+    bool m_held = false;
+    bool m_entered = false;
+};
 
 // Each valid instance in turn, from 0 to the highest index the table reports; the
 // calling thread's current instance is put back afterwards.
@@ -367,8 +397,8 @@ uint64_t Scheduler::RunUntilDeadline(const Time& deadline, uint64_t now) {
     // re-entries below are then free). It is let go before a job that needs the core lock,
     // which comes first in the lock order, and after a job that filed itself again, so a
     // job polling for another thread's call-context change cannot shut that thread out.
-    std::optional<ScopedCS> dispatch;
-    dispatch.emplace(m_dispatchLock);
+    SchedulerRunHold dispatch(m_dispatchLock);
+    dispatch.Take();
     ProcessTimedAndSuspended(filingLimit, now);
     // The clock reading at the end of the run, while nothing ran after it.
     uint64_t lastReading = now;
@@ -378,8 +408,8 @@ uint64_t Scheduler::RunUntilDeadline(const Time& deadline, uint64_t now) {
     uint64_t mark = 0;
     bool lastRound = false;
     while (!lastRound) {
-        if (!dispatch)
-            dispatch.emplace(m_dispatchLock);
+        if (!dispatch.IsHeld())
+            dispatch.Take();
         Job* job = nullptr;
         {
             ScopedCS queue(m_queueLock);
@@ -399,9 +429,9 @@ uint64_t Scheduler::RunUntilDeadline(const Time& deadline, uint64_t now) {
             }
             bool coreLock = job->NeedsCoreLock();
             if (coreLock) {
-                dispatch.reset();
+                dispatch.Release();
                 GetCoreLock().Enter();
-                dispatch.emplace(m_dispatchLock);
+                dispatch.Take();
             }
             // Once it runs the job is no longer "to run": deleting it from inside its own
             // execution finds nothing to take back.
@@ -415,7 +445,7 @@ uint64_t Scheduler::RunUntilDeadline(const Time& deadline, uint64_t now) {
             m_current = nullptr;
             m_currentToRun = false;
             if (coreLock || refiled)
-                dispatch.reset();
+                dispatch.Release();
             if (coreLock)
                 GetCoreLock().Leave();
             uint64_t ended = GetMicroseconds();

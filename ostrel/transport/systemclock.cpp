@@ -144,8 +144,10 @@ uint64_t GetMicroseconds() {
     if (frequency == 0)
         return 0;
     const uint64_t counter = GetPerformanceCounter();
-    // A counter of whole ticks per microsecond (the usual 10 MHz) needs no 128-bit division:
-    // the scheduler reads this once per job.
+    // The scheduler reads this once per job: the platform's own frequency divides by a
+    // constant, another whole number of ticks per microsecond without 128 bits.
+    if (frequency == ::Platform::kCounterFrequency)
+        return counter / (::Platform::kCounterFrequency / 1000000u);
     if (frequency % 1000000u == 0)
         return counter / (frequency / 1000000u);
     return static_cast<uint64_t>(static_cast<unsigned __int128>(counter) * 1000000u / frequency);
