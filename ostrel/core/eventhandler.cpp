@@ -14,10 +14,7 @@ constexpr int kArrayLine = 50;
 constexpr int kWaiterLine = 80;
 } // namespace
 
-void Waiter::Signal() {
-    if (!m_set.load(std::memory_order_acquire))
-        m_handler->SetSignal(this, true);
-}
+void Waiter::SignalPending() { m_handler->SetSignal(this, true); }
 void Waiter::Reset() { m_handler->SetSignal(this, false); }
 bool Waiter::Test() { return m_handler->TakeSignal(this); }
 

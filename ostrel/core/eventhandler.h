@@ -19,7 +19,10 @@ public:
     Waiter(EventHandler* handler, uint32_t first, uint32_t second)
         : m_handler(handler), m_first(first), m_second(second) {}
 
-    void Signal();
+    void Signal() {
+        if (!m_set.load(std::memory_order_acquire))
+            SignalPending();
+    }
     void Reset();
     // True when signalled; a successful test consumes the signal.
     bool Test();
@@ -32,6 +35,7 @@ public:
 
 private:
     friend class EventHandler;
+    void SignalPending();
     EventHandler* m_handler;
     uint32_t m_first;
     uint32_t m_second;

@@ -175,12 +175,16 @@ void Scheduler::ReleaseJob(Job* job) {
     job->ReleaseRef();
 }
 
+// Asked at every step of every job: the answer is nearly always no, so only the printing
+// is a call.
 void Scheduler::TraceJob(const char* verb, Job* job) {
+    const uint32_t flags = m_traceLog->GetFlags();
+    if ((flags & TraceLog::TRACE_ALWAYS) != 0 && ((flags & TraceLog::TRACE_SCHEDULER) != 0 || job->IsTraced()))
+        PrintJobTrace(verb, job);
+}
+
+void Scheduler::PrintJobTrace(const char* verb, Job* job) {
     TraceLog* log = m_traceLog;
-    if (!log->HasAnyFlag(TraceLog::TRACE_ALWAYS))
-        return;
-    if (!log->HasAnyFlag(TraceLog::TRACE_SCHEDULER) && !job->IsTraced())
-        return;
     log->Print("The scheduler will %s the following job:", verb);
     TraceLog::IndentScope indent(2);
     job->Trace(TraceLog::TRACE_ALWAYS);
@@ -582,8 +586,17 @@ void Scheduler::DispatchCurrent(uint32_t timeout) {
         coreLock.Leave();
         return;
     }
+    // The dispatch holds the core: a job that releases the last reference on it (the game
+    // leaving its online session) destroys it only once the dispatch has returned.
+    Core* core = Core::GetCore();
+    if (core != nullptr)
+        core->AcquireRef();
     coreLock.Leave();
     scheduler->Dispatch(timeout, 0);
+    if (core != nullptr) {
+        ScopedCS hold(coreLock);
+        core->ReleaseRef();
+    }
 }
 
 void Scheduler::DispatchAll(uint32_t timeout) {

@@ -106,6 +106,7 @@ private:
         std::multimap<uint64_t, TimedEntry, std::less<uint64_t>, qAllocator<std::pair<const uint64_t, TimedEntry>>>;
 
     void TraceJob(const char* verb, Job* job);
+    void PrintJobTrace(const char* verb, Job* job);
     void ReleaseJob(Job* job);
     // Entries filed at or after filingLimit are left for a later dispatch. now: a clock
     // reading taken just before, or 0 to take one; it returns the reading used.

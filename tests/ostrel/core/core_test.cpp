@@ -325,4 +325,28 @@ TEST(Core, DispatchAllDispatchesEveryInstance) {
     Instances::ReleaseInstances();
 }
 
+struct ReleasesTheCore : Job {
+    ReleasesTheCore() : Job("ReleasesTheCore") {}
+    void Work() override {
+        Core::ReleaseCore();
+        coreDuringTheDispatch = Core::GetCoreCount();
+    }
+    uint32_t coreDuringTheDispatch = 0;
+};
+
+// A job that lets go of the last reference on the core: the dispatch holds the core until
+// it returns, so the scheduler is not destroyed under it.
+TEST(Core, ACoreReleasedInsideItsDispatchGoesWhenTheDispatchEnds) {
+    Mode mode(false, true);
+    Core::AcquireCore();
+    auto* job = new ReleasesTheCore();
+    job->AcquireRef();
+    Core::GetCore()->GetScheduler()->Queue(job);
+    Scheduler::DispatchAll(Time::kInfinite);
+    EXPECT_EQ(job->coreDuringTheDispatch, 1u);
+    EXPECT_EQ(Core::GetCoreCount(), 0u);
+    EXPECT_EQ(Core::GetCore(), nullptr);
+    job->ReleaseRef();
+}
+
 } // namespace
