@@ -1,12 +1,13 @@
 #include "ostrel/core/callpolicy.h"
 
-#include "platform/thread/thread.h"
+// The lock's cached thread id: the same kernel id without a system call per dispatch.
+#include "platform/sync/recursivelock.h"
 
 namespace Ostrel {
 
 void SingleThreadCallPolicy::Enter() {
     if (m_nesting.load(std::memory_order_relaxed) == 0)
-        m_owner.store(::Platform::GetCurrentThreadId(), std::memory_order_relaxed);
+        m_owner.store(::Platform::Sync::CurrentThreadId(), std::memory_order_relaxed);
     m_nesting.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -17,7 +18,7 @@ uint32_t SingleThreadCallPolicy::Leave() {
 }
 
 bool SingleThreadCallPolicy::IsCurrentThread() const {
-    return m_owner.load(std::memory_order_relaxed) == ::Platform::GetCurrentThreadId();
+    return m_owner.load(std::memory_order_relaxed) == ::Platform::Sync::CurrentThreadId();
 }
 
 } // namespace Ostrel

@@ -195,6 +195,9 @@ void Core::SetNoLockFlag(bool on) { Ostrel::SetNoLockFlag(on); }
 void Core::SetConnectionEncoding(uint32_t encoding) { SystemSetting::ConnectionEncoding().Set(encoding); }
 void Core::SetDefaultThreadPriority(int32_t priority) { ObjectThreadRoot::SetDefaultPriority(priority); }
 int32_t Core::GetDefaultThreadPriority() { return ObjectThreadRoot::GetDefaultPriority(); }
+void Core::SetThreadStartHook(ObjectThreadRoot::ThreadStartHook hook) { ObjectThreadRoot::SetThreadStartHook(hook); }
+void Core::SetExtraThreadValue(uintptr_t value) { ObjectThreadRoot::SetExtraThreadValue(value); }
+uintptr_t Core::GetExtraThreadValue() { return ObjectThreadRoot::GetExtraThreadValue(); }
 
 MutexPrimitive* GetDispatchLock() {
     Core* core = Core::GetCore();

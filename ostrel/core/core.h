@@ -12,6 +12,7 @@
 // thread-variable and memory-manager locks are leaves that take nothing further.
 
 #include "ostrel/core/instancecontrol.h"
+#include "ostrel/core/objectthread.h"
 #include "ostrel/core/refcountedobject.h"
 #include "ostrel/core/securitycontext.h"
 
@@ -49,10 +50,14 @@ public:
     static bool GetThreadSafety();
     static MutexPrimitive& GetCoreLock();
     static void SetNoLockFlag(bool on);
-    // Forwarders: 1 puts UTF-8 on the wire; the object threads' default priority.
+    // Forwarders: 1 puts UTF-8 on the wire; the object threads' default priority, start
+    // hook and extra value.
     static void SetConnectionEncoding(uint32_t encoding);
     static void SetDefaultThreadPriority(int32_t priority);
     static int32_t GetDefaultThreadPriority();
+    static void SetThreadStartHook(ObjectThreadRoot::ThreadStartHook hook);
+    static void SetExtraThreadValue(uintptr_t value);
+    static uintptr_t GetExtraThreadValue();
 
     Scheduler* GetScheduler() const { return m_scheduler; }
     CallContextRegister* GetCallContextRegister() const { return m_register; }

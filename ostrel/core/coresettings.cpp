@@ -9,15 +9,13 @@ namespace Ostrel {
 namespace {
 std::atomic<bool> s_threadedScheduling{true};
 std::atomic<bool> s_threadSafety{true};
-std::atomic<bool> s_noLock{false};
 } // namespace
 
 void SetThreadedScheduling(bool on) { s_threadedScheduling.store(on, std::memory_order_relaxed); }
 bool GetThreadedScheduling() { return s_threadedScheduling.load(std::memory_order_relaxed); }
 void SetThreadSafety(bool on) { s_threadSafety.store(on, std::memory_order_relaxed); }
 bool GetThreadSafety() { return s_threadSafety.load(std::memory_order_relaxed); }
-void SetNoLockFlag(bool on) { s_noLock.store(on, std::memory_order_relaxed); }
-bool IsNoLockFlagSet() { return s_noLock.load(std::memory_order_relaxed); }
+void SetNoLockFlag(bool on) { g_noLockFlag.store(on, std::memory_order_relaxed); }
 
 MutexPrimitive& GetCoreLock() {
     static MutexPrimitive lock(2);

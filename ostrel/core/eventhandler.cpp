@@ -14,7 +14,7 @@ constexpr int kArrayLine = 50;
 constexpr int kWaiterLine = 80;
 } // namespace
 
-void Waiter::Signal() { m_handler->SetSignal(this, true); }
+void Waiter::SignalPending() { m_handler->SetSignal(this, true); }
 void Waiter::Reset() { m_handler->SetSignal(this, false); }
 bool Waiter::Test() { return m_handler->TakeSignal(this); }
 
@@ -76,6 +76,7 @@ void EventHandler::DeleteWaiter(Waiter* waiter) {
         if (slot < 0)
             return;
         m_signalled[slot] = false;
+        waiter->m_set.store(false, std::memory_order_release);
         m_waiters[slot] = nullptr;
         --m_created;
     }
@@ -89,6 +90,7 @@ void EventHandler::SetSignal(const Waiter* waiter, bool on) {
         if (slot < 0)
             return;
         m_signalled[slot] = on;
+        m_waiters[slot]->m_set.store(on, std::memory_order_release);
     }
     if (on)
         m_wake.notify_all();
@@ -100,6 +102,7 @@ bool EventHandler::TakeSignal(const Waiter* waiter) {
     if (slot < 0 || !m_signalled[slot])
         return false;
     m_signalled[slot] = false;
+    m_waiters[slot]->m_set.store(false, std::memory_order_release);
     return true;
 }
 
@@ -118,6 +121,7 @@ bool EventHandler::Wait(uint32_t milliseconds, Waiter** out) {
                 continue;
             m_signalled[i] = false;
             if (m_waiters[i] != nullptr) {
+                m_waiters[i]->m_set.store(false, std::memory_order_release);
                 if (out)
                     *out = m_waiters[i];
                 return true;

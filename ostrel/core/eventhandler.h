@@ -5,6 +5,7 @@
 
 #include "ostrel/core/rootobject.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -18,7 +19,10 @@ public:
     Waiter(EventHandler* handler, uint32_t first, uint32_t second)
         : m_handler(handler), m_first(first), m_second(second) {}
 
-    void Signal();
+    void Signal() {
+        if (!m_set.load(std::memory_order_acquire))
+            SignalPending();
+    }
     void Reset();
     // True when signalled; a successful test consumes the signal.
     bool Test();
@@ -30,9 +34,15 @@ public:
     uint32_t GetSecond() const { return m_second; }
 
 private:
+    friend class EventHandler;
+    void SignalPending();
     EventHandler* m_handler;
     uint32_t m_first;
     uint32_t m_second;
+    // Mirrors the slot's flag (written under the handler's lock) so that signalling an
+    // event that is already signalled, as every queueing does while nobody waits, costs
+    // one load.
+    std::atomic<bool> m_set{false};
 };
 
 class EventHandler : public RootObject {

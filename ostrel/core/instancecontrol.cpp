@@ -52,6 +52,9 @@ InstanceControl::InstanceControl(int32_t kind, int32_t instance) {
     }
 }
 
+PseudoSingleton::PseudoSingleton(int32_t kind)
+    : InstanceControl(kind, static_cast<int32_t>(InstanceTable::CurrentInstanceIndex())) {}
+
 InstanceControl::~InstanceControl() {
     ScopedCS hold(GetCoreLock());
     if (m_registered)

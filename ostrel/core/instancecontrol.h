@@ -52,10 +52,11 @@ private:
     bool m_registered = false;
 };
 
-// An instance control in instance 0, held inside its singleton.
+// An instance control in the calling thread's current instance (0 unless a dispatch of
+// several instances made another current), held inside its singleton.
 class PseudoSingleton : public InstanceControl {
 public:
-    explicit PseudoSingleton(int32_t kind) : InstanceControl(kind, 0) {}
+    explicit PseudoSingleton(int32_t kind);
 };
 
 } // namespace Ostrel

@@ -13,7 +13,11 @@ namespace Ostrel {
 namespace {
 constexpr int kTableArrayLine = 40;
 constexpr int kTableLine = 60;
+thread_local uint32_t t_currentInstanceIndex = 0;
 } // namespace
+
+uint32_t InstanceTable::CurrentInstanceIndex() { return t_currentInstanceIndex; }
+void InstanceTable::SetCurrentInstanceIndex(uint32_t index) { t_currentInstanceIndex = index; }
 
 InstanceTable& InstanceTable::Get() {
     static InstanceTable table;

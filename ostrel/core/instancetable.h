@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide instance table: instance 0's slot table plus the slot tables of
-// instances 1..n-1 (an empty entry is a free instance index). Only instance 0 is used in
-// this program; the mechanism is complete.
+// instances 1..n-1 (an empty entry is a free instance index). The game uses instance 0
+// only; a tool or test may run further instances, each with its own core and scheduler.
 
 #include "ostrel/core/instancecontrol.h"
 
@@ -18,8 +18,10 @@ public:
     // The control registered in slot kind of instance, or none (out-of-range kinds and
     // instances signal 0xE0000003). Takes no lock.
     static InstanceControl* GetInstanceControl(int32_t kind, uint32_t instance);
-    static uint32_t CurrentInstanceIndex() { return 0; }
-    static void SetCurrentInstanceIndex(uint32_t) {}
+    // The calling thread's current instance: 0 unless set, as the scheduler's multi-instance
+    // dispatch and its worker threads do for the instance they work for.
+    static uint32_t CurrentInstanceIndex();
+    static void SetCurrentInstanceIndex(uint32_t index);
 
     // The raw operations; the locked services below wrap them.
     bool Prepare(uint32_t count);

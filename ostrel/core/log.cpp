@@ -251,7 +251,6 @@ TraceLog* TraceLog::GetInstance() {
     return &log;
 }
 
-uint32_t TraceLog::GetFlags() const { return m_flags.load(std::memory_order_relaxed); }
 void TraceLog::AddFlags(uint32_t mask) { m_flags.fetch_or(mask, std::memory_order_relaxed); }
 void TraceLog::ResetFlags(uint32_t flags) { m_flags.store(flags, std::memory_order_relaxed); }
 

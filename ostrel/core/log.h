@@ -94,7 +94,7 @@ public:
 
     static TraceLog* GetInstance();
 
-    uint32_t GetFlags() const;
+    uint32_t GetFlags() const { return m_flags.load(std::memory_order_relaxed); }
     // True when every bit of mask is set (a mask of 0 answers true).
     bool HasFlags(uint32_t mask) const { return (GetFlags() & mask) == mask; }
     // The callers' test: true when the flags share a bit with the message's categories.

@@ -9,6 +9,9 @@ namespace Ostrel {
 
 namespace {
 
+std::atomic<uint32_t> s_violations{0};
+
+#ifndef NDEBUG
 constexpr uint32_t kOrdered[] = {2, 8, 16};
 constexpr uint32_t kMaxHeld = 32;
 
@@ -22,14 +25,14 @@ bool IsOrdered(uint32_t number) {
 // The ordered locks the calling thread holds, innermost last.
 thread_local uint32_t t_held[kMaxHeld];
 thread_local uint32_t t_heldCount = 0;
-std::atomic<uint32_t> s_violations{0};
+#endif
 
 } // namespace
 
 uint32_t MutexPrimitive::GetLockOrderViolations() { return s_violations.load(std::memory_order_relaxed); }
 
-void MutexPrimitive::NoteEntered() {
 #ifndef NDEBUG
+void MutexPrimitive::NoteEntered() {
     if (!IsOrdered(m_number))
         return;
     bool reentered = false;
@@ -45,11 +48,9 @@ void MutexPrimitive::NoteEntered() {
     if (t_heldCount < kMaxHeld)
         t_held[t_heldCount] = m_number;
     ++t_heldCount;
-#endif
 }
 
 void MutexPrimitive::NoteLeft() {
-#ifndef NDEBUG
     if (!IsOrdered(m_number) || t_heldCount == 0)
         return;
     // Locks are left in reverse order; find the innermost entry of this number.
@@ -61,8 +62,8 @@ void MutexPrimitive::NoteLeft() {
         }
     }
     --t_heldCount;
-#endif
 }
+#endif
 
 void MutexPrimitive::Enter() {
     if (!IsNoLockFlagSet()) {
@@ -75,20 +76,6 @@ void MutexPrimitive::Leave() {
     if (!IsNoLockFlagSet()) {
         NoteLeft();
         m_section.Leave();
-    }
-}
-
-ScopedCS::ScopedCS(MutexPrimitive& lock) : m_lock(lock), m_entered(!IsNoLockFlagSet()) {
-    if (m_entered) {
-        m_lock.EnterRaw();
-        m_lock.NoteEntered();
-    }
-}
-
-ScopedCS::~ScopedCS() {
-    if (m_entered) {
-        m_lock.NoteLeft();
-        m_lock.LeaveRaw();
     }
 }
 

@@ -3,6 +3,7 @@
 // no-lock flag; the raw forms always lock (the memory manager uses them).
 
 #include "kestle/thread/criticalsection.h"
+#include "ostrel/core/coresettings.h"
 
 #include <cstdint>
 
@@ -20,8 +21,13 @@ public:
     // these while holding a higher one of them is counted and reported on standard error
     // (debug builds).
     static uint32_t GetLockOrderViolations();
+#ifdef NDEBUG
+    void NoteEntered() {}
+    void NoteLeft() {}
+#else
     void NoteEntered();
     void NoteLeft();
+#endif
     void EnterRaw() { m_section.Enter(); }
     void LeaveRaw() { m_section.Leave(); }
     bool IsHeldByCaller() const { return m_section.IsHeldByCaller(); }
@@ -36,8 +42,18 @@ private:
 // stays balanced when the locking mode changes inside it.
 class ScopedCS {
 public:
-    explicit ScopedCS(MutexPrimitive& lock);
-    ~ScopedCS();
+    explicit ScopedCS(MutexPrimitive& lock) : m_lock(lock), m_entered(!IsNoLockFlagSet()) {
+        if (m_entered) {
+            m_lock.EnterRaw();
+            m_lock.NoteEntered();
+        }
+    }
+    ~ScopedCS() {
+        if (m_entered) {
+            m_lock.NoteLeft();
+            m_lock.LeaveRaw();
+        }
+    }
     ScopedCS(const ScopedCS&) = delete;
     ScopedCS& operator=(const ScopedCS&) = delete;
 

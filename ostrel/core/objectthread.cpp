@@ -25,6 +25,8 @@ std::atomic<bool> s_catchExceptions{true};
 std::atomic<bool> s_catchBreakpoints{false};
 std::atomic<bool> s_exitOnException{true};
 std::atomic<bool> s_exceptionEndedThread{false};
+std::atomic<ObjectThreadRoot::ThreadStartHook> s_threadStartHook{nullptr};
+std::atomic<uintptr_t> s_extraThreadValue{0};
 
 // The fault path reads this, not the thread variable, so it takes no lock.
 thread_local ObjectThreadRoot* t_current = nullptr;
@@ -113,6 +115,8 @@ void ObjectThreadRoot::Main() {
         log->Print("Thread %s has the ID : 0x%x", m_name.CStr() ? m_name.CStr() : "", id);
     m_threadId.store(id, std::memory_order_release);
     m_finished.store(false, std::memory_order_release);
+    if (ThreadStartHook hook = s_threadStartHook.load(std::memory_order_acquire))
+        hook(this);
     Run();
     m_finished.store(true, std::memory_order_release);
     t_current = nullptr;
@@ -160,6 +164,12 @@ const char* ObjectThreadRoot::GetCurrentThreadName() {
     return thread ? thread->m_name.CStr() : nullptr;
 }
 
+void ObjectThreadRoot::SetThreadStartHook(ThreadStartHook hook) { s_threadStartHook.store(hook, std::memory_order_release); }
+ObjectThreadRoot::ThreadStartHook ObjectThreadRoot::GetThreadStartHook() {
+    return s_threadStartHook.load(std::memory_order_acquire);
+}
+void ObjectThreadRoot::SetExtraThreadValue(uintptr_t value) { s_extraThreadValue.store(value, std::memory_order_release); }
+uintptr_t ObjectThreadRoot::GetExtraThreadValue() { return s_extraThreadValue.load(std::memory_order_acquire); }
 int32_t ObjectThreadRoot::GetDefaultPriority() { return s_defaultPriority.load(std::memory_order_relaxed); }
 void ObjectThreadRoot::SetDefaultPriority(int32_t priority) { s_defaultPriority.store(priority, std::memory_order_relaxed); }
 void ObjectThreadRoot::SetDefaultAffinityMask(uint64_t mask) { s_affinityMask.store(mask, std::memory_order_relaxed); }

@@ -24,6 +24,11 @@ namespace Ostrel {
 
 class ObjectThreadRoot : public RootObject {
 public:
+    // Called on every new object thread once its affinity, priority and id are set and
+    // before its body runs (so before Launch returns): the application's per-thread set-up
+    // (its profiler's or crash reporter's thread registration).
+    using ThreadStartHook = void (*)(ObjectThreadRoot* thread);
+
     explicit ObjectThreadRoot(const char* name);
     // Neither stops the thread nor waits for it.
     ~ObjectThreadRoot() override;
@@ -54,6 +59,12 @@ public:
     static int32_t GetDefaultPriority();
     static void SetDefaultPriority(int32_t priority);
     static void SetDefaultAffinityMask(uint64_t mask);
+    // None (the default) calls nothing.
+    static void SetThreadStartHook(ThreadStartHook hook);
+    static ThreadStartHook GetThreadStartHook();
+    // A word the application keeps with its thread settings (its hook's context, say).
+    static void SetExtraThreadValue(uintptr_t value);
+    static uintptr_t GetExtraThreadValue();
     static bool ExceptionEndedThread();
     static void SetCatchThreadExceptions(bool on);
     static void SetCatchBreakpoints(bool on);

@@ -1,6 +1,7 @@
 #pragma once
-// Shared ownership by an intrusive 16-bit count (1 after construction) under the
-// process-wide reference-count lock; the last release destroys the object. A count that
+// Shared ownership by an intrusive 16-bit count (1 after construction), changed atomically
+// (the reference-count lock stays a leaf that nothing here takes); the last release
+// destroys the object. A count that
 // reaches 0xFFFF stays there and the object is never freed: a leak, never a use after free.
 
 #include "ostrel/core/rootobject.h"

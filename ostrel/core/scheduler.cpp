@@ -1,5 +1,6 @@
 #include "ostrel/core/scheduler.h"
 
+#include "ostrel/core/core.h"
 #include "ostrel/core/coresettings.h"
 #include "ostrel/core/instancetable.h"
 #include "ostrel/core/log.h"
@@ -35,6 +36,56 @@ private:
 };
 
 constexpr int kWorkerLine = 77;
+
+// The dispatch lock held across a run of jobs, let go and taken again inside the run. The
+// no-lock flag is read at each take, so every take is matched by its own leave.
+class SchedulerRunHold {
+public:
+    explicit SchedulerRunHold(MutexPrimitive& lock) : m_lock(lock) {}
+    ~SchedulerRunHold() { Release(); }
+    SchedulerRunHold(const SchedulerRunHold&) = delete;
+    SchedulerRunHold& operator=(const SchedulerRunHold&) = delete;
+    bool IsHeld() const { return m_held; }
+    void Take() {
+        m_held = true;
+        m_entered = !IsNoLockFlagSet();
+        if (m_entered) {
+            m_lock.EnterRaw();
+            m_lock.NoteEntered();
+        }
+    }
+    void Release() {
+        if (m_held && m_entered) {
+            m_lock.NoteLeft();
+            m_lock.LeaveRaw();
+        }
+        m_held = m_entered = false;
+    }
+
+private:
+    MutexPrimitive& m_lock;
+    bool m_held = false;
+    bool m_entered = false;
+};
+
+// Each valid instance in turn, from 0 to the highest index the table reports; the
+// calling thread's current instance is put back afterwards.
+template <typename Action>
+void ForEachSchedulerInstance(Action action) {
+    if (!s_multiInstance.load(std::memory_order_relaxed)) {
+        action();
+        return;
+    }
+    const uint32_t saved = InstanceTable::CurrentInstanceIndex();
+    const int32_t highest = Instances::GetInstanceCount();
+    for (int32_t index = 0; index <= highest; ++index) {
+        if (!Instances::InstanceExists(static_cast<uint32_t>(index)))
+            continue;
+        InstanceTable::SetCurrentInstanceIndex(static_cast<uint32_t>(index));
+        action();
+    }
+    InstanceTable::SetCurrentInstanceIndex(saved);
+}
 
 } // namespace
 
@@ -84,7 +135,7 @@ Scheduler::Scheduler(uint32_t lockNumber)
     : m_events(1), m_event(nullptr), m_dispatchLock(lockNumber), m_queueLock(kQueueLockNumber),
       m_jobs("Scheduler Jobs", true, 60000, ""), m_busyRatio("Scheduler Busy Ratio", true, 2000, ""),
       m_jobProcessing("JobProcessing", 0, ""), m_instanceIndex(InstanceTable::CurrentInstanceIndex()),
-      m_dispatchUnit("SchedulerDispatch", 0, "") {
+      m_dispatchUnit("SchedulerDispatch", 0, ""), m_traceLog(TraceLog::GetInstance()) {
     m_event = m_events.CreateWaiter(0, 0);
     m_workers = new ("Scheduler", kWorkerLine) SchedulerWorkerThread(this);
 }
@@ -124,12 +175,16 @@ void Scheduler::ReleaseJob(Job* job) {
     job->ReleaseRef();
 }
 
+// Asked at every step of every job: the answer is nearly always no, so only the printing
+// is a call.
 void Scheduler::TraceJob(const char* verb, Job* job) {
-    TraceLog* log = TraceLog::GetInstance();
-    if (!log->HasAnyFlag(TraceLog::TRACE_ALWAYS))
-        return;
-    if (!log->HasAnyFlag(TraceLog::TRACE_SCHEDULER) && !job->IsTraced())
-        return;
+    const uint32_t flags = m_traceLog->GetFlags();
+    if ((flags & TraceLog::TRACE_ALWAYS) != 0 && ((flags & TraceLog::TRACE_SCHEDULER) != 0 || job->IsTraced()))
+        PrintJobTrace(verb, job);
+}
+
+void Scheduler::PrintJobTrace(const char* verb, Job* job) {
+    TraceLog* log = m_traceLog;
     log->Print("The scheduler will %s the following job:", verb);
     TraceLog::IndentScope indent(2);
     job->Trace(TraceLog::TRACE_ALWAYS);
@@ -242,11 +297,12 @@ void Scheduler::RemoveAlwaysRun(Job* job) {
     job->ReleaseRef();
 }
 
-bool Scheduler::ProcessTimedAndSuspended(uint64_t filingLimit) {
+bool Scheduler::ProcessTimedAndSuspended(uint64_t filingLimit, uint64_t& now) {
     bool becameReady = false;
     ScopedCS dispatch(m_dispatchLock);
     ScopedCS queue(m_queueLock);
-    uint64_t now = NowMs();
+    if (now == 0)
+        now = NowMs();
     for (auto it = m_timed.begin(); it != m_timed.end();) {
         Job* job = it->second.job;
         bool due = it->first <= now || job->GetState() == Job::Complete || (m_earlyReady && job->ReadyEarly());
@@ -335,15 +391,29 @@ void Scheduler::RunAlwaysRun(const Time& deadline) {
     }
 }
 
-void Scheduler::RunUntilDeadline(const Time& deadline) {
+uint64_t Scheduler::RunUntilDeadline(const Time& deadline, uint64_t now) {
     uint64_t filingLimit;
     {
         ScopedCS queue(m_queueLock);
         filingLimit = m_filings;
     }
-    ProcessTimedAndSuspended(filingLimit);
+    // The dispatch lock is held across a run of jobs rather than taken per job (its
+    // re-entries below are then free). It is let go before a job that needs the core lock,
+    // which comes first in the lock order, and after a job that filed itself again, so a
+    // job polling for another thread's call-context change cannot shut that thread out.
+    SchedulerRunHold dispatch(m_dispatchLock);
+    dispatch.Take();
+    ProcessTimedAndSuspended(filingLimit, now);
+    // The clock reading at the end of the run, while nothing ran after it.
+    uint64_t lastReading = now;
+    // Job times are short: the microsecond counter alone measures them. One reading ends a
+    // job and starts the next.
+    bool markStale = true;
+    uint64_t mark = 0;
     bool lastRound = false;
     while (!lastRound) {
+        if (!dispatch.IsHeld())
+            dispatch.Take();
         Job* job = nullptr;
         {
             ScopedCS queue(m_queueLock);
@@ -357,32 +427,49 @@ void Scheduler::RunUntilDeadline(const Time& deadline) {
             }
         }
         if (job != nullptr) {
-            // Job times are short: the microsecond counter alone measures them.
-            uint64_t started = GetMicroseconds();
-            bool coreLock = job->NeedsCoreLock();
-            if (coreLock)
-                GetCoreLock().Enter();
-            {
-                ScopedCS dispatch(m_dispatchLock);
-                // Once it runs the job is no longer "to run": deleting it from inside its own
-                // execution finds nothing to take back.
-                if (m_currentToRun) {
-                    m_currentToRun = false;
-                    ProcessJob(job, deadline);
-                }
-                job->ReleaseRef();
-                m_current = nullptr;
-                m_currentToRun = false;
+            if (markStale) {
+                mark = GetMicroseconds();
+                markStale = false;
             }
+            bool coreLock = job->NeedsCoreLock();
+            if (coreLock) {
+                dispatch.Release();
+                GetCoreLock().Enter();
+                dispatch.Take();
+            }
+            // Once it runs the job is no longer "to run": deleting it from inside its own
+            // execution finds nothing to take back.
+            bool refiled = false;
+            if (m_currentToRun) {
+                m_currentToRun = false;
+                ProcessJob(job, deadline);
+                refiled = job->GetState() != Job::Complete;
+            }
+            job->ReleaseRef();
+            m_current = nullptr;
+            m_currentToRun = false;
+            if (coreLock || refiled)
+                dispatch.Release();
             if (coreLock)
                 GetCoreLock().Leave();
-            m_jobProcessing.AddSample(GetMicroseconds() - started);
-        } else if (!ProcessTimedAndSuspended(filingLimit)) {
-            lastRound = true;
+            uint64_t ended = GetMicroseconds();
+            m_jobProcessing.AddSample(ended - mark);
+            mark = ended;
+            lastReading = 0;
+        } else {
+            now = 0;
+            if (!ProcessTimedAndSuspended(filingLimit, now))
+                lastRound = true;
+            lastReading = now;
+            markStale = true;
         }
-        if (deadline.GetValue() != 0 && NowMs() >= deadline.GetValue())
-            break;
+        if (deadline.GetValue() != 0) {
+            lastReading = NowMs();
+            if (lastReading >= deadline.GetValue())
+                break;
+        }
     }
+    return lastReading;
 }
 
 void Scheduler::Dispatch(uint32_t timeout, uint32_t flags) {
@@ -400,8 +487,12 @@ void Scheduler::Dispatch(uint32_t timeout, uint32_t flags) {
     if ((flags & kAlwaysRunOnly) == 0) {
         for (;;) {
             bool outermost = m_policy.GetNestingCount() == 1;
+            // One reading serves the busy ratio and the run's first look at the timed queue,
+            // and the run's last one is the end time.
+            uint64_t startReading = 0;
             if (outermost) {
                 uint64_t now = NowMs();
+                startReading = now;
                 if (m_lastStart != 0 && m_lastEnd != 0) {
                     uint32_t busy = static_cast<uint32_t>(m_lastEnd - m_lastStart);
                     uint32_t idle = static_cast<uint32_t>(now - m_lastEnd);
@@ -410,9 +501,9 @@ void Scheduler::Dispatch(uint32_t timeout, uint32_t flags) {
                 }
                 m_lastStart = now;
             }
-            RunUntilDeadline(deadline);
+            uint64_t endReading = RunUntilDeadline(deadline, startReading);
             if (outermost)
-                m_lastEnd = NowMs();
+                m_lastEnd = endReading != 0 ? endReading : NowMs();
             if ((flags & kWaitForWork) == 0)
                 break;
             uint32_t remaining = Time::kInfinite;
@@ -478,7 +569,13 @@ void Scheduler::Dump(uint32_t flags) {
     }
 }
 
-Scheduler* Scheduler::GetCurrent() { return s_current.load(std::memory_order_acquire); }
+Scheduler* Scheduler::GetCurrent() {
+    if (Core* core = Core::GetCore())
+        return core->GetScheduler();
+    // A scheduler made current by hand, without a core, stands for instance 0.
+    return InstanceTable::CurrentInstanceIndex() == 0 ? s_current.load(std::memory_order_acquire) : nullptr;
+}
+
 void Scheduler::SetCurrent(Scheduler* scheduler) { s_current.store(scheduler, std::memory_order_release); }
 
 void Scheduler::DispatchCurrent(uint32_t timeout) {
@@ -489,21 +586,31 @@ void Scheduler::DispatchCurrent(uint32_t timeout) {
         coreLock.Leave();
         return;
     }
+    // The dispatch holds the core: a job that releases the last reference on it (the game
+    // leaving its online session) destroys it only once the dispatch has returned.
+    Core* core = Core::GetCore();
+    if (core != nullptr)
+        core->AcquireRef();
     coreLock.Leave();
     scheduler->Dispatch(timeout, 0);
+    if (core != nullptr) {
+        ScopedCS hold(coreLock);
+        core->ReleaseRef();
+    }
 }
 
 void Scheduler::DispatchAll(uint32_t timeout) {
-    // One instance in this program: every valid index is the current one.
-    DispatchCurrent(timeout);
+    ForEachSchedulerInstance([timeout] { DispatchCurrent(timeout); });
 }
 
 void Scheduler::SetMultiInstanceDispatch(bool on) { s_multiInstance.store(on, std::memory_order_relaxed); }
 
 void Scheduler::RunAlwaysRunNow() {
-    Scheduler* scheduler = GetCurrent();
-    if (scheduler != nullptr && !scheduler->HasThreads())
-        scheduler->RunAlwaysRun(Time());
+    ForEachSchedulerInstance([] {
+        Scheduler* scheduler = GetCurrent();
+        if (scheduler != nullptr && !scheduler->HasThreads())
+            scheduler->RunAlwaysRun(Time());
+    });
 }
 
 bool Scheduler::StartThreads() { return m_workers != nullptr && m_workers->Start(1); }

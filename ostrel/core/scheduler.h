@@ -22,6 +22,7 @@
 
 namespace Ostrel {
 
+class TraceLog;
 class WorkerThreads;
 
 class Scheduler : public RootObject {
@@ -50,10 +51,13 @@ public:
     void WaitUntilEmpty();
     void Dump(uint32_t flags);
 
-    // The current instance's scheduler; the core facade sets it.
+    // The scheduler of the calling thread's current instance: its core's; without a core,
+    // the one SetCurrent named, which stands for instance 0 (a scheduler without a core).
     static Scheduler* GetCurrent();
     static void SetCurrent(Scheduler* scheduler);
     static void DispatchCurrent(uint32_t timeout);
+    // Every valid instance in turn (each made current for the call, the caller's current
+    // instance put back), or the current one only with the multi-instance mode off.
     static void DispatchAll(uint32_t timeout);
     static void SetMultiInstanceDispatch(bool on);
     static void RunAlwaysRunNow();
@@ -102,12 +106,15 @@ private:
         std::multimap<uint64_t, TimedEntry, std::less<uint64_t>, qAllocator<std::pair<const uint64_t, TimedEntry>>>;
 
     void TraceJob(const char* verb, Job* job);
+    void PrintJobTrace(const char* verb, Job* job);
     void ReleaseJob(Job* job);
-    // Entries filed at or after filingLimit are left for a later dispatch.
-    bool ProcessTimedAndSuspended(uint64_t filingLimit);
+    // Entries filed at or after filingLimit are left for a later dispatch. now: a clock
+    // reading taken just before, or 0 to take one; it returns the reading used.
+    bool ProcessTimedAndSuspended(uint64_t filingLimit, uint64_t& now);
     void ProcessJob(Job* job, const Time& deadline);
     void RunAlwaysRun(const Time& deadline);
-    void RunUntilDeadline(const Time& deadline);
+    // now as above; returns the clock reading that ended the run, or 0 when a job ran after it.
+    uint64_t RunUntilDeadline(const Time& deadline, uint64_t now);
 
     Job* m_current = nullptr;
     bool m_currentToRun = false;
@@ -133,6 +140,8 @@ private:
     ProfilingStopwatch m_stopwatch;
     bool m_dispatchedOnce = false;
     bool m_logJobs = false;
+    // The process's trace log, looked up once: every job step asks it whether to trace.
+    TraceLog* m_traceLog;
 };
 
 // The online services' once-per-frame call: everything ready or due, no waiting.

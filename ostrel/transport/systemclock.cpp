@@ -143,7 +143,14 @@ uint64_t GetMicroseconds() {
     const uint64_t frequency = GetPerformanceFrequency();
     if (frequency == 0)
         return 0;
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(GetPerformanceCounter()) * 1000000u / frequency);
+    const uint64_t counter = GetPerformanceCounter();
+    // The scheduler reads this once per job: the platform's own frequency divides by a
+    // constant, another whole number of ticks per microsecond without 128 bits.
+    if (frequency == ::Platform::kCounterFrequency)
+        return counter / (::Platform::kCounterFrequency / 1000000u);
+    if (frequency % 1000000u == 0)
+        return counter / (frequency / 1000000u);
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(counter) * 1000000u / frequency);
 }
 
 void GetMilliseconds(uint64_t& out) {

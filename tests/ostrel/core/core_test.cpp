@@ -4,6 +4,7 @@
 #include "ostrel/core/callcontextregister.h"
 #include "ostrel/core/core.h"
 #include "ostrel/core/coresettings.h"
+#include "ostrel/core/instancetable.h"
 #include "ostrel/core/log.h"
 #include "ostrel/core/mutexprimitive.h"
 #include "ostrel/core/scheduler.h"
@@ -246,6 +247,106 @@ TEST(Core, TeardownLeavesTheSchedulerEmpty) {
     // The register's expiry job, the three idle jobs.
     EXPECT_EQ(scheduler->GetTotalQueueSize(), 4u);
     Core::ReleaseCore();
+}
+
+struct InstanceCountingJob : Job {
+    explicit InstanceCountingJob(int* runs) : Job("Counting"), runs(runs) {}
+    void Work() override { ++*runs; }
+    int* runs;
+};
+
+// Each of three instances has its own core and scheduler; DispatchAll reaches them all
+// (a deleted instance is skipped), or only the current one with the multi-instance
+// mode off, and leaves the caller's current instance as it was.
+TEST(Core, DispatchAllDispatchesEveryInstance) {
+    Mode mode(false, true);
+    Instances::InitializeInstances(3);
+    ASSERT_EQ(Instances::CreateInstance(), 1u);
+    ASSERT_EQ(Instances::CreateInstance(), 2u);
+    Scheduler* schedulers[3] = {};
+    for (uint32_t index = 0; index < 3; ++index) {
+        InstanceTable::SetCurrentInstanceIndex(index);
+        Core::AcquireCore();
+        ASSERT_NE(Core::GetCore(), nullptr);
+        schedulers[index] = Core::GetCore()->GetScheduler();
+        EXPECT_EQ(Scheduler::GetCurrent(), schedulers[index]);
+        EXPECT_EQ(schedulers[index]->GetInstanceIndex(), index);
+    }
+    EXPECT_EQ(Core::GetCoreCount(), 3u);
+    EXPECT_NE(schedulers[0], schedulers[1]);
+    EXPECT_NE(schedulers[1], schedulers[2]);
+
+    int runs[3] = {};
+    auto queueAll = [&] {
+        for (int i = 0; i < 3; ++i)
+            schedulers[i]->Queue(new InstanceCountingJob(&runs[i]));
+    };
+    InstanceTable::SetCurrentInstanceIndex(1);
+    queueAll();
+    Scheduler::DispatchAll(Time::kInfinite);
+    EXPECT_EQ(runs[0], 1);
+    EXPECT_EQ(runs[1], 1);
+    EXPECT_EQ(runs[2], 1);
+    EXPECT_EQ(InstanceTable::CurrentInstanceIndex(), 1u);
+
+    Scheduler::SetMultiInstanceDispatch(false);
+    Scheduler::DispatchAll(Time::kInfinite);
+    EXPECT_EQ(runs[0], 1);
+    EXPECT_EQ(runs[1], 1);
+    EXPECT_EQ(runs[2], 1);
+    queueAll();
+    Scheduler::DispatchAll(Time::kInfinite);
+    EXPECT_EQ(runs[0], 1);
+    EXPECT_EQ(runs[1], 2); // only the current instance
+    EXPECT_EQ(runs[2], 1);
+    Scheduler::SetMultiInstanceDispatch(true);
+    Scheduler::DispatchAll(Time::kInfinite);
+    EXPECT_EQ(runs[0], 2);
+    EXPECT_EQ(runs[2], 2);
+
+    // Instance 2 released and deleted: the loop passes over its index.
+    InstanceTable::SetCurrentInstanceIndex(2);
+    Core::ReleaseCore();
+    EXPECT_EQ(Core::GetCore(), nullptr);
+    EXPECT_TRUE(Instances::DeleteInstance(2));
+    InstanceTable::SetCurrentInstanceIndex(0);
+    schedulers[0]->Queue(new InstanceCountingJob(&runs[0]));
+    schedulers[1]->Queue(new InstanceCountingJob(&runs[1]));
+    Scheduler::DispatchAll(Time::kInfinite);
+    EXPECT_EQ(runs[0], 3);
+    EXPECT_EQ(runs[1], 3);
+    EXPECT_EQ(InstanceTable::CurrentInstanceIndex(), 0u);
+
+    InstanceTable::SetCurrentInstanceIndex(1);
+    Core::ReleaseCore();
+    InstanceTable::SetCurrentInstanceIndex(0);
+    Core::ReleaseCore();
+    EXPECT_EQ(Core::GetCoreCount(), 0u);
+    Instances::ReleaseInstances();
+}
+
+struct ReleasesTheCore : Job {
+    ReleasesTheCore() : Job("ReleasesTheCore") {}
+    void Work() override {
+        Core::ReleaseCore();
+        coreDuringTheDispatch = Core::GetCoreCount();
+    }
+    uint32_t coreDuringTheDispatch = 0;
+};
+
+// A job that lets go of the last reference on the core: the dispatch holds the core until
+// it returns, so the scheduler is not destroyed under it.
+TEST(Core, ACoreReleasedInsideItsDispatchGoesWhenTheDispatchEnds) {
+    Mode mode(false, true);
+    Core::AcquireCore();
+    auto* job = new ReleasesTheCore();
+    job->AcquireRef();
+    Core::GetCore()->GetScheduler()->Queue(job);
+    Scheduler::DispatchAll(Time::kInfinite);
+    EXPECT_EQ(job->coreDuringTheDispatch, 1u);
+    EXPECT_EQ(Core::GetCoreCount(), 0u);
+    EXPECT_EQ(Core::GetCore(), nullptr);
+    job->ReleaseRef();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ostrel/support.h"
 
 #include "ostrel/core/callpolicy.h"
+#include "ostrel/core/core.h"
 #include "ostrel/core/log.h"
 #include "ostrel/core/objectthread.h"
 #include "ostrel/core/systemerror.h"
@@ -71,6 +72,61 @@ TEST(ObjectThread, LaunchHandshakeTwiceRefusedAndJoin) {
     ASSERT_TRUE(body.Launch()); // a joined object can start again
     body.stop = true;
     EXPECT_TRUE(body.WaitForTermination(0xFFFFFFFFu));
+}
+
+// What the start hook saw, written on the new thread before Launch returns.
+struct HookRecord {
+    ObjectThreadRoot* thread = nullptr;
+    bool onThatThread = false;
+    uint32_t threadId = 0;
+    uintptr_t extra = 0;
+    int calls = 0;
+};
+HookRecord g_hookRecord;
+
+void RecordThreadStart(ObjectThreadRoot* thread) {
+    g_hookRecord.thread = thread;
+    g_hookRecord.onThatThread = ObjectThreadRoot::GetCurrentThreadObject() == thread;
+    g_hookRecord.threadId = Platform::GetCurrentThreadId();
+    g_hookRecord.extra = Core::GetExtraThreadValue();
+    ++g_hookRecord.calls;
+}
+
+struct HookedBody : ObjectThreadRoot {
+    HookedBody() : ObjectThreadRoot("Hooked") {}
+    uint32_t Run() override {
+        hookRanFirst = g_hookRecord.calls == 1;
+        MarkStarted();
+        return 0;
+    }
+    bool hookRanFirst = false;
+};
+
+TEST(ObjectThread, StartHookRunsOnTheNewThreadBeforeItsBody) {
+    g_hookRecord = HookRecord();
+    int context = 0;
+    Core::SetExtraThreadValue(reinterpret_cast<uintptr_t>(&context));
+    Core::SetThreadStartHook(&RecordThreadStart);
+    EXPECT_EQ(ObjectThreadRoot::GetThreadStartHook(), &RecordThreadStart);
+    HookedBody body;
+    ASSERT_TRUE(body.Launch());
+    // Launch returned after MarkStarted, so after the hook.
+    EXPECT_EQ(g_hookRecord.calls, 1);
+    EXPECT_EQ(g_hookRecord.thread, &body);
+    EXPECT_TRUE(g_hookRecord.onThatThread);
+    EXPECT_EQ(g_hookRecord.threadId, body.GetThreadId());
+    EXPECT_NE(g_hookRecord.threadId, Platform::GetCurrentThreadId());
+    EXPECT_EQ(g_hookRecord.extra, reinterpret_cast<uintptr_t>(&context));
+    EXPECT_TRUE(body.hookRanFirst);
+    EXPECT_TRUE(body.WaitForTermination(0xFFFFFFFFu));
+
+    // Without a hook nothing is called.
+    Core::SetThreadStartHook(nullptr);
+    Core::SetExtraThreadValue(0);
+    ASSERT_TRUE(body.Launch());
+    EXPECT_TRUE(body.WaitForTermination(0xFFFFFFFFu));
+    EXPECT_EQ(g_hookRecord.calls, 1);
+    EXPECT_EQ(Core::GetExtraThreadValue(), 0u);
 }
 
 struct Pool : WorkerThreads {

@@ -312,6 +312,46 @@ TEST(Scheduler, BlockingDispatchSleepsAndWakesWhenAJobIsQueued) {
     }
 }
 
+// A queueing while a signal is still pending does not signal again; no wake-up may be lost
+// for it. Each round queues two jobs and waits for both, while the dispatcher sleeps on
+// its event between rounds: a lost wake-up leaves a round waiting until the deadline.
+TEST(Scheduler, NoWakeUpIsLostWhileASignalIsPending) {
+    struct Counted : Job {
+        explicit Counted(std::atomic<int>& r) : Job("Counted"), ran(r) {}
+        void Work() override { ran.fetch_add(1); }
+        std::atomic<int>& ran;
+    };
+    Scheduler scheduler;
+    std::atomic<int> ran{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> slowRounds{0};
+    constexpr int kRounds = 100;
+    std::thread producer([&] {
+        for (int round = 1; round <= kRounds; ++round) {
+            scheduler.Queue(new Counted(ran));
+            scheduler.Queue(new Counted(ran));
+            auto start = std::chrono::steady_clock::now();
+            while (ran.load() < 2 * round) {
+                if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500)) {
+                    slowRounds.fetch_add(1);
+                    while (ran.load() < 2 * round)
+                        std::this_thread::yield();
+                    break;
+                }
+                std::this_thread::yield();
+            }
+        }
+        done = true;
+        scheduler.Queue(new Counted(ran)); // wakes the last wait
+    });
+    while (!done.load())
+        scheduler.Dispatch(2000, Scheduler::kWaitForWork);
+    producer.join();
+    scheduler.Dispatch(Time::kInfinite, 0);
+    EXPECT_EQ(ran.load(), 2 * kRounds + 1);
+    EXPECT_EQ(slowRounds.load(), 0);
+}
+
 TEST(Scheduler, WorkerThreadDispatchesOnItsOwn) {
     for (int producers : {1, 4}) {
         SCOPED_TRACE(producers);
