@@ -10,6 +10,7 @@
 #include "app/engineloop.h"
 #include "app/engineoptions.h"
 #include "app/gamebootstrap.h"
+#include "app/graphicsoptions.h"
 #include "app/input/inputmanager.h"
 #include "app/input/pad.h"
 #include "app/startupsteps.h"
@@ -173,8 +174,11 @@ const StartupStep kBootStrapLaterSteps[] = {
      }},
     {"EngineOptions",
      [] {
-         SetEngineOptions(
-             static_cast<EngineOptions*>(Init::GameBootstrap::Load(2222, EngineOptions::kClassID)));
+         auto* options =
+             static_cast<EngineOptions*>(Init::GameBootstrap::Load(2222, EngineOptions::kClassID));
+         SetEngineOptions(options);
+         // Applying graphics settings writes one engine option by its property id.
+         GraphicsOptions::SetEngineOptions(options);
      }},
     {"CameraProxy::Initialize", [] { CameraProxy::Initialize(); }},
     {"SoundManager::Bootstrap",

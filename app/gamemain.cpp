@@ -282,7 +282,7 @@ int32_t GameMain(ApplicationConfig* config) {
 int32_t ProgramMain(ApplicationConfig* config) {
     // Another copy runs: end at once, showing nothing. A lock that cannot be had at
     // all does not stop the game.
-    if (Platform::AcquireSingleInstance("korvanth_semaphore") == Platform::InstanceLock::kAlreadyRunning)
+    if (Platform::AcquireSingleInstance("korvanth_semaphore") == Platform::SingleInstance::kAlreadyRunning)
         return 0;
     return GameMain(config);
 }

@@ -40,17 +40,17 @@ bool GetSingleInstancePath(const char* name, char* buffer, uint32_t size) {
     return BuildLockPath(name, true, buffer, size);
 }
 
-InstanceLock AcquireSingleInstance(const char* name) {
+SingleInstance AcquireSingleInstance(const char* name) {
     char path[4096];
     if (!GetSingleInstancePath(name, path, sizeof path))
-        return InstanceLock::kFailed;
+        return SingleInstance::kFailed;
     int fd = OpenLockFile(path);
     // A runtime folder that is named but missing: the per-user file in /tmp, as every
     // copy started the same way would choose.
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && BuildLockPath(name, false, path, sizeof path))
         fd = OpenLockFile(path);
     if (fd < 0)
-        return InstanceLock::kFailed;
+        return SingleInstance::kFailed;
     int result;
     do {
         result = flock(fd, LOCK_EX | LOCK_NB);
@@ -58,10 +58,10 @@ InstanceLock AcquireSingleInstance(const char* name) {
     if (result != 0) {
         const bool held = errno == EWOULDBLOCK;
         close(fd);
-        return held ? InstanceLock::kAlreadyRunning : InstanceLock::kFailed;
+        return held ? SingleInstance::kAlreadyRunning : SingleInstance::kFailed;
     }
     // The descriptor stays open for the life of the process: the lock goes with it.
-    return InstanceLock::kAcquired;
+    return SingleInstance::kAcquired;
 }
 
 bool SetCurrentDirectoryPath(const char* path) { return path != nullptr && path[0] != 0 && chdir(path) == 0; }

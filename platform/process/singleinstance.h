@@ -6,7 +6,7 @@
 
 namespace Platform {
 
-enum class InstanceLock : int32_t {
+enum class SingleInstance : int32_t {
     kAcquired = 0,       // this process is the only one
     kAlreadyRunning = 1, // another process holds the lock
     kFailed = 2,         // no lock file could be opened (treated as the only one by callers)
@@ -14,7 +14,7 @@ enum class InstanceLock : int32_t {
 
 // An exclusive lock on "<name>.lock" in $XDG_RUNTIME_DIR (else /tmp/<name>-<uid>.lock).
 // The lock is held until the process ends, however it ends; the file is never removed.
-InstanceLock AcquireSingleInstance(const char* name);
+SingleInstance AcquireSingleInstance(const char* name);
 // The lock file's path for the name; false when it does not fit.
 bool GetSingleInstancePath(const char* name, char* buffer, uint32_t size);
 

@@ -48,14 +48,19 @@ private:
     std::vector<std::unique_ptr<System::TaskThread>> m_threads;
 };
 
-// Counts assertion reports instead of breaking, while it lives.
+// Counts assertion reports instead of breaking, while it lives. Assertions are switched on
+// for its lifetime: a test run earlier in the same process may have left them off.
 class AssertRecorder {
 public:
-    AssertRecorder() {
+    AssertRecorder() : m_wasEnabled(Kestle::AreAssertsEnabled()) {
         s_count = 0;
+        Kestle::EnableAsserts(true);
         m_previous = Kestle::SetAssertHandler(&Record);
     }
-    ~AssertRecorder() { Kestle::SetAssertHandler(m_previous); }
+    ~AssertRecorder() {
+        Kestle::SetAssertHandler(m_previous);
+        Kestle::EnableAsserts(m_wasEnabled);
+    }
     int Count() const { return s_count.load(); }
 
 private:
@@ -64,6 +69,7 @@ private:
         return 0;
     }
     static inline std::atomic<int> s_count{0};
+    bool m_wasEnabled;
     Kestle::AssertHandler m_previous;
 };
 

@@ -168,6 +168,9 @@ TEST_F(NATEngineTest, ShortAndAnonymousMessagesChangeNothing) {
 }
 
 TEST_F(NATEngineTest, ProbeReplyMeasuresPingMovesPortAndRefusesForgedTimes) {
+    // The clock counts from the program's first reading: move it past the oldest time the
+    // cases send, so "too old" is not a time before the clock began.
+    m_time.Advance(2 * NATTraversalEngine::kMaxReplyAge);
     ASSERT_TRUE(m_engine.PrepareNATTraversal(m_peer));
     StationURL from("udp:/address=10.0.0.2;port=4000");
     struct Case {

@@ -61,16 +61,16 @@ TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstEnds) {
     int readyA, releaseA, readyB, releaseB, readyC, releaseC;
     const pid_t a = StartLockingChild(name, &readyA, &releaseA);
     ASSERT_GT(a, 0);
-    EXPECT_EQ(AnswerOf(readyA), int(Platform::InstanceLock::kAcquired));
+    EXPECT_EQ(AnswerOf(readyA), int(Platform::SingleInstance::kAcquired));
     const pid_t b = StartLockingChild(name, &readyB, &releaseB);
     ASSERT_GT(b, 0);
-    EXPECT_EQ(AnswerOf(readyB), int(Platform::InstanceLock::kAlreadyRunning));
+    EXPECT_EQ(AnswerOf(readyB), int(Platform::SingleInstance::kAlreadyRunning));
     Finish(b, readyB, releaseB);
     // The first holder ends (as a crash would: the lock goes with the process).
-    EXPECT_EQ(Finish(a, readyA, releaseA), int(Platform::InstanceLock::kAcquired));
+    EXPECT_EQ(Finish(a, readyA, releaseA), int(Platform::SingleInstance::kAcquired));
     const pid_t c = StartLockingChild(name, &readyC, &releaseC);
     ASSERT_GT(c, 0);
-    EXPECT_EQ(AnswerOf(readyC), int(Platform::InstanceLock::kAcquired));
+    EXPECT_EQ(AnswerOf(readyC), int(Platform::SingleInstance::kAcquired));
     Finish(c, readyC, releaseC);
     struct stat info;
     EXPECT_EQ(stat(path, &info), 0) << "the file stays; only the lock goes";
@@ -82,7 +82,7 @@ TEST(SingleInstance, MissingRuntimeFolderFallsBackToTmp) {
     int ready, release;
     const pid_t pid = StartLockingChild(name, &ready, &release);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(AnswerOf(ready), int(Platform::InstanceLock::kAcquired));
+    EXPECT_EQ(AnswerOf(ready), int(Platform::SingleInstance::kAcquired));
     Finish(pid, ready, release);
     const std::string fallback = "/tmp/" + name + "-" + std::to_string(getuid()) + ".lock";
     EXPECT_EQ(unlink(fallback.c_str()), 0);

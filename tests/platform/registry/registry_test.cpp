@@ -11,7 +11,7 @@
 TEST(RegistryValues, KeysAndValuesFromTheRegistryFile) {
     TestSupport::XdgFolders xdg;
     using namespace Platform::Registry;
-    Key key = nullptr;
+    Platform::Registry::Key key = nullptr;
     EXPECT_EQ(OpenKey(Root::LocalMachine, "SOFTWARE\\A", &key), kNotFound); // no file
     EXPECT_EQ(key, nullptr);
 
