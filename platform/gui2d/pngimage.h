@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,5 +23,9 @@ bool DecodePng(const uint8_t* data, size_t size, Bitmap* bitmap, std::string* er
 // Reads and decodes a file ('\' in the path is '/'); null, logged at WARN, when the
 // file is missing, too large or does not decode.
 std::unique_ptr<Bitmap> LoadImageFile(const std::string& path);
+// Writes an 8-bit straight-alpha RGBA PNG, creating the file's folder; fillRow fills one
+// row of width * 4 bytes. False when the file cannot be written.
+bool WriteRgbaPng(const std::string& path, int32_t width, int32_t height,
+                  const std::function<void(int32_t y, uint8_t* row)>& fillRow);
 
 } // namespace Platform::Gui2d

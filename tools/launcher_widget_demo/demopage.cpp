@@ -1,6 +1,6 @@
 #include "demopage.h"
 
-#include <png.h>
+#include "platform/gui2d/pngimage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,23 +35,7 @@ using Shader = Rgba (*)(int x, int y, int w, int h);
 
 bool WriteShadedPng(const std::string& path, int w, int h, Shader shade)
 {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, uint32_t(w), uint32_t(h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(w) * 4);
-    for (int y = 0; y < h; ++y) {
+    return Platform::Gui2d::WriteRgbaPng(path, w, h, [&](int32_t y, uint8_t* row) {
         for (int x = 0; x < w; ++x) {
             const Rgba c = shade(x, y, w, h);
             row[size_t(x) * 4 + 0] = c.r;
@@ -59,12 +43,7 @@ bool WriteShadedPng(const std::string& path, int w, int h, Shader shade)
             row[size_t(x) * 4 + 2] = c.b;
             row[size_t(x) * 4 + 3] = c.a;
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return true;
+    });
 }
 
 bool WriteText(const std::string& path, const std::string& text)

@@ -2,7 +2,7 @@
 // the English texts) under the given folder, as the launcher and its tests read it.
 // Usage: launcherdata <folder>
 
-#include <png.h>
+#include "platform/gui2d/pngimage.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -114,33 +114,14 @@ const char kTexts[] =
 
 bool WriteFlatPng(const std::string& path, int width, int height, unsigned rgba)
 {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(size_t(width) * 4);
-    for (int x = 0; x < width; ++x) {
-        row[size_t(x) * 4 + 0] = png_byte(rgba >> 24);
-        row[size_t(x) * 4 + 1] = png_byte(rgba >> 16);
-        row[size_t(x) * 4 + 2] = png_byte(rgba >> 8);
-        row[size_t(x) * 4 + 3] = png_byte(rgba);
-    }
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return Platform::Gui2d::WriteRgbaPng(path, width, height, [&](int32_t, uint8_t* row) {
+        for (int x = 0; x < width; ++x) {
+            row[size_t(x) * 4 + 0] = uint8_t(rgba >> 24);
+            row[size_t(x) * 4 + 1] = uint8_t(rgba >> 16);
+            row[size_t(x) * 4 + 2] = uint8_t(rgba >> 8);
+            row[size_t(x) * 4 + 3] = uint8_t(rgba);
+        }
+    });
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text)

@@ -1,6 +1,5 @@
 #include "launchertest.h"
 
-#include <png.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,24 +24,9 @@ void FailUnscriptedBox(const Gui::MessageBoxScript::Record& record)
 
 bool WritePng(const std::string& path, const Gui::Bitmap& bitmap)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    const int32_t w = bitmap.GetWidth(), h = bitmap.GetHeight();
-    png_set_IHDR(png, info, uint32_t(w), uint32_t(h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(w) * 4);
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
+    // The bitmap is premultiplied BGRA; the file holds straight RGBA.
+    return Platform::Gui2d::WriteRgbaPng(path, bitmap.GetWidth(), bitmap.GetHeight(), [&](int32_t y, uint8_t* row) {
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
             const uint8_t* p = bitmap.PixelAt(x, y);
             const uint8_t a = p[3];
             auto straight = [a](uint8_t c) { return a == 0 ? uint8_t(0) : uint8_t(std::min(255, (c * 255 + a / 2) / a)); };
@@ -51,12 +35,7 @@ bool WritePng(const std::string& path, const Gui::Bitmap& bitmap)
             row[size_t(x) * 4 + 2] = straight(p[0]);
             row[size_t(x) * 4 + 3] = a;
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return true;
+    });
 }
 
 bool ReadPng(const std::string& path, Gui::Bitmap& bitmap)
