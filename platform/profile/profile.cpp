@@ -212,7 +212,11 @@ bool WriteString(const char* path, const char* section, const char* key, const c
     if (!value) {
         if (spot.keyLine < 0)
             return true; // nothing to delete
-        lines.erase(lines.begin() + spot.keyLine);
+        // Every line of the key goes: a duplicate left behind would read back as the value.
+        do {
+            lines.erase(lines.begin() + spot.keyLine);
+            spot = FindProfileSpot(lines, section, key);
+        } while (spot.keyLine >= 0);
     } else {
         std::string entry = std::string(key) + "=" + value;
         if (spot.keyLine >= 0) {

@@ -1,5 +1,6 @@
 #include "qv/launcher/localization.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -125,6 +126,9 @@ void ParseLocalizedLine(const std::u16string& line, LocalizationParser::Table& t
     while (separator < line.size() && line[separator] != u' ' && line[separator] != u'\t')
         ++separator;
     std::u16string key = line.substr(0, separator);
+    // The table keys are terminated texts: a key ends at its first NUL, and one that is
+    // empty there is no entry.
+    key.resize(std::min(key.size(), key.find(u'\0')));
     while (!key.empty() && key.back() < 33)
         key.pop_back();
     if (key.empty())

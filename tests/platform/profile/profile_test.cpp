@@ -170,6 +170,14 @@ TEST_F(ProfileFileTest, DeleteByNoValueAndCreationOnWrite)
     EXPECT_EQ(Read("S", "k"), "new");
     EXPECT_EQ(Content(), "[S]\r\nx=1\r\nk=new\r\n[S]\r\nk=old\r\n");
     EXPECT_EQ(Entries(), 1);
+    // A deleted key never reads back from a duplicate line of it.
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[a]\nk=1\n[AY\nk=2\nj=3\n";
+    }
+    ASSERT_TRUE(Platform::Profile::WriteString(path.c_str(), "a", "k", nullptr));
+    EXPECT_EQ(Read("a", "k"), "dflt");
+    EXPECT_EQ(Read("a", "j"), "3");
 }
 
 TEST_F(ProfileFileTest, SectionListIsCutToTheBuffer)

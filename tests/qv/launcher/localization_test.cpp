@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +106,22 @@ TEST_F(LocalizationTest, LongLinesAreReadInPieces)
     EXPECT_EQ(Text(parser, u"Long").size(), size_t(LocalizationParser::kMaxReadCharacters - 5));
     EXPECT_EQ(Text(parser, u"xxxxxxxxxxxxxxx"), u"xxxxxxxxxxxxxxx");
     EXPECT_EQ(Text(parser, u"Next"), u"y");
+}
+
+TEST(LocalizationBytes, KeysEndAtTheirFirstNul)
+{
+    const char bytes[] = "\0\0\0\x1c\x1fseco\n\0 orphan\nab\0c text\nok fine\n";
+    LocalizationParser::Table table;
+    LocalizationParser::ReadBytes(bytes, sizeof(bytes) - 1, table);
+    std::vector<std::u16string> keys;
+    LocalizationParser::Table::Iterator it(table);
+    while (it.Next()) {
+        keys.push_back(it.GetKey());
+        EXPECT_NE(it.GetValue(), nullptr);
+    }
+    LocalizationParser::Clear(table);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"ab", u"ok"}));
 }
 
 TEST_F(LocalizationTest, LanguageChoiceAndFallback)
