@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -89,8 +90,10 @@ public:
     // Starts the program in the working folder with the extra environment.
     Program(const std::string& program, const std::string& workingFolder, const std::vector<std::string>& extra) {
         std::vector<std::string> env;
+        // An inherited ASAN_OPTIONS would stand first and win over the one set here.
         for (char** e = environ; *e; ++e)
-            env.push_back(*e);
+            if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+                env.push_back(*e);
         env.push_back("SDL_VIDEODRIVER=dummy");
         env.push_back("ASAN_OPTIONS=detect_leaks=0"); // objects still alive are left to the exit
         for (const std::string& e : extra)
